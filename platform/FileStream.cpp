@@ -1,0 +1,91 @@
+#include "platform/FileStream.h"
+
+#include "platform/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+QString NativeName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
+
+}  // namespace
+
+TFileStream::TFileStream(const QString& fileName, Mode mode) : fileName_(fileName), mode_(mode) {
+  // Unbuffered: the callers move data in large blocks of their own, and an
+  // error must surface at the call that caused it, not at a later flush.
+  if (mode == Mode::OpenRead) {
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+      throw EFOpenError(NativeName(fileName), file->errorString());
+    file_ = std::move(file);
+  } else {
+    auto file = std::make_unique<QSaveFile>(fileName);
+    // Never fall back to writing the final file in place: that would leave a
+    // half-written file behind on failure.
+    file->setDirectWriteFallback(false);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+      throw EFCreateError(NativeName(fileName), file->errorString());
+    file_ = std::move(file);
+  }
+}
+
+TFileStream::~TFileStream() = default;  // QSaveFile discards an uncommitted file
+
+std::int64_t TFileStream::Size() const { return file_->size(); }
+
+void TFileStream::Seek(std::int64_t offset) {
+  if (!file_->seek(offset)) {
+    const QString reason = file_->errorString();
+    if (mode_ == Mode::OpenRead) throw EReadError(NativeName(fileName_), reason);
+    throw EWriteError(NativeName(fileName_), reason);
+  }
+}
+
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+  auto* out = static_cast<char*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    const qint64 n = file_->read(out + done, count - done);
+    if (n < 0) throw EReadError(NativeName(fileName_), file_->errorString());
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+void TFileStream::ReadBuffer(void* buffer, std::int64_t count) {
+  const std::int64_t got = Read(buffer, count);
+  if (got != count)
+    throw EReadError(NativeName(fileName_),
+                     QStringLiteral("ファイルが途中で終わっています（%1 バイト中 %2 バイトしか読めません）")
+                         .arg(count)
+                         .arg(got));
+}
+
+void TFileStream::Write(const void* buffer, std::int64_t count) {
+  const auto* in = static_cast<const char*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    const qint64 n = file_->write(in + done, count - done);
+    if (n <= 0) throw EWriteError(NativeName(fileName_), file_->errorString());
+    done += n;
+  }
+}
+
+void TFileStream::Commit() {
+  if (mode_ != Mode::Create) throw std::logic_error("Commit() on a stream opened for reading");
+  auto& file = static_cast<QSaveFile&>(*file_);
+  if (!file.commit()) {
+    if (file.error() == QFileDevice::RenameError)
+      throw EFCreateError(NativeName(fileName_), file.errorString());
+    throw EWriteError(NativeName(fileName_), file.errorString());
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what Varnelo needs on Debian 12 (run as root) and builds it into build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  g++ cmake ninja-build pkg-config     # the build
+  qt6-base-dev qt6-qpa-plugins libgl-dev  # Qt 6 Widgets, its X11 and offscreen platforms
+  fonts-noto-cjk                       # Japanese text in the window
+  libgtest-dev                         # the tests
+)
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends "${packages[@]}"
+
+cmake -S . -B build -G Ninja
+cmake --build build

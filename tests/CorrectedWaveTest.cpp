@@ -1,0 +1,471 @@
+#include "platform/Errors.h"
+#include "tests/FileSizeLimit.h"
+#include "tests/WaveFixture.h"
+#include "wave/CorrectedWave.h"
+#include "wave/WaveHeader.h"
+#include "wave/WaveReader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::ListFiles;
+using testing_support::NumberedFrames;
+using testing_support::ReadFile;
+using testing_support::TWaveFixture;
+using testing_support::U16At;
+using testing_support::U32At;
+using testing_support::WriteFile;
+using wave::MakeCorrectedName;
+using wave::PlanCorrection;
+using wave::TWaveHeader;
+using wave::WriteCorrectedWave;
+
+TWaveFixture Pcm(std::uint32_t rate, std::uint16_t blockAlign, Bytes data) {
+  TWaveFixture w;
+  w.Channels = 1;
+  w.SampleRate = rate;
+  w.BlockAlign = blockAlign;
+  w.BitsPerSample = static_cast<std::uint16_t>(8 * blockAlign);
+  w.ByteRate = rate * blockAlign;
+  w.Data = std::move(data);
+  // Chunks after the sample data are never copied.
+  w.AfterData = {{"LIST", Bytes(21, 'i')}};
+  return w;
+}
+
+// A source in a temporary folder, loaded as the window would load it.
+class CopyTest : public testing::Test {
+protected:
+  void Load(const TWaveFixture& w) {
+    source_ = w.Build();
+    WriteFile(SourcePath(), source_);
+    info_ = wave::ReadWaveInfo(SourcePath());
+  }
+  QString SourcePath() const { return dir_.filePath(QStringLiteral("in.wav")); }
+  QString OutputPath(std::int32_t n) const { return MakeCorrectedName(dir_.path() + u'/', SourcePath(), n); }
+  Bytes Correct(std::int32_t n, const wave::TProgressCallback& progress = {}) {
+    WriteCorrectedWave(info_, SourcePath(), OutputPath(n), n, progress);
+    return ReadFile(OutputPath(n));
+  }
+  std::vector<std::string> Files() const { return ListFiles(dir_.path()); }
+
+  QTemporaryDir dir_;
+  Bytes source_;
+  wave::TWaveInfo info_;
+};
+
+// ---- Naming ---------------------------------------------------------------
+
+struct NameCase {
+  friend std::ostream& operator<<(std::ostream& os, const NameCase& c) { return os << c.name; }
+  const char* name;
+  const char16_t* folder;
+  const char16_t* source;
+  std::int32_t n;
+  const char16_t* expected;
+};
+
+class NameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(NameTest, FolderPlusSourceNamePlusCorrection) {
+  const NameCase& c = GetParam();
+  EXPECT_EQ(MakeCorrectedName(QString::fromUtf16(c.folder), QString::fromUtf16(c.source), c.n),
+            QString::fromUtf16(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameTest,
+    testing::Values(
+        NameCase{"Shorten", u"/snd/", u"/in/take1.wav", -250, u"/snd/take1 (-250ms).wav"},
+        NameCase{"OnlyLastExtensionRemoved", u"/snd/", u"/in/a.b.wav", 40, u"/snd/a.b (40ms).wav"},
+        NameCase{"CapitalExtension", u"/snd/", u"/in/A.WAV", 5, u"/snd/A (5ms).wav"},
+        NameCase{"NoExtension", u"/snd/", u"/in/take", 5, u"/snd/take (5ms).wav"},
+        NameCase{"EmptyFolderIsRelative", u"", u"/in/take1.wav", 1, u"take1 (1ms).wav"},
+        NameCase{"Root", u"/", u"/in/take1.wav", 1, u"/take1 (1ms).wav"},
+        NameCase{"Japanese", u"/音声/", u"/音声/テイク.wav", -3, u"/音声/テイク (-3ms).wav"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+
+// ---- The counts and the refusals -------------------------------------------
+
+TWaveHeader CountsHeader(std::uint32_t rate, std::uint16_t blockAlign, std::uint32_t dataSize) {
+  TWaveHeader h;
+  h.SampleRate = rate;
+  h.BlockAlign = blockAlign;
+  h.DataSize = dataSize;
+  return h;
+}
+
+struct PlanCase {
+  friend std::ostream& operator<<(std::ostream& os, const PlanCase& c) { return os << c.name; }
+  const char* name;
+  std::uint32_t rate;
+  std::uint16_t blockAlign;
+  std::uint32_t dataSize;
+  std::int32_t n;
+  std::uint64_t k, s, newSize, rest, partial;
+};
+
+class PlanTest : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(PlanTest, Counts) {
+  const PlanCase& c = GetParam();
+  const wave::TCorrectionPlan p = PlanCorrection(CountsHeader(c.rate, c.blockAlign, c.dataSize), c.n);
+  EXPECT_EQ(p.Lengthen, c.n >= 0);
+  EXPECT_EQ(p.K, c.k);
+  EXPECT_EQ(p.S, c.s);
+  EXPECT_EQ(p.NewSize, c.newSize);
+  EXPECT_EQ(p.Rest, c.rest);
+  EXPECT_EQ(p.Partial, c.partial);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlanTest,
+    testing::Values(
+        PlanCase{"Mono8BitLonger", 8000, 1, 80000, 100, 800, 100, 80800, 0, 0},
+        PlanCase{"Mono8BitShorter", 8000, 1, 80000, -100, 800, 99, 79200, 0, 0},
+        PlanCase{"StereoLonger", 44100, 4, 1764000, 25, 1100, 400, 1768400, 1000, 0},
+        PlanCase{"StereoShorter", 44100, 4, 1764000, -25, 1100, 399, 1759600, 1000, 0},
+        // 44 frames per ms at 44.1 kHz: a second adds 44 000 frames.
+        PlanCase{"OneSecondAt44100", 44100, 4, 1764000, 1000, 44000, 10, 1940000, 1000, 0},
+        PlanCase{"PartialFrame", 44100, 4, 1764003, 25, 1100, 400, 1768403, 1000, 3},
+        PlanCase{"ShortenByAllFrames", 1000, 2, 10001, -5000, 5000, 0, 1, 0, 1}),
+    [](const testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
+
+struct RefusalCase {
+  friend std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.name; }
+  const char* name;
+  TWaveHeader header;
+  std::int32_t n;
+  std::function<void(const TWaveHeader&, std::int32_t)> expectRaise;
+};
+
+template <typename Error>
+std::function<void(const TWaveHeader&, std::int32_t)> Raises() {
+  return [](const TWaveHeader& h, std::int32_t n) { EXPECT_THROW(PlanCorrection(h, n), Error); };
+}
+
+class PlanRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(PlanRefusalTest, RefusesBeforeAnyFile) {
+  GetParam().expectRaise(GetParam().header, GetParam().n);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlanRefusalTest,
+    testing::Values(
+        RefusalCase{"ZeroCorrection", CountsHeader(44100, 4, 1764000), 0, Raises<platform::EDivByZero>()},
+        RefusalCase{"NoFileLoaded", TWaveHeader{}, 250, Raises<platform::EDivByZero>()},
+        RefusalCase{"RateBelow1000Hz", CountsHeader(999, 1, 1000), 250, Raises<platform::EDivByZero>()},
+        RefusalCase{"ZeroBlockAlign", CountsHeader(44100, 0, 1764000), 25, Raises<platform::EDivByZero>()},
+        RefusalCase{"LengthenPastAllFrames", CountsHeader(1000, 2, 10000), 5001, Raises<platform::ERangeError>()},
+        RefusalCase{"ShortenPastAllFrames", CountsHeader(1000, 2, 10000), -5001, Raises<platform::ERangeError>()},
+        RefusalCase{"MostNegativeCorrection", CountsHeader(44100, 4, 0xFFFFFFF0), INT32_MIN,
+                    Raises<platform::ERangeError>()},
+        RefusalCase{"CopyPastFourGiB", CountsHeader(1000, 1, 0xF0000000), 0x10000000,
+                    Raises<platform::ERangeError>()},
+        RefusalCase{"RiffSizePastFourGiB", CountsHeader(1000, 1, 0xFFFFFF00), 0xDC,
+                    Raises<platform::ERangeError>()}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST(PlanTest, LargestCopyThatFits) {
+  // 0xFFFFFFFF - 36 is the largest data size whose RIFF size still fits.
+  const wave::TCorrectionPlan p = PlanCorrection(CountsHeader(1000, 1, 0xFFFFFF00), 0xDB);
+  EXPECT_EQ(p.NewSize + 36, 0xFFFFFFFFu);
+}
+
+// ---- The worked examples, byte by byte ---------------------------------------
+
+struct Span {
+  std::size_t outAt, sourceAt, length;  // out[outAt..+length) == source[sourceAt..+length)
+};
+
+struct ExampleCase {
+  friend std::ostream& operator<<(std::ostream& os, const ExampleCase& c) { return os << c.name; }
+  const char* name;
+  std::uint32_t rate;
+  std::uint16_t blockAlign;
+  std::uint32_t dataSize;
+  std::int32_t n;
+  std::uint32_t newSize;
+  std::vector<Span> spans;
+};
+
+class WorkedExampleTest : public CopyTest, public testing::WithParamInterface<ExampleCase> {};
+
+TEST_P(WorkedExampleTest, MatchesAtTheDescribedPlaces) {
+  const ExampleCase& c = GetParam();
+  Load(Pcm(c.rate, c.blockAlign, NumberedFrames(c.dataSize / c.blockAlign, c.blockAlign)));
+  const Bytes out = Correct(c.n);
+  ASSERT_EQ(out.size(), 44u + c.newSize);
+  EXPECT_EQ(U32At(out, 4), c.newSize + 36);
+  EXPECT_EQ(U32At(out, 40), c.newSize);
+  for (const Span& s : c.spans) {
+    const Bytes got(out.begin() + s.outAt, out.begin() + s.outAt + s.length);
+    const Bytes want(source_.begin() + s.sourceAt, source_.begin() + s.sourceAt + s.length);
+    EXPECT_EQ(got, want) << "output bytes from " << s.outAt << " should be source bytes from "
+                         << s.sourceAt;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkedExampleTest,
+    testing::Values(
+        // Copy 44-143, repeat 143, copy 144-243, repeat 243, ...; the last
+        // step repeats byte 80043.
+        ExampleCase{"Mono8BitLonger", 8000, 1, 80000, 100, 80800,
+                    {{44, 44, 100}, {144, 143, 1}, {145, 144, 100}, {245, 243, 1},
+                     {80743, 79944, 100}, {80843, 80043, 1}}},
+        // Copy 44-142, skip 143, copy 144-242, skip 243, ...
+        ExampleCase{"Mono8BitShorter", 8000, 1, 80000, -100, 79200,
+                    {{44, 44, 99}, {143, 144, 99}, {242, 244, 99}, {79145, 79944, 99}}},
+        // 1100 steps of 400 frames, each with its last frame twice, then
+        // 1000 frames (4000 bytes from source offset 1 760 044) unchanged.
+        ExampleCase{"StereoLonger", 44100, 4, 1764000, 25, 1768400,
+                    {{44, 44, 1600}, {1644, 1640, 4}, {1648, 1644, 1600}, {1764444, 1760044, 4000}}},
+        ExampleCase{"StereoShorter", 44100, 4, 1764000, -25, 1759600,
+                    {{44, 44, 1596}, {1640, 1644, 1596}, {1755644, 1760044, 4000}}}),
+    [](const testing::TestParamInfo<ExampleCase>& info) { return info.param.name; });
+
+// ---- Every byte, across block boundaries ---------------------------------------
+
+// The copy frame by frame, as its definition says: K groups, each of S
+// frames followed by a second copy of its last one (lengthening) or of S
+// frames with the next frame left out (shortening); then the remaining
+// frames and the partial frame's bytes as they are.
+Bytes ExpectedData(const Bytes& data, std::size_t frame, std::uint64_t k, bool lengthen) {
+  const std::uint64_t total = data.size() / frame;
+  const std::uint64_t perGroup = total / k;
+  Bytes out;
+  auto put = [&](std::uint64_t f) {
+    out.insert(out.end(), data.begin() + f * frame, data.begin() + (f + 1) * frame);
+  };
+  std::uint64_t f = 0;
+  for (std::uint64_t i = 0; i < k; ++i) {
+    if (lengthen) {
+      for (std::uint64_t j = 0; j < perGroup; ++j) put(f++);
+      put(f - 1);
+    } else {
+      for (std::uint64_t j = 0; j + 1 < perGroup; ++j) put(f++);
+      ++f;
+    }
+  }
+  while (f < total) put(f++);
+  out.insert(out.end(), data.begin() + total * frame, data.end());
+  return out;
+}
+
+struct RoundCase {
+  friend std::ostream& operator<<(std::ostream& os, const RoundCase& c) { return os << c.name; }
+  const char* name;
+  std::uint32_t rate;
+  std::uint16_t blockAlign;
+  std::uint64_t frames;
+  std::size_t partial;
+  std::int32_t n;
+};
+
+class EveryByteTest : public CopyTest, public testing::WithParamInterface<RoundCase> {};
+
+TEST_P(EveryByteTest, DataIsTheFrameByFrameCopy) {
+  const RoundCase& c = GetParam();
+  Load(Pcm(c.rate, c.blockAlign, NumberedFrames(c.frames, c.blockAlign, c.partial)));
+  const Bytes out = Correct(c.n);
+  const Bytes data(source_.begin() + 44, source_.begin() + 44 + info_.Header.DataSize);
+  const std::uint64_t k = std::uint64_t{c.rate / 1000} * static_cast<std::uint64_t>(std::abs(c.n));
+  const Bytes expected = ExpectedData(data, c.blockAlign, k, c.n > 0);
+  ASSERT_EQ(out.size(), 44 + expected.size());
+  EXPECT_EQ(U32At(out, 40), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 44))
+      << "first difference at output byte "
+      << 44 + (std::mismatch(expected.begin(), expected.end(), out.begin() + 44).first - expected.begin());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EveryByteTest,
+    testing::Values(
+        // Several MiB with frame sizes that do not divide the copy's blocks.
+        RoundCase{"Stereo24BitLonger", 48000, 6, 400000, 0, 7},
+        RoundCase{"Stereo24BitShorter", 48000, 6, 400000, 0, -7},
+        RoundCase{"Mono24BitLongerWithPartialFrame", 44100, 3, 700001, 2, 1},
+        RoundCase{"Mono24BitShorterWithPartialFrame", 44100, 3, 700001, 2, -1},
+        RoundCase{"FiveChannels16BitShorter", 44100, 10, 300000, 7, -300},
+        // One group per frame: every frame doubled.
+        RoundCase{"LengthenByAllFrames", 1000, 2, 5000, 0, 5000},
+        // S = 0: each step only leaves a frame out; 1 in 1000 frames stays.
+        RoundCase{"ShortenAllButOnePerThousand", 1000, 2, 100000, 0, -99900},
+        // K = all frames: the copy holds the header (and the partial frame).
+        RoundCase{"ShortenByAllFrames", 1000, 2, 5000, 1, -5000}),
+    [](const testing::TestParamInfo<RoundCase>& info) { return info.param.name; });
+
+// ---- The header of the copy -------------------------------------------------
+
+struct HeaderCase {
+  friend std::ostream& operator<<(std::ostream& os, const HeaderCase& c) { return os << c.name; }
+  const char* name;
+  std::uint16_t formatTag;
+  Bytes extension;
+  std::uint16_t writtenTag;
+};
+
+class HeaderTest : public CopyTest, public testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(HeaderTest, CarriesTheSourceFormatInA16ByteBlock) {
+  const HeaderCase& c = GetParam();
+  TWaveFixture w = Pcm(48000, 6, NumberedFrames(48000, 6));
+  w.FormatTag = c.formatTag;
+  w.Channels = 2;
+  w.BitsPerSample = 24;
+  w.ByteRate = 12345;  // copied as it stands, not recomputed
+  w.FmtExtension = c.extension;
+  w.BeforeData = {{"LIST", Bytes(10, 'i')}};
+  Load(w);
+  const Bytes out = Correct(10);
+  const Bytes expectedStart{'R', 'I', 'F', 'F'};
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), expectedStart);
+  EXPECT_EQ(std::string(out.begin() + 8, out.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(U32At(out, 16), 16u);
+  EXPECT_EQ(U16At(out, 20), c.writtenTag);
+  EXPECT_EQ(U16At(out, 22), 2);
+  EXPECT_EQ(U32At(out, 24), 48000u);
+  EXPECT_EQ(U32At(out, 28), 12345u);
+  EXPECT_EQ(U16At(out, 32), 6);
+  EXPECT_EQ(U16At(out, 34), 24);
+  EXPECT_EQ(std::string(out.begin() + 36, out.begin() + 40), "data");
+  EXPECT_EQ(info_.Header.FormatTag, c.formatTag) << "the loaded header keeps the source's tag";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeaderTest,
+    testing::Values(
+        HeaderCase{"Pcm", 1, {}, 1},
+        HeaderCase{"Float", 3, {0, 0}, 3},
+        HeaderCase{"ExtensiblePcm", 0xFFFE, testing_support::ExtensibleExtension(1, 24), 1},
+        HeaderCase{"ExtensibleFloat", 0xFFFE, testing_support::ExtensibleExtension(3, 24), 3},
+        HeaderCase{"ExtensibleOther", 0xFFFE, testing_support::ExtensibleExtension(0x92, 24), 0xFFFE},
+        HeaderCase{"ExtensibleWithBasicBlock", 0xFFFE, {}, 0xFFFE}),
+    [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
+
+// ---- Progress -------------------------------------------------------------------
+
+struct ProgressCase {
+  friend std::ostream& operator<<(std::ostream& os, const ProgressCase& c) { return os << c.name; }
+  const char* name;
+  std::uint32_t rate;
+  std::int32_t n;
+  std::uint64_t k;
+};
+
+class ProgressTest : public CopyTest, public testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(ProgressTest, ReportsEachNewPercentageOnce) {
+  const ProgressCase& c = GetParam();
+  Load(Pcm(c.rate, 2, NumberedFrames(c.rate * 2, 2)));
+  std::vector<std::pair<std::uint64_t, int>> calls;
+  Correct(c.n, [&](std::uint64_t step, int percent) { calls.emplace_back(step, percent); });
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front().first, 1u);
+  EXPECT_EQ(calls.back(), std::make_pair(c.k, 100));
+  int previous = -1;
+  for (const auto& [step, percent] : calls) {
+    EXPECT_EQ(percent, static_cast<int>(step * 100 / c.k)) << "step " << step;
+    EXPECT_GT(percent, previous) << "step " << step;
+    if (step > 1) {
+      EXPECT_LT(static_cast<int>((step - 1) * 100 / c.k), percent)
+          << "step " << step << " was not the first at " << percent << "%";
+    }
+    previous = percent;
+  }
+  if (c.k >= 100) {
+    EXPECT_EQ(calls.size(), 101u) << "every percentage from 0 to 100";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgressTest,
+                         testing::Values(ProgressCase{"ManySteps", 44100, -25, 1100},
+                                         ProgressCase{"FewSteps", 8000, 1, 8},
+                                         ProgressCase{"OneStep", 1000, 1, 1}),
+                         [](const testing::TestParamInfo<ProgressCase>& info) { return info.param.name; });
+
+// ---- Failures leave no file behind ----------------------------------------------
+
+class CopyFailureTest : public CopyTest {
+protected:
+  void SetUp() override {
+    Load(Pcm(44100, 4, NumberedFrames(441000, 4)));
+    // An earlier copy of the same name, which a failed run must not damage.
+    WriteFile(OutputPath(25), earlier_);
+    WriteFile(OutputPath(-25), earlier_);
+  }
+  void ExpectNothingChanged() {
+    EXPECT_EQ(Files(), (std::vector<std::string>{"in (-25ms).wav", "in (25ms).wav", "in.wav"}));
+    EXPECT_EQ(ReadFile(OutputPath(25)), earlier_);
+    EXPECT_EQ(ReadFile(OutputPath(-25)), earlier_);
+  }
+  const Bytes earlier_ = Bytes(64, 0x77);
+};
+
+TEST_F(CopyFailureTest, RefusedCorrectionCreatesNoFile) {
+  EXPECT_THROW(WriteCorrectedWave(info_, SourcePath(), OutputPath(0), 0), platform::EDivByZero);
+  EXPECT_THROW(WriteCorrectedWave(info_, SourcePath(), OutputPath(-10100), -10100), platform::ERangeError);
+  ExpectNothingChanged();
+}
+
+TEST_F(CopyFailureTest, MissingSourceOrFolderRaisesAndLeavesNothing) {
+  EXPECT_THROW(WriteCorrectedWave(info_, dir_.filePath(QStringLiteral("gone.wav")), OutputPath(25), 25),
+               platform::EFOpenError);
+  EXPECT_THROW(WriteCorrectedWave(info_, SourcePath(), dir_.filePath(QStringLiteral("no/x.wav")), 25),
+               platform::EFCreateError);
+  ExpectNothingChanged();
+}
+
+TEST_F(CopyFailureTest, FullDiskRaisesWriteError) {
+  const int result = testing_support::RunWithFileSizeLimit(256 * 1024, [&] {
+    try {
+      WriteCorrectedWave(info_, SourcePath(), OutputPath(25), 25);
+    } catch (const platform::EWriteError& e) {
+      return e.Message().contains(OutputPath(25)) ? 0 : 2;
+    }
+    return 1;
+  });
+  EXPECT_EQ(result, 0) << "1: the copy passed, 2: the message lacks the output's name";
+  ExpectNothingChanged();
+}
+
+TEST_F(CopyFailureTest, SourceShrunkSinceLoadRaisesReadError) {
+  ASSERT_TRUE(QFile::resize(SourcePath(), 44 + 1000000));
+  try {
+    WriteCorrectedWave(info_, SourcePath(), OutputPath(-25), -25);
+    FAIL() << "copied a source that no longer holds its data";
+  } catch (const platform::EReadError& e) {
+    EXPECT_TRUE(e.Message().contains(SourcePath())) << e.what();
+  }
+  ExpectNothingChanged();
+}
+
+TEST_F(CopyFailureTest, ProgressCallbackCanAbandonTheCopy) {
+  EXPECT_THROW(WriteCorrectedWave(info_, SourcePath(), OutputPath(25), 25,
+                                  [](std::uint64_t, int percent) {
+                                    if (percent == 50) throw std::runtime_error("closed");
+                                  }),
+               std::runtime_error);
+  ExpectNothingChanged();
+}
+
+TEST_F(CopyFailureTest, SourceIsNeverChanged) {
+  WriteCorrectedWave(info_, SourcePath(), OutputPath(25), 25);
+  WriteCorrectedWave(info_, SourcePath(), OutputPath(-25), -25);
+  EXPECT_EQ(ReadFile(SourcePath()), source_);
+  EXPECT_NE(ReadFile(OutputPath(25)), earlier_) << "a successful run replaces the earlier copy";
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "platform/PathParts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PathCase {
+  friend std::ostream& operator<<(std::ostream& os, const PathCase& c) { return os << c.name; }
+  const char* name;
+  const char16_t* path;
+  const char16_t* folder;
+  const char16_t* fileName;
+  const char16_t* extension;
+  const char16_t* withoutExtension;
+};
+
+class PathPartsTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PathPartsTest, SplitsAtTheLastSeparatorAndDot) {
+  const PathCase& c = GetParam();
+  const QString path = QString::fromUtf16(c.path);
+  EXPECT_EQ(platform::ExtractFilePath(path), QString::fromUtf16(c.folder));
+  EXPECT_EQ(platform::ExtractFileName(path), QString::fromUtf16(c.fileName));
+  EXPECT_EQ(platform::ExtractFileExt(path), QString::fromUtf16(c.extension));
+  EXPECT_EQ(platform::RemoveFileExt(path), QString::fromUtf16(c.withoutExtension));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathPartsTest,
+    testing::Values(
+        PathCase{"Full", u"/snd/take1.wav", u"/snd/", u"take1.wav", u".wav", u"/snd/take1"},
+        PathCase{"TwoDots", u"/in/a.b.wav", u"/in/", u"a.b.wav", u".wav", u"/in/a.b"},
+        PathCase{"CapitalExtension", u"/in/A.WAV", u"/in/", u"A.WAV", u".WAV", u"/in/A"},
+        PathCase{"DotInFolderOnly", u"/in.d/take", u"/in.d/", u"take", u"", u"/in.d/take"},
+        PathCase{"NoFolder", u"take1.wav", u"", u"take1.wav", u".wav", u"take1"},
+        PathCase{"Root", u"/", u"/", u"", u"", u"/"},
+        PathCase{"Empty", u"", u"", u"", u"", u""},
+        PathCase{"BackslashIsNoSeparator", u"/x/c:\\snd\\a.wav", u"/x/", u"c:\\snd\\a.wav",
+                 u".wav", u"/x/c:\\snd\\a"},
+        PathCase{"Japanese", u"/音声/テイク1.wav", u"/音声/", u"テイク1.wav", u".wav",
+                 u"/音声/テイク1"}),
+    [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
+}  // namespace

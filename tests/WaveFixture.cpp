@@ -1,0 +1,115 @@
+#include "tests/WaveFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+
+#include <stdexcept>
+
+namespace testing_support {
+namespace {
+
+void PutU16(Bytes& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void PutU32(Bytes& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void PutTag(Bytes& out, const std::string& tag) {
+  if (tag.size() != 4) throw std::invalid_argument("a chunk tag has four characters");
+  out.insert(out.end(), tag.begin(), tag.end());
+}
+
+void PutChunk(Bytes& out, const TChunk& chunk) {
+  PutTag(out, chunk.Tag);
+  PutU32(out, static_cast<std::uint32_t>(chunk.Body.size()));
+  out.insert(out.end(), chunk.Body.begin(), chunk.Body.end());
+  if (chunk.Body.size() % 2 != 0) out.push_back(0);
+}
+
+}  // namespace
+
+Bytes TWaveFixture::Build() const {
+  Bytes fmt;
+  PutU16(fmt, FormatTag);
+  PutU16(fmt, Channels);
+  PutU32(fmt, SampleRate);
+  PutU32(fmt, ByteRate);
+  PutU16(fmt, BlockAlign);
+  PutU16(fmt, BitsPerSample);
+  fmt.insert(fmt.end(), FmtExtension.begin(), FmtExtension.end());
+
+  Bytes body;  // everything after the RIFF size
+  PutTag(body, "WAVE");
+  PutChunk(body, {"fmt ", fmt});
+  for (const TChunk& c : BeforeData) PutChunk(body, c);
+  PutTag(body, "data");
+  PutU32(body, StatedDataSize < 0 ? static_cast<std::uint32_t>(Data.size())
+                                  : static_cast<std::uint32_t>(StatedDataSize));
+  body.insert(body.end(), Data.begin(), Data.end());
+  if (Data.size() % 2 != 0 && !AfterData.empty()) body.push_back(0);
+  for (const TChunk& c : AfterData) PutChunk(body, c);
+
+  Bytes file;
+  PutTag(file, "RIFF");
+  PutU32(file, static_cast<std::uint32_t>(body.size()));
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+Bytes NumberedFrames(std::uint64_t frames, std::size_t frameSize, std::size_t extraBytes) {
+  Bytes out;
+  out.reserve(frames * frameSize + extraBytes);
+  for (std::uint64_t f = 0; f < frames; ++f)
+    for (std::size_t j = 0; j < frameSize; ++j)
+      out.push_back(j < 4 ? static_cast<std::uint8_t>(f >> (8 * j)) : static_cast<std::uint8_t>(0xA0 + j));
+  for (std::size_t j = 0; j < extraBytes; ++j) out.push_back(static_cast<std::uint8_t>(0xE0 + j));
+  return out;
+}
+
+Bytes ExtensibleExtension(std::uint32_t subFormat, std::uint16_t validBits) {
+  Bytes ext;
+  PutU16(ext, 22);         // extension size
+  PutU16(ext, validBits);  // valid bits per sample
+  PutU32(ext, 0x3);        // channel mask: front left and right
+  PutU32(ext, subFormat);
+  const Bytes tail{0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  ext.insert(ext.end(), tail.begin(), tail.end());
+  return ext;
+}
+
+void WriteFile(const QString& path, const Bytes& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size()))
+    throw std::runtime_error("cannot write fixture " + path.toStdString());
+}
+
+Bytes ReadFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+  const QByteArray all = f.readAll();
+  return Bytes(all.begin(), all.end());
+}
+
+std::vector<std::string> ListFiles(const QString& dir) {
+  std::vector<std::string> names;
+  const auto entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QString& e : entries) names.push_back(e.toStdString());
+  return names;
+}
+
+std::uint32_t U32At(const Bytes& b, std::size_t o) {
+  return static_cast<std::uint32_t>(b.at(o)) | (static_cast<std::uint32_t>(b.at(o + 1)) << 8) |
+         (static_cast<std::uint32_t>(b.at(o + 2)) << 16) | (static_cast<std::uint32_t>(b.at(o + 3)) << 24);
+}
+
+std::uint16_t U16At(const Bytes& b, std::size_t o) {
+  return static_cast<std::uint16_t>(b.at(o) | (b.at(o + 1) << 8));
+}
+
+}  // namespace testing_support

@@ -1,0 +1,59 @@
+#pragma once
+// Wave files built in code for the tests: one known-good layout, and a
+// field or chunk changed wherever a test needs a particular file.
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct TChunk {
+  std::string Tag;  // four characters
+  Bytes Body;       // written with its size; an odd size gets its pad byte
+};
+
+// A RIFF/WAVE file: "RIFF", "WAVE", a "fmt " chunk, the chunks before the
+// data, the "data" chunk and the chunks after it. The defaults describe a
+// canonical 44.1 kHz 16-bit stereo PCM file.
+struct TWaveFixture {
+  std::uint16_t FormatTag = 1;
+  std::uint16_t Channels = 2;
+  std::uint32_t SampleRate = 44100;
+  std::uint16_t BitsPerSample = 16;
+  std::uint16_t BlockAlign = 4;
+  std::uint32_t ByteRate = 176400;
+  Bytes FmtExtension;               // bytes of the format block past the basic 16
+  std::vector<TChunk> BeforeData;   // chunks between "fmt " and "data"
+  Bytes Data;                       // the sample bytes
+  std::int64_t StatedDataSize = -1; // the data size written; -1: Data's size
+  std::vector<TChunk> AfterData;
+
+  Bytes Build() const;
+};
+
+// Sample bytes whose every frame differs from its neighbours, so a frame's
+// origin can be told from its content: frame f holds f, little-endian,
+// in its first min(4, frameSize) bytes, and a mark in the others.
+Bytes NumberedFrames(std::uint64_t frames, std::size_t frameSize, std::size_t extraBytes = 0);
+
+// The 40-byte extensible format block's 24 bytes past the basic block: the
+// extension size 22, valid bits, channel mask, and the subformat GUID whose
+// first four bytes are `subFormat`.
+Bytes ExtensibleExtension(std::uint32_t subFormat, std::uint16_t validBits = 16);
+
+void WriteFile(const QString& path, const Bytes& bytes);
+Bytes ReadFile(const QString& path);
+
+// The names of the entries in `dir`, sorted; hidden ones included.
+std::vector<std::string> ListFiles(const QString& dir);
+
+std::uint32_t U32At(const Bytes& bytes, std::size_t offset);
+std::uint16_t U16At(const Bytes& bytes, std::size_t offset);
+
+}  // namespace testing_support

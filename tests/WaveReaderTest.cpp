@@ -1,0 +1,286 @@
+#include "platform/Errors.h"
+#include "tests/WaveFixture.h"
+#include "wave/WaveReader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::TChunk;
+using testing_support::TWaveFixture;
+using testing_support::WriteFile;
+using wave::ReadWaveInfo;
+
+constexpr std::size_t kBlock = std::size_t{1} << 20;  // the reader's search block
+
+QString WriteTemp(const QTemporaryDir& dir, const Bytes& bytes) {
+  const QString path = dir.filePath(QStringLiteral("in.wav"));
+  WriteFile(path, bytes);
+  return path;
+}
+
+struct LoadCase {
+  friend std::ostream& operator<<(std::ostream& os, const LoadCase& c) { return os << c.name; }
+  const char* name;
+  std::function<Bytes()> file;
+  std::int64_t fmtAt;
+  std::int64_t dataAt;
+  std::uint32_t fmtSize;
+  std::uint16_t formatTag;
+  std::uint32_t dataSize;
+  std::uint16_t subFormatTag = 0;
+};
+
+Bytes Canonical() {
+  TWaveFixture w;
+  w.Data = Bytes(400, 0x5A);
+  return w.Build();
+}
+
+Bytes WithFmtExtension(std::size_t bytes) {
+  TWaveFixture w;
+  w.FmtExtension = Bytes(bytes, 0);
+  w.Data = Bytes(400, 0x5A);
+  return w.Build();
+}
+
+Bytes Extensible(std::uint32_t subFormat) {
+  TWaveFixture w;
+  w.FormatTag = 0xFFFE;
+  w.FmtExtension = testing_support::ExtensibleExtension(subFormat);
+  w.Data = Bytes(400, 0x5A);
+  return w.Build();
+}
+
+class LoadTest : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadTest, FindsTheTagsAndFields) {
+  const LoadCase& c = GetParam();
+  QTemporaryDir dir;
+  const wave::TWaveInfo info = ReadWaveInfo(WriteTemp(dir, c.file()));
+  EXPECT_EQ(info.FmtTagOffset, c.fmtAt);
+  EXPECT_EQ(info.DataTagOffset, c.dataAt);
+  EXPECT_EQ(info.Header.FmtSize, c.fmtSize);
+  EXPECT_EQ(info.Header.FormatTag, c.formatTag);
+  EXPECT_EQ(info.Header.DataSize, c.dataSize);
+  EXPECT_EQ(info.SubFormatTag, c.subFormatTag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadTest,
+    testing::Values(
+        LoadCase{"Canonical", Canonical, 12, 36, 16, 1, 400},
+        LoadCase{"FmtBlockOf18Bytes", [] { return WithFmtExtension(2); }, 12, 38, 18, 1, 400},
+        LoadCase{"FmtBlockOf40Bytes", [] { return WithFmtExtension(24); }, 12, 60, 40, 1, 400},
+        LoadCase{"ListChunkBeforeData",
+                 [] {
+                   TWaveFixture w;
+                   w.BeforeData = {{"LIST", Bytes(26, 'i')}};
+                   w.Data = Bytes(400, 0x5A);
+                   return w.Build();
+                 },
+                 12, 70, 16, 1, 400},
+        LoadCase{"DataTextInsideAnEarlierChunk",
+                 // "data" within a LIST chunk's text is taken for the data tag;
+                 // the four bytes after it are read as its size.
+                 [] {
+                   TWaveFixture w;
+                   w.BeforeData = {{"LIST", {'x', 'd', 'a', 't', 'a', 8, 0, 0, 0, 1, 2}}};
+                   w.Data = Bytes(400, 0x5A);
+                   return w.Build();
+                 },
+                 12, 45, 16, 1, 8},
+        LoadCase{"DataTagStraddlingASearchBlock",
+                 // The data search reads blocks from offset 36; the tag spans
+                 // the end of the first one.
+                 [] {
+                   TWaveFixture w;
+                   w.BeforeData = {{"JUNK", Bytes(kBlock - 8 - 2, 0)}};
+                   w.Data = Bytes(400, 0x5A);
+                   return w.Build();
+                 },
+                 12, 36 + static_cast<std::int64_t>(kBlock) - 2, 16, 1, 400},
+        LoadCase{"DataTagBehindALargeChunk",
+                 [] {
+                   TWaveFixture w;
+                   w.BeforeData = {{"JUNK", Bytes(50 << 20, 'd')}};
+                   w.Data = Bytes(400, 0x5A);
+                   return w.Build();
+                 },
+                 12, 36 + 8 + (50 << 20), 16, 1, 400},
+        LoadCase{"ExtensiblePcmKeepsItsTag", [] { return Extensible(1); }, 12, 60, 40, 0xFFFE,
+                 400, 1},
+        LoadCase{"ExtensibleFloat", [] { return Extensible(3); }, 12, 60, 40, 0xFFFE, 400, 3},
+        LoadCase{"ExtensibleOtherSubformat", [] { return Extensible(0x92); }, 12, 60, 40, 0xFFFE,
+                 400, 0},
+        LoadCase{"ExtensibleTagWithBasicBlock",
+                 [] {
+                   TWaveFixture w;
+                   w.FormatTag = 0xFFFE;
+                   w.Data = Bytes(400, 0x5A);
+                   return w.Build();
+                 },
+                 12, 36, 16, 0xFFFE, 400, 0},
+        LoadCase{"TruncatedDataIsClamped",
+                 [] {
+                   TWaveFixture w;
+                   w.Data = Bytes(400, 0x5A);
+                   w.StatedDataSize = 10000;
+                   return w.Build();
+                 },
+                 12, 36, 16, 1, 400},
+        LoadCase{"UnfinishedRecordingSize",
+                 [] {
+                   TWaveFixture w;
+                   w.Data = Bytes(400, 0x5A);
+                   w.StatedDataSize = 0xFFFFFFFF;
+                   return w.Build();
+                 },
+                 12, 36, 16, 1, 400},
+        LoadCase{"ChunkAfterDataIsNotData",
+                 [] {
+                   TWaveFixture w;
+                   w.Data = Bytes(400, 0x5A);
+                   w.AfterData = {{"LIST", Bytes(30, 'i')}};
+                   return w.Build();
+                 },
+                 12, 36, 16, 1, 400},
+        LoadCase{"DataTagWithoutSize",
+                 [] {
+                   Bytes b = Canonical();
+                   b.resize(40);
+                   return b;
+                 },
+                 12, 36, 16, 1, 0}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+
+TEST(LoadTest, ReadsEveryFormatFieldLittleEndian) {
+  TWaveFixture w;
+  w.FormatTag = 0x0102;
+  w.Channels = 0x0304;
+  w.SampleRate = 0x05060708;
+  w.ByteRate = 0x090A0B0C;
+  w.BlockAlign = 0x0D0E;
+  w.BitsPerSample = 0x0F10;
+  w.Data = Bytes(8, 0);
+  QTemporaryDir dir;
+  const wave::TWaveHeader h = ReadWaveInfo(WriteTemp(dir, w.Build())).Header;
+  EXPECT_EQ(h.FormatTag, 0x0102);
+  EXPECT_EQ(h.Channels, 0x0304);
+  EXPECT_EQ(h.SampleRate, 0x05060708u);
+  EXPECT_EQ(h.ByteRate, 0x090A0B0Cu);
+  EXPECT_EQ(h.BlockAlign, 0x0D0E);
+  EXPECT_EQ(h.BitsPerSample, 0x0F10);
+  EXPECT_EQ(h.DataTag, wave::kDataTag);
+  // Only the format chunk's numbers and the data tag and size are taken.
+  EXPECT_EQ(h.RiffTag, wave::TTag{});
+  EXPECT_EQ(h.RiffSize, 0u);
+  EXPECT_EQ(h.WaveTag, wave::TTag{});
+  EXPECT_EQ(h.FmtTag, wave::TTag{});
+}
+
+TEST(LoadTest, FormatBlockCutShortReadsAsZero) {
+  // "fmt " near the end of the file: the fields it does not supply are zero,
+  // and a "data" tag before it, at or after offset 36, is still found.
+  Bytes b(36, 0);
+  const Bytes tail{'d', 'a', 't', 'a', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
+  b.insert(b.end(), tail.begin(), tail.end());
+  QTemporaryDir dir;
+  const wave::TWaveInfo info = ReadWaveInfo(WriteTemp(dir, b));
+  EXPECT_EQ(info.FmtTagOffset, 40);
+  EXPECT_EQ(info.DataTagOffset, 36);
+  EXPECT_EQ(info.Header.FmtSize, 16u);
+  EXPECT_EQ(info.Header.FormatTag, 1);
+  EXPECT_EQ(info.Header.Channels, 0);
+  EXPECT_EQ(info.Header.SampleRate, 0u);
+}
+
+struct RefusalCase {
+  friend std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.name; }
+  const char* name;
+  std::function<Bytes()> file;
+  const char16_t* missingTag;
+};
+
+class LoadRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(LoadRefusalTest, NamesTheFileAndTheMissingTag) {
+  const RefusalCase& c = GetParam();
+  QTemporaryDir dir;
+  const QString path = WriteTemp(dir, c.file());
+  try {
+    ReadWaveInfo(path);
+    FAIL() << "loaded a file without the tag";
+  } catch (const wave::EWaveFormatError& e) {
+    EXPECT_TRUE(e.Message().contains(path)) << e.what();
+    EXPECT_TRUE(e.Message().contains(QString::fromUtf16(c.missingTag))) << e.what();
+  }
+}
+
+Bytes Replaced(Bytes b, std::size_t at, const char* four) {
+  std::copy(four, four + 4, b.begin() + static_cast<std::ptrdiff_t>(at));
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadRefusalTest,
+    testing::Values(RefusalCase{"EmptyFile", [] { return Bytes{}; }, u"「fmt 」"},
+                    RefusalCase{"NotAWaveFile",
+                                [] {
+                                  const std::string text = "just some text, not a wave file\n";
+                                  return Bytes(text.begin(), text.end());
+                                },
+                                u"「fmt 」"},
+                    RefusalCase{"UpperCaseFmt", [] { return Replaced(Canonical(), 12, "FMT "); },
+                                u"「fmt 」"},
+                    RefusalCase{"UpperCaseData", [] { return Replaced(Canonical(), 36, "DATA"); },
+                                u"「data」"},
+                    RefusalCase{"DataOnlyBeforeOffset36",
+                                [] {
+                                  Bytes b = Replaced(Canonical(), 36, "xxxx");
+                                  return Replaced(b, 0, "data");
+                                },
+                                u"「data」"},
+                    RefusalCase{"LargeFileWithoutData",
+                                [] {
+                                  Bytes b = Replaced(Canonical(), 36, "xxxx");
+                                  b.resize(3 * kBlock + 5, 'a');
+                                  return b;
+                                },
+                                u"「data」"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST(LoadTest, MissingFileRaisesOpenError) {
+  QTemporaryDir dir;
+  EXPECT_THROW(ReadWaveInfo(dir.filePath(QStringLiteral("none.wav"))), platform::EFOpenError);
+}
+
+TEST(LoadTest, SourcePastFourGiBKeepsItsStatedSize) {
+  // Sparse: a 44-byte header stating 0xFFFFFFF0 bytes, and a file that
+  // really holds them; positions and sizes past 2 GiB must not wrap.
+  TWaveFixture w;
+  w.StatedDataSize = 0xFFFFFFF0;
+  QTemporaryDir dir;
+  const QString path = WriteTemp(dir, w.Build());
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(44 + std::int64_t{0xFFFFFFF0}));
+  }
+  EXPECT_EQ(ReadWaveInfo(path).Header.DataSize, 0xFFFFFFF0u);
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(44 + (std::int64_t{3} << 30)));
+  }
+  EXPECT_EQ(ReadWaveInfo(path).Header.DataSize, std::uint32_t{3} << 30)
+      << "clamped to what the file holds";
+}
+
+}  // namespace
