@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>

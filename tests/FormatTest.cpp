@@ -1,5 +1,7 @@
 #include "platform/Format.h"
 
+#include "tests/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,6 +1,8 @@
 #include "platform/Errors.h"
 #include "platform/IntParse.h"
 
+#include "tests/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>

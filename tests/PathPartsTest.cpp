@@ -1,5 +1,7 @@
 #include "platform/PathParts.h"
 
+#include "tests/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,6 +1,8 @@
 #include "platform/Errors.h"
 #include "wave/WaveTexts.h"
 
+#include "tests/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 namespace {

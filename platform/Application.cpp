@@ -1,0 +1,62 @@
+#include "platform/Application.h"
+
+#include "platform/Errors.h"
+#include "platform/Forms.h"
+#include "platform/PathParts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace platform {
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(int& argc, char** argv)
+    : app_(std::make_unique<QApplication>(argc, argv)) {
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  forms_.clear();  // the forms' widgets go before the QApplication
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+  TForm* created = form.get();
+  forms_.push_back(std::move(form));
+  Dispatch([created] { created->DoCreate(); });
+}
+
+int TApplication::Run() {
+  if (!forms_.empty()) forms_.front()->Show();
+  return app_->exec();
+}
+
+void TApplication::ProcessMessages() { QApplication::processEvents(QEventLoop::AllEvents); }
+
+QString TApplication::Title() const {
+  return RemoveFileExt(ExtractFileName(QApplication::applicationFilePath()));
+}
+
+void TApplication::Dispatch(const std::function<void()>& handler) noexcept {
+  try {
+    try {
+      handler();
+    } catch (const std::exception& e) {
+      ShowException(e);
+    } catch (...) {
+      ShowException(Exception(QStringLiteral("不明なエラーが発生しました")));
+    }
+  } catch (...) {
+    // Even the report failed (out of memory); the event loop must go on.
+  }
+}
+
+void TApplication::ShowException(const std::exception& error) {
+  const auto* ours = dynamic_cast<const Exception*>(&error);
+  lastErrorMessage_ = ours ? ours->Message() : QString::fromLocal8Bit(error.what());
+  QMessageBox box(QMessageBox::Critical, Title(), lastErrorMessage_, QMessageBox::Ok);
+  box.exec();
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+// The application object: start-up, the message loop, event processing on
+// request, and the error report for any error that leaves a handler.
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QApplication;
+
+namespace platform {
+
+class TForm;
+
+class TApplication {
+public:
+  TApplication(int& argc, char** argv);
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  // Prepares the window system. Kept as a step of its own for the
+  // program's main block; the constructor has done the work.
+  void Initialize() {}
+
+  // Creates a form, stores it in `ref` before its creation handler runs,
+  // then runs that handler. The first form created is the main form.
+  template <typename TF>
+  void CreateForm(TF*& ref) {
+    auto form = std::make_unique<TF>();
+    ref = form.get();
+    AdoptForm(std::move(form));
+  }
+
+  // Shows the main form and runs the message loop until it is closed.
+  int Run();
+
+  // Handles the events waiting in the queue, then returns.
+  void ProcessMessages();
+
+  // The program file's name without its extension.
+  QString Title() const;
+
+  // Runs an event handler. An error that leaves it ends the handler there
+  // and is shown by ShowException; nothing is thrown into the event loop.
+  void Dispatch(const std::function<void()>& handler) noexcept;
+
+  // The error report: a modal message box with the error's message, an OK
+  // button and the stop icon, titled with Title().
+  void ShowException(const std::exception& error);
+
+  // The message of the last error report, for the tests' sake.
+  const QString& LastErrorMessage() const noexcept { return lastErrorMessage_; }
+
+private:
+  void AdoptForm(std::unique_ptr<TForm> form);
+
+  std::unique_ptr<QApplication> app_;
+  std::vector<std::unique_ptr<TForm>> forms_;
+  QString lastErrorMessage_;
+};
+
+// The program's one application object, set while it exists.
+extern TApplication* Application;
+
+}  // namespace platform

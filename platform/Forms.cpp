@@ -1,0 +1,240 @@
+#include "platform/Forms.h"
+
+#include "platform/Application.h"
+#include "platform/Shell.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+
+QStringList LocalFiles(const QMimeData* mime) {
+  QStringList names;
+  if (!mime) return names;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile()) names << url.toLocalFile();
+  return names;
+}
+
+QFont MakeFont(const QFont& base, const TFontSpec& spec) {
+  QFont font(base);
+  font.setFamilies({spec.Name});
+  if (spec.Height < 0) font.setPixelSize(-spec.Height);
+  else if (spec.Height > 0) font.setPixelSize(spec.Height);
+  return font;
+}
+
+QPalette::ColorRole RoleOf(TSystemColor color) {
+  switch (color) {
+    case TSystemColor::Window: return QPalette::Base;
+    case TSystemColor::Highlight: return QPalette::Highlight;
+    case TSystemColor::Default: break;
+  }
+  return QPalette::NoRole;
+}
+
+}  // namespace
+
+// The form's window: turns drops of local files into WM_DROPFILES.
+class TFormWidget : public QWidget {
+public:
+  explicit TFormWidget(TForm* form)
+      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                             Qt::WindowCloseButtonHint),
+        form_(form) {}
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  }
+
+  void dropEvent(QDropEvent* event) override {
+    TDropFiles drop{LocalFiles(event->mimeData())};
+    if (drop.FileNames.isEmpty()) return;
+    event->acceptProposedAction();
+    // The drop lives for the handler's run; DragFinish only marks it done.
+    Application->Dispatch([&] {
+      form_->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(&drop), 0);
+    });
+  }
+
+private:
+  TForm* form_;
+};
+
+// ---- TControl -------------------------------------------------------------
+
+TControl::TControl(TForm* owner) : owner_(owner) { owner->controls_.push_back(this); }
+
+TControl::~TControl() = default;
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  Widget()->setGeometry(left, top, width, height);
+}
+
+void TControl::SetFont(const TFontSpec& font) { Widget()->setFont(MakeFont(Widget()->font(), font)); }
+
+void TControl::SetColor(TSystemColor color) {
+  QWidget* w = Widget();
+  const QPalette::ColorRole role = RoleOf(color);
+  w->setAutoFillBackground(role != QPalette::NoRole);
+  if (role != QPalette::NoRole) w->setBackgroundRole(role);
+}
+
+void TControl::SetFontColor(TSystemColor color) {
+  QWidget* w = Widget();
+  const QPalette::ColorRole role = RoleOf(color);
+  QPalette p = w->palette();
+  if (role != QPalette::NoRole) p.setColor(QPalette::WindowText, p.color(role));
+  w->setPalette(p);
+}
+
+void TControl::SetArrowCursor() { Widget()->setCursor(Qt::ArrowCursor); }
+
+// ---- TLabel ---------------------------------------------------------------
+
+TLabel::TLabel(TForm* owner) : TControl(owner), label_(new QLabel(owner->Widget())) {
+  label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label_->setTextFormat(Qt::PlainText);
+}
+
+QString TLabel::Caption() const { return label_->text(); }
+
+void TLabel::SetCaption(const QString& caption) {
+  label_->setText(caption);
+  if (autoSize_) label_->resize(label_->sizeHint());
+}
+
+void TLabel::SetAutoSize(bool autoSize) { autoSize_ = autoSize; }
+
+QWidget* TLabel::Widget() const { return label_; }
+
+// ---- TButton --------------------------------------------------------------
+
+TButton::TButton(TForm* owner) : TControl(owner), button_(new QPushButton(owner->Widget())) {
+  QObject::connect(button_, &QPushButton::clicked, [this] {
+    if (OnClick) Application->Dispatch(OnClick);
+  });
+}
+
+void TButton::SetCaption(const QString& caption) { button_->setText(caption); }
+
+QWidget* TButton::Widget() const { return button_; }
+
+// ---- TEdit ----------------------------------------------------------------
+
+TEdit::TEdit(TForm* owner) : TControl(owner), edit_(new QLineEdit(owner->Widget())) {}
+
+QString TEdit::Text() const { return edit_->text(); }
+
+void TEdit::SetText(const QString& text) { edit_->setText(text); }
+
+QWidget* TEdit::Widget() const { return edit_; }
+
+// ---- TStatusBar -----------------------------------------------------------
+
+TStatusBar::TStatusBar(TForm* owner)
+    : TControl(owner), bar_(new QWidget(owner->Widget())), panel_(new QLabel(bar_)) {
+  auto* layout = new QHBoxLayout(bar_);
+  layout->setContentsMargins(2, 2, 2, 2);
+  panel_->setFrameShape(QFrame::Panel);
+  panel_->setFrameShadow(QFrame::Sunken);
+  panel_->setTextFormat(Qt::PlainText);
+  layout->addWidget(panel_, 1);  // the last panel stretches to the right edge
+}
+
+QString TStatusBar::PanelText(int index) const { return index == 0 ? panel_->text() : QString(); }
+
+void TStatusBar::SetPanelText(int index, const QString& text) {
+  if (index == 0) panel_->setText(text);
+}
+
+void TStatusBar::SetPanelWidth(int index, int width) {
+  if (index == 0) panel_->setMinimumWidth(width);
+}
+
+QWidget* TStatusBar::Widget() const { return bar_; }
+
+// ---- TForm ----------------------------------------------------------------
+
+TForm::TForm() : widget_(std::make_unique<TFormWidget>(this)) {}
+
+TForm::~TForm() {
+  for (TControl* c : controls_) delete c;
+}
+
+void TForm::SetCaption(const QString& caption) { widget_->setWindowTitle(caption); }
+
+void TForm::SetClientSize(int width, int height) { widget_->setFixedSize(width, height); }
+
+void TForm::SetFont(const TFontSpec& font) { widget_->setFont(MakeFont(widget_->font(), font)); }
+
+void TForm::SetIcon(const QString& resource) { widget_->setWindowIcon(QIcon(resource)); }
+
+void TForm::SetTabOrder(const std::vector<TControl*>& controls) {
+  for (TControl* c : controls) c->Widget()->setFocusPolicy(Qt::StrongFocus);
+  for (std::size_t i = 1; i < controls.size(); ++i)
+    QWidget::setTabOrder(controls[i - 1]->Widget(), controls[i]->Widget());
+}
+
+void TForm::Show() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    widget_->move(screen->availableGeometry().center() - widget_->rect().center());
+  widget_->show();
+}
+
+void TForm::Close() { widget_->close(); }
+
+void TForm::DoCreate() {
+  if (OnCreate) OnCreate();
+}
+
+void TForm::SetMessageHandler(UINT msg, std::function<void(TMessage&)> handler) {
+  handlers_[msg] = std::move(handler);
+}
+
+LRESULT TForm::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const auto it = handlers_.find(msg);
+  if (it == handlers_.end()) return 0;
+  TMessage m{msg, wParam, lParam, 0};
+  it->second(m);
+  return m.Result;
+}
+
+QWidget* TForm::Widget() const { return widget_.get(); }
+
+void TForm::SetAcceptFiles(bool accept) { widget_->setAcceptDrops(accept); }
+
+// ---- Drop registration ----------------------------------------------------
+
+void DragAcceptFiles(HWND window, bool accept) {
+  if (auto* form = dynamic_cast<TForm*>(window)) form->SetAcceptFiles(accept);
+}
+
+UINT DragQueryFileCount(HDROP drop) {
+  return drop && !drop->Finished ? static_cast<UINT>(drop->FileNames.size()) : 0;
+}
+
+QString DragQueryFileW(HDROP drop, UINT index) {
+  if (index >= DragQueryFileCount(drop)) return QString();
+  return drop->FileNames.at(static_cast<qsizetype>(index));
+}
+
+void DragFinish(HDROP drop) {
+  if (drop) drop->Finished = true;
+}
+
+}  // namespace platform

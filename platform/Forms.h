@@ -1,0 +1,150 @@
+#pragma once
+// Forms and their controls: a fixed-size window holding labels, buttons, a
+// single-line edit and a status bar, placed by pixel.
+
+#include "platform/Window.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace platform {
+
+class TForm;
+class TFormWidget;
+
+using TNotifyEvent = std::function<void()>;
+
+// The colours a control can take from the window system's palette.
+enum class TSystemColor { Default, Window, Highlight };
+
+struct TFontSpec {
+  QString Name;
+  int Height = -12;  // negative: the character height in pixels
+};
+
+// A control placed on a form. The form owns it: `new TLabel(form)` hands
+// the new control to the form, which deletes it with itself.
+class TControl {
+public:
+  explicit TControl(TForm* owner);
+  virtual ~TControl();
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+
+  void SetBounds(int left, int top, int width, int height);
+  void SetFont(const TFontSpec& font);
+  void SetColor(TSystemColor color);      // the background
+  void SetFontColor(TSystemColor color);  // the text
+  void SetArrowCursor();
+
+  // The control's widget, for the tests that drive it.
+  virtual QWidget* Widget() const = 0;
+
+protected:
+  TForm* Owner() const { return owner_; }
+
+private:
+  TForm* owner_;
+};
+
+class TLabel : public TControl {
+public:
+  explicit TLabel(TForm* owner);
+  QString Caption() const;
+  void SetCaption(const QString& caption);
+  // Labels size themselves to their caption unless told not to.
+  void SetAutoSize(bool autoSize);
+  QWidget* Widget() const override;
+
+private:
+  QLabel* label_;
+  bool autoSize_ = true;
+};
+
+class TButton : public TControl {
+public:
+  explicit TButton(TForm* owner);
+  void SetCaption(const QString& caption);
+  // Runs through the application's dispatch: an error is reported there.
+  TNotifyEvent OnClick;
+  QWidget* Widget() const override;
+
+private:
+  QPushButton* button_;
+};
+
+class TEdit : public TControl {
+public:
+  explicit TEdit(TForm* owner);
+  QString Text() const;
+  void SetText(const QString& text);
+  QWidget* Widget() const override;
+
+private:
+  QLineEdit* edit_;
+};
+
+// A status bar along the bottom of the form with one text panel, which as
+// the last panel reaches the right edge.
+class TStatusBar : public TControl {
+public:
+  explicit TStatusBar(TForm* owner);
+  QString PanelText(int index) const;
+  void SetPanelText(int index, const QString& text);
+  void SetPanelWidth(int index, int width);
+  QWidget* Widget() const override;
+
+private:
+  QWidget* bar_;
+  QLabel* panel_;
+};
+
+// A top-level window of fixed size with a single border, a system menu and
+// a minimize box, placed in the centre of the desktop.
+class TForm : public TWindow {
+public:
+  TForm();
+  ~TForm() override;
+
+  void SetCaption(const QString& caption);
+  void SetClientSize(int width, int height);
+  void SetFont(const TFontSpec& font);
+  void SetIcon(const QString& resource);
+  // Controls in the order that Tab moves through them.
+  void SetTabOrder(const std::vector<TControl*>& controls);
+  void Show();
+  void Close();
+
+  // Runs once, after the application object has stored the form.
+  TNotifyEvent OnCreate;
+  void DoCreate();
+
+  // Handlers of messages by number.
+  void SetMessageHandler(UINT msg, std::function<void(TMessage&)> handler);
+  LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // The form's window handle.
+  HWND Handle() { return this; }
+
+  QWidget* Widget() const;
+
+  void SetAcceptFiles(bool accept);
+
+private:
+  friend class TControl;
+
+  std::unique_ptr<TFormWidget> widget_;
+  std::map<UINT, std::function<void(TMessage&)>> handlers_;
+  std::vector<TControl*> controls_;  // owned
+};
+
+}  // namespace platform

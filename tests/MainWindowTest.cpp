@@ -1,0 +1,345 @@
+#include "platform/Application.h"
+#include "platform/ShellBrowse.h"
+#include "tests/UiTestSupport.h"
+#include "tests/WaveFixture.h"
+#include "ui/Unit1.h"
+#include "wave/CorrectedWave.h"
+#include "wave/WaveReader.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "tests/QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::ModalOf;
+using testing_support::Named;
+using testing_support::NumberedFrames;
+using testing_support::ReadFile;
+using testing_support::TWaveFixture;
+using testing_support::WhenWindowAppears;
+using testing_support::WriteFile;
+
+// A fresh window for each test, created as the program creates it, with
+// nothing loaded.
+class MainWindowTest : public testing::Test {
+protected:
+  void SetUp() override {
+    WaveHeader = {};
+    FmtTagOffset = DataTagOffset = 0;
+    WaveSubFormatTag = 0;
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+    form_->DoCreate();
+    form_->Show();
+    folder_ = dir_.path() + u'/';
+  }
+  void TearDown() override {
+    Form1 = nullptr;
+    form_.reset();
+  }
+
+  // A one-minute 16-bit stereo file at 44 100 Hz.
+  QString MakeMinuteFile(const QString& name) {
+    TWaveFixture w;
+    w.Data = NumberedFrames(44100 * 60, 4);
+    const QString path = folder_ + name;
+    WriteFile(path, w.Build());
+    return path;
+  }
+
+  static void Click(platform::TButton* button) {
+    QTest::mouseClick(button->Widget(), Qt::LeftButton);
+  }
+
+  void Drop(const QStringList& paths) {
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    mime->setUrls(urls);
+    QWidget* target = form_->Widget();
+    const QPoint at(100, 100);
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the window refused a drag of local files";
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    delete mime;
+  }
+
+  // Expects the error report for the next handler: a message box with the
+  // stop icon, the program's title and an OK button, whose text contains
+  // `fragment`. Closes it with OK.
+  static void ExpectErrorReport(const QString& fragment, bool* shown) {
+    WhenWindowAppears(ModalOf<QMessageBox>(), [fragment, shown](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      *shown = true;
+      EXPECT_EQ(box->icon(), QMessageBox::Critical);
+      EXPECT_EQ(box->windowTitle(), platform::Application->Title());
+      EXPECT_TRUE(box->text().contains(fragment)) << box->text().toStdString();
+      ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+      box->button(QMessageBox::Ok)->click();
+    });
+  }
+
+  QTemporaryDir dir_;
+  QString folder_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(MainWindowTest, StartsEmptyWithItsControls) {
+  EXPECT_EQ(form_->Widget()->windowTitle(), QStringLiteral("Varnelo v1.13"));
+  EXPECT_EQ(form_->Widget()->size(), QSize(338, 294));
+  EXPECT_EQ(form_->Label6->Caption(), QString());
+  EXPECT_EQ(form_->Label5->Caption(), QString());
+  EXPECT_EQ(form_->Edit1->Text(), QString());
+  EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間"));
+  EXPECT_EQ(form_->Label3->Caption(), QStringLiteral("WAV属性"));
+  EXPECT_EQ(form_->Button2->Widget()->geometry(), QRect(16, 208, 75, 25));
+  EXPECT_TRUE(form_->Widget()->acceptDrops()) << "registered as a drop target at creation";
+  // Tab runs 参照, WAV作成, 参照, the correction, ＋／－.
+  const auto nextTabStop = [](QWidget* w) {
+    do w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus));
+    return w;
+  };
+  EXPECT_EQ(nextTabStop(form_->Button1->Widget()), form_->Button2->Widget());
+  EXPECT_EQ(nextTabStop(form_->Button2->Widget()), form_->Button3->Widget());
+  EXPECT_EQ(nextTabStop(form_->Button3->Widget()), form_->Edit1->Widget());
+  EXPECT_EQ(nextTabStop(form_->Edit1->Widget()), form_->Button4->Widget());
+}
+
+TEST_F(MainWindowTest, TypicalUseThroughTheFileDialog) {
+  const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
+  WhenWindowAppears(ModalOf<QFileDialog>(), [&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    EXPECT_TRUE(dialog->nameFilters().join(u';').contains(QStringLiteral("WAVEファイル(*.wav)")));
+    dialog->selectFile(source);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  Click(form_->Button1);
+  EXPECT_EQ(form_->Label6->Caption(), source);
+  EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間:1分0秒"));
+  EXPECT_EQ(form_->Label3->Caption(), QStringLiteral("WAV属性:stereo/16bit/44100Hz"));
+  EXPECT_EQ(form_->Label5->Caption(), folder_);
+  EXPECT_EQ(FmtTagOffset, 12);
+  EXPECT_EQ(DataTagOffset, 36);
+
+  QTest::keyClicks(form_->Edit1->Widget(), QStringLiteral("250"));
+  Click(form_->Button4);
+  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("-250"));
+  Click(form_->Button4);
+  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("250"));
+  Click(form_->Button4);
+  Click(form_->Button2);
+
+  // The window writes exactly what the wave core writes.
+  QTemporaryDir coreDir;
+  const QString coreOut = coreDir.filePath(QStringLiteral("core.wav"));
+  wave::WriteCorrectedWave(wave::ReadWaveInfo(source), source, coreOut, -250);
+  const QString out = folder_ + QStringLiteral("take1 (-250ms).wav");
+  ASSERT_TRUE(QFile::exists(out));
+  EXPECT_EQ(ReadFile(out), ReadFile(coreOut));
+  EXPECT_EQ(ReadFile(out).size(), 44u + 44100 * 60 * 4 - 11000 * 4);
+  EXPECT_EQ(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+}
+
+TEST_F(MainWindowTest, DropLoadsTheFirstOfSeveralFiles) {
+  const QString first = MakeMinuteFile(QStringLiteral("first.wav"));
+  const QString second = MakeMinuteFile(QStringLiteral("second.wav"));
+  Drop({first, second});
+  EXPECT_EQ(form_->Label6->Caption(), first);
+  EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間:1分0秒"));
+  EXPECT_EQ(form_->Label5->Caption(), folder_);
+}
+
+TEST_F(MainWindowTest, DropOfACapitalWavIsNotLoadedButResetsTheFolder) {
+  const QString upper = folder_ + QStringLiteral("TAKE.WAV");
+  WriteFile(upper, Bytes(10, 0));
+  form_->Label5->SetCaption(QStringLiteral("/elsewhere/"));
+  Drop({upper});
+  EXPECT_EQ(form_->Label6->Caption(), QString());
+  EXPECT_EQ(form_->Label5->Caption(), QString()) << "the folder of the empty source";
+
+  const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
+  Drop({source});
+  form_->Label5->SetCaption(QStringLiteral("/elsewhere/"));
+  Drop({upper});
+  EXPECT_EQ(form_->Label6->Caption(), source);
+  EXPECT_EQ(form_->Label5->Caption(), folder_);
+}
+
+TEST_F(MainWindowTest, DropOfALongPathKeepsItWhole) {
+  QString deep = folder_;
+  for (int i = 0; i < 12; ++i) deep += QStringLiteral("a-rather-long-folder-name-%1/").arg(i);
+  ASSERT_TRUE(QDir().mkpath(deep));
+  const QString source = deep + QStringLiteral("take1.wav");
+  TWaveFixture w;
+  w.Data = NumberedFrames(44100, 4);
+  WriteFile(source, w.Build());
+  ASSERT_GT(source.size(), 260);
+  Drop({source});
+  EXPECT_EQ(form_->Label6->Caption(), source);
+  EXPECT_EQ(form_->Label5->Caption(), deep);
+}
+
+TEST_F(MainWindowTest, CancelledFileDialogKeepsTheSource) {
+  const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
+  Drop({source});
+  form_->Label5->SetCaption(QStringLiteral("/elsewhere/"));
+  WhenWindowAppears(ModalOf<QFileDialog>(), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+  Click(form_->Button1);
+  EXPECT_EQ(form_->Label6->Caption(), source);
+  EXPECT_EQ(form_->Label5->Caption(), folder_);
+}
+
+TEST_F(MainWindowTest, NonIntegerCorrectionIsReportedAndTheWindowGoesOn) {
+  const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
+  Drop({source});
+  form_->Edit1->SetText(QStringLiteral("12ms"));
+  bool shown = false;
+  ExpectErrorReport(QStringLiteral("「12ms」"), &shown);
+  Click(form_->Button2);
+  EXPECT_TRUE(shown);
+  EXPECT_NE(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+
+  form_->Edit1->SetText(QString());
+  shown = false;
+  ExpectErrorReport(QStringLiteral("「」"), &shown);
+  Click(form_->Button4);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(form_->Edit1->Text(), QString());
+
+  // The window still takes commands.
+  form_->Edit1->SetText(QStringLiteral("+100"));
+  Click(form_->Button2);
+  EXPECT_TRUE(QFile::exists(folder_ + QStringLiteral("take1 (100ms).wav")));
+  EXPECT_EQ(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+}
+
+TEST_F(MainWindowTest, UnreadableFileIsReportedAndLaterStepsSkipped) {
+  form_->Label5->SetCaption(QStringLiteral("/kept/"));
+  const QString missing = folder_ + QStringLiteral("gone.wav");
+  bool shown = false;
+  ExpectErrorReport(missing, &shown);
+  Drop({missing});
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(form_->Label5->Caption(), QStringLiteral("/kept/")) << "the error ends the handler";
+  EXPECT_EQ(platform::Application->LastErrorMessage().contains(missing), true);
+}
+
+TEST_F(MainWindowTest, FileThatIsNoWaveLeavesNothingLoaded) {
+  const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
+  Drop({source});
+  const QString text = folder_ + QStringLiteral("notes.wav");
+  WriteFile(text, Bytes(100, 'x'));
+  bool shown = false;
+  ExpectErrorReport(QStringLiteral("「fmt 」"), &shown);
+  Drop({text});
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(WaveHeader, wave::TWaveHeader{});
+
+  // A copy now cannot pair the new path with the old file's header.
+  form_->Edit1->SetText(QStringLiteral("100"));
+  form_->Label5->SetCaption(folder_);
+  shown = false;
+  ExpectErrorReport(QStringLiteral("読み込まれていない"), &shown);
+  Click(form_->Button2);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("notes (100ms).wav")));
+}
+
+TEST_F(MainWindowTest, RefusedCopyNeverShowsFinished) {
+  const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
+  Drop({source});
+  form_->Edit1->SetText(QStringLiteral("-70000"));
+  bool shown = false;
+  ExpectErrorReport(QStringLiteral("-70000"), &shown);
+  Click(form_->Button2);
+  EXPECT_TRUE(shown);
+  EXPECT_NE(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+  EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("take1 (-70000ms).wav")));
+}
+
+// ---- The folder chooser ------------------------------------------------------
+
+QWidget* Child(QWidget* w, const char* name) { return w->findChild<QWidget*>(QString::fromLatin1(name)); }
+
+QString StatusOf(QWidget* browser) { return qobject_cast<QLabel*>(Child(browser, "StatusText"))->text(); }
+
+void TypeAndConfirm(QWidget* browser, const QString& text) {
+  auto* edit = qobject_cast<QLineEdit*>(Child(browser, "FolderEdit"));
+  edit->setText(text);
+  QMetaObject::invokeMethod(browser, [browser] {
+    for (auto* b : browser->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("OK")) b->click();
+  }, Qt::QueuedConnection);
+}
+
+TEST_F(MainWindowTest, FolderChooserValidatesAndReturnsTheFolder) {
+  const QString target = dir_.path();
+  bool refused = false;
+  WhenWindowAppears(Named(QStringLiteral("BrowseForFolderDialog")), [&](QWidget* browser) {
+    auto* title = qobject_cast<QLabel*>(Child(browser, "Title"));
+    EXPECT_EQ(title->text(), QStringLiteral("フォルダを選択して下さい。"));
+    EXPECT_EQ(StatusOf(browser), QString()) << "an empty initial path selects nothing";
+    EXPECT_TRUE(form_->Widget()->isEnabled()) << "the browser has no owner window";
+
+    // A new selection shows its path in the status line.
+    platform::SendMessageW(dynamic_cast<platform::TWindow*>(browser), platform::BFFM_SETSELECTIONW,
+                           platform::TRUE, platform::TextParam(target));
+    EXPECT_EQ(StatusOf(browser), target);
+
+    WhenWindowAppears(ModalOf<QMessageBox>(), [&, browser](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      refused = true;
+      EXPECT_EQ(box->text(), QStringLiteral("/no/such/folder ディレクトリは存在しません"));
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("確認"));
+      EXPECT_EQ(box->icon(), QMessageBox::Question);
+      box->button(QMessageBox::Ok)->click();
+      // The browser stays open for a corrected name.
+      QTimer::singleShot(0, browser, [browser, target] {
+        EXPECT_TRUE(browser->isVisible());
+        TypeAndConfirm(browser, target);
+      });
+    });
+    TypeAndConfirm(browser, QStringLiteral("/no/such/folder"));
+  });
+  Click(form_->Button3);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(form_->Label5->Caption(), target + u'/');
+}
+
+TEST_F(MainWindowTest, FolderChooserAtTheRootKeepsOneSeparator) {
+  WhenWindowAppears(Named(QStringLiteral("BrowseForFolderDialog")),
+                    [](QWidget* browser) { TypeAndConfirm(browser, QStringLiteral("/")); });
+  Click(form_->Button3);
+  EXPECT_EQ(form_->Label5->Caption(), QStringLiteral("/"));
+}
+
+TEST_F(MainWindowTest, CancelledFolderChooserEmptiesTheFolder) {
+  form_->Label5->SetCaption(folder_);
+  WhenWindowAppears(Named(QStringLiteral("BrowseForFolderDialog")),
+                    [](QWidget* browser) { qobject_cast<QDialog*>(browser)->reject(); });
+  Click(form_->Button3);
+  EXPECT_EQ(form_->Label5->Caption(), QString());
+}
+
+}  // namespace

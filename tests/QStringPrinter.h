@@ -1,0 +1,8 @@
+#pragma once
+// Lets GoogleTest show QStrings as text in failure messages.
+
+#include <QString>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

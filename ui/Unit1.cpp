@@ -1,0 +1,172 @@
+#include "ui/Unit1.h"
+
+#include "platform/Application.h"
+#include "platform/Format.h"
+#include "platform/IntParse.h"
+#include "platform/PathParts.h"
+#include "platform/Shell.h"
+#include "ui/FileFolder.h"
+#include "wave/CorrectedWave.h"
+#include "wave/WaveTexts.h"
+
+#include <chrono>
+
+using namespace platform;
+
+TForm1* Form1 = nullptr;
+
+wave::TWaveHeader WaveHeader;
+std::int64_t FmtTagOffset = 0;
+std::int64_t DataTagOffset = 0;
+std::uint16_t WaveSubFormatTag = 0;
+
+namespace {
+
+// Pending events run at most this often during a copy: often enough for a
+// responsive window, rarely enough to cost nothing.
+constexpr std::chrono::milliseconds kEventInterval{20};
+
+void StoreLoadedWave(const wave::TWaveInfo& info) {
+  WaveHeader = info.Header;
+  FmtTagOffset = info.FmtTagOffset;
+  DataTagOffset = info.DataTagOffset;
+  WaveSubFormatTag = info.SubFormatTag;
+}
+
+wave::TWaveInfo LoadedWave() {
+  wave::TWaveInfo info;
+  info.Header = WaveHeader;
+  info.FmtTagOffset = FmtTagOffset;
+  info.DataTagOffset = DataTagOffset;
+  info.SubFormatTag = WaveSubFormatTag;
+  return info;
+}
+
+template <typename TC>
+TC* Place(TForm* form, int left, int top, int width, int height) {
+  auto* control = new TC(form);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
+TLabel* PlaceLabel(TForm* form, int left, int top, int width, int height, const QString& caption) {
+  auto* label = Place<TLabel>(form, left, top, width, height);
+  label->SetCaption(caption);
+  return label;
+}
+
+TButton* PlaceButton(TForm* form, int left, int top, int width, int height, const QString& caption,
+                     TNotifyEvent onClick) {
+  auto* button = Place<TButton>(form, left, top, width, height);
+  button->SetCaption(caption);
+  button->OnClick = std::move(onClick);
+  return button;
+}
+
+}  // namespace
+
+TForm1::TForm1() {
+  SetCaption(QStringLiteral("Varnelo v1.13"));
+  SetClientSize(338, 294);
+  SetFont({QStringLiteral("Tahoma"), -12});
+  SetIcon(QStringLiteral(":/varnelo.png"));
+
+  Label1 = PlaceLabel(this, 16, 24, 73, 14, QStringLiteral("対象WAV File"));
+  Button1 = PlaceButton(this, 240, 16, 75, 21, QStringLiteral("参照"), [this] { Button1Click(); });
+  Label6 = Place<TLabel>(this, 8, 41, 297, 25);
+  Label6->SetAutoSize(false);
+  Label6->SetColor(TSystemColor::Window);
+  Label6->SetFont({QStringLiteral("Tahoma"), -12});
+  Label2 = PlaceLabel(this, 16, 72, 48, 14, QStringLiteral("演奏時間"));
+  Label3 = PlaceLabel(this, 16, 88, 52, 14, QStringLiteral("WAV属性"));
+  Label4 = PlaceLabel(this, 16, 120, 71, 14, QStringLiteral("保存先フォルダ"));
+  Button3 = PlaceButton(this, 240, 112, 73, 25, QStringLiteral("参照"), [this] { Button3Click(); });
+  Label5 = Place<TLabel>(this, 16, 136, 297, 25);
+  Label5->SetAutoSize(false);
+  Label5->SetColor(TSystemColor::Window);
+  Label10 = PlaceLabel(this, 16, 176, 138, 14, QStringLiteral("補正時間(単位:1/1000秒)"));
+  Button4 = PlaceButton(this, 160, 176, 41, 17, QStringLiteral("＋／－"), [this] { Button4Click(); });
+  Edit1 = Place<TEdit>(this, 207, 173, 65, 20);
+  Button2 = PlaceButton(this, 16, 208, 75, 25, QStringLiteral("WAV作成"), [this] { Button2Click(); });
+  Label7 = PlaceLabel(this, 167, 234, 163, 14, QStringLiteral("ミリ秒単位のWAV長さ補正"));
+  Label9 = PlaceLabel(this, 226, 254, 104, 12, QStringLiteral("www.example.org"));
+  Label9->SetArrowCursor();
+  Label9->SetFontColor(TSystemColor::Highlight);
+  Label9->SetFont({QStringLiteral("ＭＳ Ｐゴシック"), -12});
+  StatusBar1 = Place<TStatusBar>(this, 0, 272, 338, 22);
+  StatusBar1->SetPanelWidth(0, 50);
+  OpenDialog1 = &openDialog_;
+
+  SetTabOrder({Button1, Button2, Button3, Edit1, Button4});
+  OnCreate = [this] { FormCreate(); };
+  SetMessageHandler(WM_DROPFILES, [this](TMessage& m) { WMDropFiles(m); });
+}
+
+void TForm1::FormCreate() { DragAcceptFiles(Form1->Handle(), true); }
+
+void TForm1::WMDropFiles(TMessage& message) {
+  const auto drop = reinterpret_cast<HDROP>(message.WParam);
+  const QString name = DragQueryFileW(drop, 0);  // further files are ignored
+  DragFinish(drop);
+  if (ExtractFileExt(name) == QStringLiteral(".wav")) {
+    Label6->SetCaption(name);
+    LoadWaveInfo(Label6->Caption());
+  }
+  Label5->SetCaption(ExtractFilePath(Label6->Caption()));
+}
+
+void TForm1::Button1Click() {
+  OpenDialog1->Filter = QStringLiteral("WAVEファイル(*.wav)|*.wav");
+  if (OpenDialog1->Execute()) {
+    Label6->SetCaption(OpenDialog1->FileName);
+    LoadWaveInfo(Label6->Caption());
+  }
+  Label5->SetCaption(ExtractFilePath(Label6->Caption()));
+}
+
+void TForm1::Button2Click() { MakeCorrectedWave(); }
+
+void TForm1::Button3Click() {
+  QString folder;
+  BrowseFolder(QString(), folder);
+  if (!folder.isEmpty() && !folder.endsWith(kPathDelimiter)) folder += kPathDelimiter;
+  Label5->SetCaption(folder);
+}
+
+void TForm1::Button4Click() { Edit1->SetText(Decimal(-std::int64_t{StrToInt(Edit1->Text())})); }
+
+void LoadWaveInfo(const QString& path) {
+  wave::TWaveInfo info;
+  try {
+    info = wave::ReadWaveInfo(path);
+  } catch (const wave::EWaveFormatError&) {
+    // Not a wave file: nothing stays loaded, so a later copy cannot pair
+    // this path with the previous file's header.
+    StoreLoadedWave(wave::TWaveInfo{});
+    throw;
+  }
+  StoreLoadedWave(info);
+  const QString playingTime = wave::MakePlayingTimeText(WaveHeader);
+  const QString attributes = wave::MakeAttributeText(WaveHeader);
+  Form1->Label2->SetCaption(playingTime);
+  Form1->Label3->SetCaption(attributes);
+}
+
+void MakeCorrectedWave() {
+  const std::int32_t n = StrToInt(Form1->Edit1->Text());
+  const QString sourcePath = Form1->Label6->Caption();
+  const QString outputPath = wave::MakeCorrectedName(Form1->Label5->Caption(), sourcePath, n);
+
+  TStatusBar* status = Form1->StatusBar1;
+  auto lastEvents = std::chrono::steady_clock::now();
+  wave::WriteCorrectedWave(LoadedWave(), sourcePath, outputPath, n,
+                           [&](std::uint64_t, int percent) {
+                             status->SetPanelText(0, Format(QStringLiteral("処理中 %d%%"), {percent}));
+                             const auto now = std::chrono::steady_clock::now();
+                             if (now - lastEvents >= kEventInterval) {
+                               lastEvents = now;
+                               Application->ProcessMessages();
+                             }
+                           });
+  status->SetPanelText(0, QStringLiteral("終わりました"));
+}
