@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -398,6 +399,22 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgressTest,
                                          ProgressCase{"OneStep", 1000, 1, 1}),
                          [](const testing::TestParamInfo<ProgressCase>& info) { return info.param.name; });
 
+TEST_F(CopyTest, BlockCallbackFollowsTheWritesInFewSteps) {
+  // One step over a few MiB: the block callback still runs as the bytes go.
+  Load(Pcm(1000, 2, NumberedFrames(3 << 20, 2)));
+  std::vector<std::uint64_t> written;
+  std::uint64_t total = 0;
+  WriteCorrectedWave(info_, SourcePath(), OutputPath(1), 1, {},
+                     [&](std::uint64_t w, std::uint64_t t) {
+                       written.push_back(w);
+                       total = t;
+                     });
+  ASSERT_GE(written.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(written.begin(), written.end()));
+  EXPECT_EQ(written.back(), total);
+  EXPECT_EQ(total, ReadFile(OutputPath(1)).size());
+}
+
 // ---- Failures leave no file behind ----------------------------------------------
 
 class CopyFailureTest : public CopyTest {
@@ -454,10 +471,15 @@ TEST_F(CopyFailureTest, SourceShrunkSinceLoadRaisesReadError) {
   ExpectNothingChanged();
 }
 
-TEST_F(CopyFailureTest, ProgressCallbackCanAbandonTheCopy) {
+TEST_F(CopyFailureTest, CallbacksCanAbandonTheCopy) {
   EXPECT_THROW(WriteCorrectedWave(info_, SourcePath(), OutputPath(25), 25,
                                   [](std::uint64_t, int percent) {
                                     if (percent == 50) throw std::runtime_error("closed");
+                                  }),
+               std::runtime_error);
+  EXPECT_THROW(WriteCorrectedWave(info_, SourcePath(), OutputPath(-25), -25, {},
+                                  [](std::uint64_t written, std::uint64_t) {
+                                    if (written > 0) throw std::runtime_error("interrupted");
                                   }),
                std::runtime_error);
   ExpectNothingChanged();

@@ -158,15 +158,21 @@ void MakeCorrectedWave() {
   const QString outputPath = wave::MakeCorrectedName(Form1->Label5->Caption(), sourcePath, n);
 
   TStatusBar* status = Form1->StatusBar1;
+  // Pending events run between the steps and between the blocks of a long
+  // step, so the window stays responsive and shows the progress.
   auto lastEvents = std::chrono::steady_clock::now();
-  wave::WriteCorrectedWave(LoadedWave(), sourcePath, outputPath, n,
-                           [&](std::uint64_t, int percent) {
-                             status->SetPanelText(0, Format(QStringLiteral("処理中 %d%%"), {percent}));
-                             const auto now = std::chrono::steady_clock::now();
-                             if (now - lastEvents >= kEventInterval) {
-                               lastEvents = now;
-                               Application->ProcessMessages();
-                             }
-                           });
+  const auto letEventsRun = [&lastEvents] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastEvents < kEventInterval) return;
+    lastEvents = now;
+    Application->ProcessMessages();
+  };
+  wave::WriteCorrectedWave(
+      LoadedWave(), sourcePath, outputPath, n,
+      [&](std::uint64_t, int percent) {
+        status->SetPanelText(0, Format(QStringLiteral("処理中 %d%%"), {percent}));
+        letEventsRun();
+      },
+      [&](std::uint64_t, std::uint64_t) { letEventsRun(); });
   status->SetPanelText(0, QStringLiteral("終わりました"));
 }

@@ -81,12 +81,15 @@ private:
 // Collects the output in a large block and writes it out when full.
 class TSampleWriter {
 public:
-  explicit TSampleWriter(TFileStream& stream) : stream_(stream) { buffer_.reserve(kCopyBlockSize); }
+  TSampleWriter(TFileStream& stream, std::uint64_t total, const TBlockCallback& onBlock)
+      : stream_(stream), total_(total), onBlock_(onBlock) {
+    buffer_.reserve(kCopyBlockSize);
+  }
 
   void Write(const std::uint8_t* data, std::size_t count) {
     if (buffer_.size() + count > kCopyBlockSize) Flush();
     if (count >= kCopyBlockSize) {
-      stream_.Write(data, static_cast<std::int64_t>(count));
+      Put(data, count);
       return;
     }
     buffer_.insert(buffer_.end(), data, data + count);
@@ -94,13 +97,22 @@ public:
 
   void Flush() {
     if (buffer_.empty()) return;
-    stream_.Write(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
+    Put(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
 
 private:
+  void Put(const std::uint8_t* data, std::size_t count) {
+    stream_.Write(data, static_cast<std::int64_t>(count));
+    written_ += count;
+    if (onBlock_) onBlock_(written_, total_);
+  }
+
   TFileStream& stream_;
   std::vector<std::uint8_t> buffer_;
+  std::uint64_t written_ = 0;
+  std::uint64_t total_;
+  const TBlockCallback& onBlock_;
 };
 
 // Calls the progress callback for step i of k whenever trunc(i*100/k)
@@ -191,7 +203,7 @@ TWaveHeader MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& 
 
 void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
                         const QString& outputPath, std::int32_t n,
-                        const TProgressCallback& progress) {
+                        const TProgressCallback& progress, const TBlockCallback& onBlock) {
   const TCorrectionPlan plan = PlanCorrection(source.Header, n);
   const TWaveHeaderBytes header = EncodeWaveHeader(MakeCorrectedHeader(source, plan));
   const std::size_t frame = source.Header.BlockAlign;
@@ -199,7 +211,7 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
   TFileStream in(sourcePath, TFileStream::Mode::OpenRead);
   TFileStream out(outputPath, TFileStream::Mode::Create);
   TSampleReader reader(in, source.DataStart(), source.Header.DataSize);
-  TSampleWriter writer(out);
+  TSampleWriter writer(out, kWaveHeaderSize + plan.NewSize, onBlock);
   const auto write = [&writer](const std::uint8_t* data, std::size_t count) {
     writer.Write(data, count);
   };

@@ -47,6 +47,11 @@ TWaveHeader MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& 
 // each time that percentage changes. It may throw to abandon the copy.
 using TProgressCallback = std::function<void(std::uint64_t step, int percent)>;
 
+// Called each time a block of the copy has gone to the file (about every
+// MiB, so often even when the steps are few), with the bytes written so far
+// and the copy's full size. It may throw to abandon the copy.
+using TBlockCallback = std::function<void(std::uint64_t written, std::uint64_t total)>;
+
 // Writes the copy of `source` (loaded from `sourcePath`) corrected by `n`
 // milliseconds to `outputPath`. The output appears under its name only once
 // every byte is written; on any error (raised as the platform's errors) no
@@ -55,6 +60,7 @@ using TProgressCallback = std::function<void(std::uint64_t step, int percent)>;
 // raises EReadError rather than padding the copy.
 void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
                         const QString& outputPath, std::int32_t n,
-                        const TProgressCallback& progress = {});
+                        const TProgressCallback& progress = {},
+                        const TBlockCallback& onBlock = {});
 
 }  // namespace wave
