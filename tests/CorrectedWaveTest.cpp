@@ -302,6 +302,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{"Mono24BitLongerWithPartialFrame", 44100, 3, 700001, 2, 1},
         RoundCase{"Mono24BitShorterWithPartialFrame", 44100, 3, 700001, 2, -1},
         RoundCase{"FiveChannels16BitShorter", 44100, 10, 300000, 7, -300},
+        // Groups of 75 KB: runs long enough to be written straight through.
+        RoundCase{"GroupsPastDirectWriteSize", 48000, 6, 600000, 0, 1},
+        // Groups larger than the copy's blocks, streamed through.
+        RoundCase{"GroupsOfMegabytesLonger", 1000, 2, 1500001, 1, 2},
+        RoundCase{"GroupsOfMegabytesShorter", 1000, 2, 1500001, 1, -2},
         // One group per frame: every frame doubled.
         RoundCase{"LengthenByAllFrames", 1000, 2, 5000, 0, 5000},
         // S = 0: each step only leaves a frame out; 1 in 1000 frames stays.

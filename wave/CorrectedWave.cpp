@@ -19,86 +19,44 @@ using platform::TFileStream;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 constexpr std::uint64_t kMaxChunkSize = std::numeric_limits<std::uint32_t>::max();
 
-// Size of each of the two copy buffers. The copy's memory stays at about
-// twice this whatever the file size and the correction.
+// Bytes read from the source at a time, and the size of the output buffer.
+// The copy's memory stays at a few of these whatever the file size and the
+// correction.
 constexpr std::size_t kCopyBlockSize = std::size_t{1} << 20;
 
-// Reads the source's sample data front to back in large blocks, and hands
-// it out in pieces of any size.
-class TSampleReader {
-public:
-  TSampleReader(TFileStream& stream, std::int64_t start, std::uint64_t length)
-      : stream_(stream),
-        buffer_(kCopyBlockSize + std::numeric_limits<std::uint16_t>::max()),
-        unread_(length) {
-    stream_.Seek(start);
-  }
+// Runs at least this long go to the file straight from the input buffer
+// rather than through the output buffer.
+constexpr std::size_t kDirectWriteSize = std::size_t{64} << 10;
 
-  // Makes at least `count` bytes (a frame at most) available as one run at
-  // Data(), reading the next block when the buffer holds fewer.
-  void Ensure(std::size_t count) {
-    if (end_ - pos_ >= count) return;
-    const std::size_t kept = end_ - pos_;
-    std::memmove(buffer_.data(), buffer_.data() + pos_, kept);
-    pos_ = 0;
-    end_ = kept;
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(unread_, kCopyBlockSize));
-    // A short read means the source no longer holds the data it held when it
-    // was loaded; ReadBuffer raises then, naming the source.
-    stream_.ReadBuffer(buffer_.data() + end_, static_cast<std::int64_t>(want));
-    end_ += want;
-    unread_ -= want;
-    if (end_ < count) throw std::logic_error("copy asked for bytes beyond the sample data");
-  }
-
-  const std::uint8_t* Data() const { return buffer_.data() + pos_; }
-  void Advance(std::size_t count) { pos_ += count; }
-
-  // Hands `count` bytes on to `sink` in the largest runs the buffer holds.
-  template <typename Sink>
-  void CopyTo(std::uint64_t count, Sink&& sink) {
-    while (count > 0) {
-      if (pos_ == end_) Ensure(1);
-      const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - pos_));
-      sink(Data(), run);
-      Advance(run);
-      count -= run;
-    }
-  }
-
-  void Skip(std::uint64_t count) {
-    CopyTo(count, [](const std::uint8_t*, std::size_t) {});
-  }
-
-private:
-  TFileStream& stream_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  std::uint64_t unread_;  // bytes of the data not yet read from the file
-};
-
-// Collects the output in a large block and writes it out when full.
+// Collects the output and writes it to the file in large blocks.
 class TSampleWriter {
 public:
   TSampleWriter(TFileStream& stream, std::uint64_t total, const TBlockCallback& onBlock)
-      : stream_(stream), total_(total), onBlock_(onBlock) {
-    buffer_.reserve(kCopyBlockSize);
-  }
+      : stream_(stream), buffer_(kCopyBlockSize), total_(total), onBlock_(onBlock) {}
 
   void Write(const std::uint8_t* data, std::size_t count) {
-    if (buffer_.size() + count > kCopyBlockSize) Flush();
-    if (count >= kCopyBlockSize) {
+    if (count <= kCopyBlockSize - used_ && count < kDirectWriteSize) {
+      std::memcpy(buffer_.data() + used_, data, count);
+      used_ += count;
+      return;
+    }
+    if (count >= kDirectWriteSize) {
+      Flush();
       Put(data, count);
       return;
     }
-    buffer_.insert(buffer_.end(), data, data + count);
+    const std::size_t first = kCopyBlockSize - used_;
+    std::memcpy(buffer_.data() + used_, data, first);
+    used_ = kCopyBlockSize;
+    Flush();
+    std::memcpy(buffer_.data(), data + first, count - first);
+    used_ = count - first;
   }
 
   void Flush() {
-    if (buffer_.empty()) return;
-    Put(buffer_.data(), buffer_.size());
-    buffer_.clear();
+    if (used_ == 0) return;
+    Put(buffer_.data(), used_);
+    used_ = 0;
   }
 
 private:
@@ -110,29 +68,96 @@ private:
 
   TFileStream& stream_;
   std::vector<std::uint8_t> buffer_;
+  std::size_t used_ = 0;
   std::uint64_t written_ = 0;
   std::uint64_t total_;
   const TBlockCallback& onBlock_;
+};
+
+// Reads the source's sample data front to back in large blocks, and hands
+// it out in pieces of any size.
+class TSampleReader {
+public:
+  TSampleReader(TFileStream& stream, std::int64_t start, std::uint64_t length)
+      : stream_(stream), buffer_(2 * kCopyBlockSize), position_(start), unread_(length) {}
+
+  const std::uint8_t* Data() const { return buffer_.data() + pos_; }
+  std::size_t Available() const { return end_ - pos_; }
+  void Advance(std::size_t count) { pos_ += count; }
+
+  // Makes at least `count` bytes (one block at most) available at Data().
+  void Ensure(std::size_t count) {
+    if (Available() >= count) return;
+    const std::size_t kept = Available();
+    std::memmove(buffer_.data(), Data(), kept);
+    pos_ = 0;
+    end_ = kept;
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(unread_, buffer_.size() - kept));
+    stream_.Seek(position_);
+    // A short read means the source no longer holds the data it held when it
+    // was loaded; ReadBuffer raises then, naming the source.
+    stream_.ReadBuffer(buffer_.data() + end_, static_cast<std::int64_t>(want));
+    end_ += want;
+    position_ += static_cast<std::int64_t>(want);
+    unread_ -= want;
+    if (end_ < count) throw std::logic_error("copy asked for bytes beyond the sample data");
+  }
+
+  // Hands the next `count` bytes to `writer`, in the largest runs held.
+  void CopyTo(std::uint64_t count, TSampleWriter& writer) {
+    while (count > 0) {
+      if (Available() == 0) Ensure(1);
+      const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(count, Available()));
+      writer.Write(Data(), run);
+      Advance(run);
+      count -= run;
+    }
+  }
+
+  // Passes over the next `count` bytes; what is not read yet is not read.
+  void Skip(std::uint64_t count) {
+    const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(count, Available()));
+    Advance(held);
+    count -= held;
+    if (count > unread_) throw std::logic_error("copy skipped past the sample data");
+    position_ += static_cast<std::int64_t>(count);
+    unread_ -= count;
+  }
+
+private:
+  TFileStream& stream_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::int64_t position_;  // file offset of the first byte not yet read
+  std::uint64_t unread_;   // bytes of the data not yet read
 };
 
 // Calls the progress callback for step i of k whenever trunc(i*100/k)
 // changes, without a division on every step.
 class TProgressReporter {
 public:
-  TProgressReporter(const TProgressCallback& callback, std::uint64_t k) : callback_(callback), k_(k) {}
+  TProgressReporter(const TProgressCallback& callback, std::uint64_t k)
+      : callback_(callback), k_(k), nextAt_(callback ? 1 : std::numeric_limits<std::uint64_t>::max()) {}
 
-  void StepDone(std::uint64_t i) {
-    if (i < nextAt_ || !callback_) return;
-    const int percent = static_cast<int>(i * 100 / k_);
-    callback_(i, percent);
-    // The first step at which the percentage reaches percent + 1.
-    nextAt_ = ((static_cast<std::uint64_t>(percent) + 1) * k_ + 99) / 100;
+  // Steps that may run before the next report is due after `done` steps.
+  std::uint64_t StepsBeforeReport(std::uint64_t done) const { return nextAt_ - done; }
+
+  // Reports every percentage reached by step `done`, each at its step.
+  void StepsDone(std::uint64_t done) {
+    while (nextAt_ <= done) {
+      const int percent = static_cast<int>(nextAt_ * 100 / k_);
+      callback_(nextAt_, percent);
+      // The first step at which the percentage reaches percent + 1.
+      nextAt_ = percent >= 100 ? std::numeric_limits<std::uint64_t>::max()
+                               : ((static_cast<std::uint64_t>(percent) + 1) * k_ + 99) / 100;
+    }
   }
 
 private:
   const TProgressCallback& callback_;
   std::uint64_t k_;
-  std::uint64_t nextAt_ = 0;
+  std::uint64_t nextAt_;
 };
 
 QString ZeroCorrectionReason(const TWaveHeader& header, std::int32_t n) {
@@ -212,30 +237,51 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
   TFileStream out(outputPath, TFileStream::Mode::Create);
   TSampleReader reader(in, source.DataStart(), source.Header.DataSize);
   TSampleWriter writer(out, kWaveHeaderSize + plan.NewSize, onBlock);
-  const auto write = [&writer](const std::uint8_t* data, std::size_t count) {
-    writer.Write(data, count);
-  };
-
-  writer.Write(header.data(), header.size());
   TProgressReporter reporter(progress, plan.K);
-  for (std::uint64_t i = 1; i <= plan.K; ++i) {
-    if (plan.Lengthen) {
-      // S frames, then the last of them once more.
-      reader.CopyTo((plan.S - 1) * frame, write);
+  writer.Write(header.data(), header.size());
+
+  // Step i takes the next group of frames: lengthening writes its S frames
+  // and then its last frame once more; shortening writes its first S frames
+  // and leaves out the one after them.
+  const std::uint64_t groupBytes = (plan.Lengthen ? plan.S : plan.S + 1) * frame;
+  const std::uint64_t runBytes = plan.S * frame;
+  std::uint64_t done = 0;
+  if (runBytes == 0) {
+    // Every step only leaves a frame out: nothing of them is read.
+    reader.Skip(plan.K * frame);
+    reporter.StepsDone(plan.K);
+    done = plan.K;
+  }
+  while (done < plan.K) {
+    if (groupBytes <= kCopyBlockSize) {
+      // As many whole groups as the input buffer holds, in one pass.
+      reader.Ensure(static_cast<std::size_t>(groupBytes));
+      const std::uint64_t groups = std::min({plan.K - done, reader.Available() / groupBytes,
+                                             reporter.StepsBeforeReport(done)});
+      const std::uint8_t* group = reader.Data();
+      for (std::uint64_t g = 0; g < groups; ++g, group += groupBytes) {
+        writer.Write(group, runBytes);
+        if (plan.Lengthen) writer.Write(group + runBytes - frame, frame);
+      }
+      reader.Advance(static_cast<std::size_t>(groups * groupBytes));
+      done += groups;
+    } else if (plan.Lengthen) {
+      reader.CopyTo(runBytes - frame, writer);
       reader.Ensure(frame);
       writer.Write(reader.Data(), frame);
       writer.Write(reader.Data(), frame);
       reader.Advance(frame);
+      ++done;
     } else {
-      // S frames, then the next one left out.
-      reader.CopyTo(plan.S * frame, write);
+      reader.CopyTo(runBytes, writer);
       reader.Skip(frame);
+      ++done;
     }
-    reporter.StepDone(i);
+    reporter.StepsDone(done);
   }
   // The last frames unchanged, then the bytes of a partial frame, so the
   // copy holds exactly the data size its header states.
-  reader.CopyTo(plan.Rest * frame + plan.Partial, write);
+  reader.CopyTo(plan.Rest * frame + plan.Partial, writer);
   writer.Flush();
   out.Commit();
 }
