@@ -6,8 +6,14 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
+
+#include <sys/uio.h>
 
 namespace platform {
 namespace {
@@ -69,12 +75,38 @@ void TFileStream::ReadBuffer(void* buffer, std::int64_t count) {
 }
 
 void TFileStream::Write(const void* buffer, std::int64_t count) {
-  const auto* in = static_cast<const char*>(buffer);
-  std::int64_t done = 0;
-  while (done < count) {
-    const qint64 n = file_->write(in + done, count - done);
-    if (n <= 0) throw EWriteError(NativeName(fileName_), file_->errorString());
-    done += n;
+  const TByteRun run{buffer, static_cast<std::size_t>(count)};
+  WriteGather(&run, 1);
+}
+
+void TFileStream::WriteGather(const TByteRun* runs, std::size_t count) {
+  // Straight to the descriptor: the file is unbuffered, so Qt holds nothing
+  // back that these bytes could overtake.
+  const int fd = file_->handle();
+  std::vector<iovec> pending;
+  pending.reserve(std::min<std::size_t>(count, IOV_MAX));
+  std::size_t next = 0;
+  while (next < count || !pending.empty()) {
+    while (next < count && pending.size() < IOV_MAX) {
+      if (runs[next].Size > 0) pending.push_back({const_cast<void*>(runs[next].Data), runs[next].Size});
+      ++next;
+    }
+    if (pending.empty()) break;
+    const ssize_t n = ::writev(fd, pending.data(), static_cast<int>(pending.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      throw EWriteError(NativeName(fileName_), QString::fromLocal8Bit(std::strerror(error)));
+    }
+    // Drop what was written; a partial write leaves the rest for the next call.
+    auto written = static_cast<std::size_t>(n);
+    std::size_t done = 0;
+    while (done < pending.size() && written >= pending[done].iov_len) written -= pending[done++].iov_len;
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
+    if (written > 0) {
+      pending.front().iov_base = static_cast<char*>(pending.front().iov_base) + written;
+      pending.front().iov_len -= written;
+    }
   }
 }
 

@@ -9,6 +9,12 @@ class QFileDevice;
 
 namespace platform {
 
+// A piece of memory to write.
+struct TByteRun {
+  const void* Data;
+  std::size_t Size;
+};
+
 // A file opened for reading, or created for writing, with 64-bit positions.
 //
 // A stream made with Mode::Create writes into a temporary file beside the
@@ -47,6 +53,10 @@ public:
 
   // Writes all `count` bytes, or raises EWriteError.
   void Write(const void* buffer, std::int64_t count);
+
+  // Writes the runs one after another, as few system calls as the system
+  // allows, or raises EWriteError.
+  void WriteGather(const TByteRun* runs, std::size_t count);
 
   // Create mode only: flushes and moves the written file to its final name.
   void Commit();

@@ -307,6 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Groups larger than the copy's blocks, streamed through.
         RoundCase{"GroupsOfMegabytesLonger", 1000, 2, 1500001, 1, 2},
         RoundCase{"GroupsOfMegabytesShorter", 1000, 2, 1500001, 1, -2},
+        // Groups of a few frames, moved by the copy's fixed-size path.
+        RoundCase{"TinyGroupsLonger", 44100, 4, 441000, 3, 1000},
+        RoundCase{"TinyGroupsShorter", 1000, 4, 100001, 3, -25000},
         // One group per frame: every frame doubled.
         RoundCase{"LengthenByAllFrames", 1000, 2, 5000, 0, 5000},
         // S = 0: each step only leaves a frame out; 1 in 1000 frames stays.

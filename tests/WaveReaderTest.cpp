@@ -19,7 +19,20 @@ using testing_support::TWaveFixture;
 using testing_support::WriteFile;
 using wave::ReadWaveInfo;
 
-constexpr std::size_t kBlock = std::size_t{1} << 20;  // the reader's search block
+// The tag search reads blocks of 4 KiB, doubling up to 1 MiB; these are the
+// ends of its first block and of its first 1 MiB block, counted from where
+// the search starts.
+constexpr std::size_t kFirstBlockEnd = 4096;
+constexpr std::size_t kFirstLargeBlockEnd = 4096 * 511;
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+// A "data" tag that straddles the end of the data search's block `blockEnd`.
+Bytes DataStraddling(std::size_t blockEnd) {
+  TWaveFixture w;
+  w.BeforeData = {{"JUNK", Bytes(blockEnd - 8 - 2, 0)}};
+  w.Data = Bytes(400, 0x5A);
+  return w.Build();
+}
 
 QString WriteTemp(const QTemporaryDir& dir, const Bytes& bytes) {
   const QString path = dir.filePath(QStringLiteral("in.wav"));
@@ -98,16 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                    return w.Build();
                  },
                  12, 45, 16, 1, 8},
-        LoadCase{"DataTagStraddlingASearchBlock",
-                 // The data search reads blocks from offset 36; the tag spans
-                 // the end of the first one.
-                 [] {
-                   TWaveFixture w;
-                   w.BeforeData = {{"JUNK", Bytes(kBlock - 8 - 2, 0)}};
-                   w.Data = Bytes(400, 0x5A);
-                   return w.Build();
-                 },
-                 12, 36 + static_cast<std::int64_t>(kBlock) - 2, 16, 1, 400},
+        LoadCase{"DataTagStraddlingTheFirstBlock", [] { return DataStraddling(kFirstBlockEnd); }, 12,
+                 36 + static_cast<std::int64_t>(kFirstBlockEnd) - 2, 16, 1, 400},
+        LoadCase{"DataTagStraddlingALargeBlock", [] { return DataStraddling(kFirstLargeBlockEnd); },
+                 12, 36 + static_cast<std::int64_t>(kFirstLargeBlockEnd) - 2, 16, 1, 400},
         LoadCase{"DataTagBehindALargeChunk",
                  [] {
                    TWaveFixture w;

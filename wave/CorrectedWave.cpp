@@ -19,56 +19,83 @@ using platform::TFileStream;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 constexpr std::uint64_t kMaxChunkSize = std::numeric_limits<std::uint32_t>::max();
 
-// Bytes read from the source at a time, and the size of the output buffer.
-// The copy's memory stays at a few of these whatever the file size and the
-// correction.
+// Bytes read from the source at a time. The copy's memory stays at a few
+// of these whatever the file size and the correction.
 constexpr std::size_t kCopyBlockSize = std::size_t{1} << 20;
 
-// Runs at least this long go to the file straight from the input buffer
-// rather than through the output buffer.
-constexpr std::size_t kDirectWriteSize = std::size_t{64} << 10;
+// Pieces at least this long are written straight from the input buffer;
+// shorter ones are gathered in a staging buffer first.
+constexpr std::size_t kGatherMinimum = std::size_t{2} << 10;
 
-// Collects the output and writes it to the file in large blocks.
+// Pieces written per system call at most.
+constexpr std::size_t kMaxPendingPieces = 1024;
+
+// Tiny groups are moved with fixed-size copies of this many bytes, which
+// may run past the piece into bytes that are overwritten next or never
+// used; every buffer has this much room to spare for it.
+constexpr std::size_t kFixedCopy = 64;
+
+// Writes the copy's output as a list of pieces: long ones point into the
+// reader's buffer, short ones are gathered in a staging buffer. The pieces
+// go to the file in one gathered write when the list is full, the staging
+// buffer is full, or the reader is about to reuse its buffer.
 class TSampleWriter {
 public:
   TSampleWriter(TFileStream& stream, std::uint64_t total, const TBlockCallback& onBlock)
-      : stream_(stream), buffer_(kCopyBlockSize), total_(total), onBlock_(onBlock) {}
-
-  void Write(const std::uint8_t* data, std::size_t count) {
-    if (count <= kCopyBlockSize - used_ && count < kDirectWriteSize) {
-      std::memcpy(buffer_.data() + used_, data, count);
-      used_ += count;
-      return;
-    }
-    if (count >= kDirectWriteSize) {
-      Flush();
-      Put(data, count);
-      return;
-    }
-    const std::size_t first = kCopyBlockSize - used_;
-    std::memcpy(buffer_.data() + used_, data, first);
-    used_ = kCopyBlockSize;
-    Flush();
-    std::memcpy(buffer_.data(), data + first, count - first);
-    used_ = count - first;
+      : stream_(stream), staging_(kCopyBlockSize + kFixedCopy), total_(total), onBlock_(onBlock) {
+    pieces_.reserve(kMaxPendingPieces);
   }
+
+  // `data` must stay as it is until the next Flush().
+  void Write(const std::uint8_t* data, std::size_t count) {
+    if (count >= kGatherMinimum) {
+      CloseStaged();
+      pieces_.push_back({data, count});
+      pending_ += count;
+      if (pieces_.size() >= kMaxPendingPieces - 1) Flush();
+      return;
+    }
+    std::memcpy(Reserve(count), data, count);
+    Commit(count);
+  }
+
+  // Room for `count` bytes (a staging buffer's worth at most) in the
+  // staging buffer, with kFixedCopy bytes to spare beyond them.
+  std::uint8_t* Reserve(std::size_t count) {
+    if (count > kCopyBlockSize - used_) Flush();
+    return staging_.data() + used_;
+  }
+  void Commit(std::size_t count) {
+    used_ += count;
+    pending_ += count;
+  }
+  std::size_t StagingRoom() const { return kCopyBlockSize - used_; }
 
   void Flush() {
-    if (used_ == 0) return;
-    Put(buffer_.data(), used_);
-    used_ = 0;
-  }
-
-private:
-  void Put(const std::uint8_t* data, std::size_t count) {
-    stream_.Write(data, static_cast<std::int64_t>(count));
-    written_ += count;
+    CloseStaged();
+    if (pieces_.empty()) return;
+    stream_.WriteGather(pieces_.data(), pieces_.size());
+    written_ += pending_;
+    pending_ = 0;
+    pieces_.clear();
+    used_ = staged_ = 0;
     if (onBlock_) onBlock_(written_, total_);
   }
 
+private:
+  // Ends the staged bytes' piece, so the next piece follows it in order.
+  void CloseStaged() {
+    if (used_ == staged_) return;
+    pieces_.push_back({staging_.data() + staged_, used_ - staged_});
+    staged_ = used_;
+  }
+
   TFileStream& stream_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t used_ = 0;
+  std::vector<platform::TByteRun> pieces_;
+  std::vector<std::uint8_t> staging_;
+  std::size_t used_ = 0;    // staging bytes in use
+  std::size_t staged_ = 0;  // staging bytes already listed as pieces
+  std::uint64_t pending_ = 0;
   std::uint64_t written_ = 0;
   std::uint64_t total_;
   const TBlockCallback& onBlock_;
@@ -78,8 +105,9 @@ private:
 // it out in pieces of any size.
 class TSampleReader {
 public:
-  TSampleReader(TFileStream& stream, std::int64_t start, std::uint64_t length)
-      : stream_(stream), buffer_(2 * kCopyBlockSize), position_(start), unread_(length) {}
+  TSampleReader(TFileStream& stream, std::int64_t start, std::uint64_t length, TSampleWriter& writer)
+      : stream_(stream), writer_(writer), buffer_(2 * kCopyBlockSize + kFixedCopy),
+        position_(start), unread_(length) {}
 
   const std::uint8_t* Data() const { return buffer_.data() + pos_; }
   std::size_t Available() const { return end_ - pos_; }
@@ -88,11 +116,14 @@ public:
   // Makes at least `count` bytes (one block at most) available at Data().
   void Ensure(std::size_t count) {
     if (Available() >= count) return;
+    // The writer may still point into this buffer.
+    writer_.Flush();
     const std::size_t kept = Available();
     std::memmove(buffer_.data(), Data(), kept);
     pos_ = 0;
     end_ = kept;
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(unread_, buffer_.size() - kept));
+    const auto want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(unread_, 2 * kCopyBlockSize - kept));
     stream_.Seek(position_);
     // A short read means the source no longer holds the data it held when it
     // was loaded; ReadBuffer raises then, naming the source.
@@ -103,12 +134,12 @@ public:
     if (end_ < count) throw std::logic_error("copy asked for bytes beyond the sample data");
   }
 
-  // Hands the next `count` bytes to `writer`, in the largest runs held.
-  void CopyTo(std::uint64_t count, TSampleWriter& writer) {
+  // Hands the next `count` bytes to the writer, in the largest runs held.
+  void CopyTo(std::uint64_t count) {
     while (count > 0) {
       if (Available() == 0) Ensure(1);
       const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(count, Available()));
-      writer.Write(Data(), run);
+      writer_.Write(Data(), run);
       Advance(run);
       count -= run;
     }
@@ -126,6 +157,7 @@ public:
 
 private:
   TFileStream& stream_;
+  TSampleWriter& writer_;
   std::vector<std::uint8_t> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
@@ -235,8 +267,8 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
 
   TFileStream in(sourcePath, TFileStream::Mode::OpenRead);
   TFileStream out(outputPath, TFileStream::Mode::Create);
-  TSampleReader reader(in, source.DataStart(), source.Header.DataSize);
   TSampleWriter writer(out, kWaveHeaderSize + plan.NewSize, onBlock);
+  TSampleReader reader(in, source.DataStart(), source.Header.DataSize, writer);
   TProgressReporter reporter(progress, plan.K);
   writer.Write(header.data(), header.size());
 
@@ -245,6 +277,9 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
   // and leaves out the one after them.
   const std::uint64_t groupBytes = (plan.Lengthen ? plan.S : plan.S + 1) * frame;
   const std::uint64_t runBytes = plan.S * frame;
+  const std::uint64_t repeatBytes = plan.Lengthen ? frame : 0;
+  const std::uint64_t outPerGroup = runBytes + repeatBytes;
+  const bool tinyGroups = runBytes <= kFixedCopy && repeatBytes <= kFixedCopy;
   std::uint64_t done = 0;
   if (runBytes == 0) {
     // Every step only leaves a frame out: nothing of them is read.
@@ -256,24 +291,39 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
     if (groupBytes <= kCopyBlockSize) {
       // As many whole groups as the input buffer holds, in one pass.
       reader.Ensure(static_cast<std::size_t>(groupBytes));
-      const std::uint64_t groups = std::min({plan.K - done, reader.Available() / groupBytes,
-                                             reporter.StepsBeforeReport(done)});
+      std::uint64_t groups = std::min({plan.K - done, reader.Available() / groupBytes,
+                                       reporter.StepsBeforeReport(done)});
       const std::uint8_t* group = reader.Data();
-      for (std::uint64_t g = 0; g < groups; ++g, group += groupBytes) {
-        writer.Write(group, runBytes);
-        if (plan.Lengthen) writer.Write(group + runBytes - frame, frame);
+      if (tinyGroups) {
+        groups = std::min<std::uint64_t>(groups, std::max<std::uint64_t>(1, writer.StagingRoom() / outPerGroup));
+        const auto bytes = static_cast<std::size_t>(groups * outPerGroup);
+        std::uint8_t* to = writer.Reserve(bytes);
+        for (std::uint64_t g = 0; g < groups; ++g, group += groupBytes) {
+          std::memcpy(to, group, kFixedCopy);
+          to += runBytes;
+          if (repeatBytes) {
+            std::memcpy(to, group + runBytes - frame, kFixedCopy);
+            to += repeatBytes;
+          }
+        }
+        writer.Commit(bytes);
+      } else {
+        for (std::uint64_t g = 0; g < groups; ++g, group += groupBytes) {
+          writer.Write(group, runBytes);
+          if (repeatBytes) writer.Write(group + runBytes - frame, frame);
+        }
       }
       reader.Advance(static_cast<std::size_t>(groups * groupBytes));
       done += groups;
     } else if (plan.Lengthen) {
-      reader.CopyTo(runBytes - frame, writer);
+      reader.CopyTo(runBytes - frame);
       reader.Ensure(frame);
       writer.Write(reader.Data(), frame);
       writer.Write(reader.Data(), frame);
       reader.Advance(frame);
       ++done;
     } else {
-      reader.CopyTo(runBytes, writer);
+      reader.CopyTo(runBytes);
       reader.Skip(frame);
       ++done;
     }
@@ -281,7 +331,7 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
   }
   // The last frames unchanged, then the bytes of a partial frame, so the
   // copy holds exactly the data size its header states.
-  reader.CopyTo(plan.Rest * frame + plan.Partial, writer);
+  reader.CopyTo(plan.Rest * frame + plan.Partial);
   writer.Flush();
   out.Commit();
 }

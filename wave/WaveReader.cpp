@@ -18,8 +18,11 @@ using platform::TFileStream;
 // behind the canonical format chunk.
 constexpr std::int64_t kDataSearchStart = static_cast<std::int64_t>(kDataTagOffset);
 
-// Bytes read per block by the tag search.
-constexpr std::int64_t kSearchBlockSize = 1 << 20;
+// Bytes read per block by the tag search: small at first, since the tags
+// of most files stand in their first bytes, then doubling up to the large
+// block that reads a long chunk at the file system's speed.
+constexpr std::size_t kFirstSearchBlock = 4 << 10;
+constexpr std::size_t kSearchBlockSize = 1 << 20;
 
 // In an extensible format block, the subformat GUID follows the 16-byte
 // basic block and 8 more bytes (extension size, valid bits, channel mask).
@@ -36,12 +39,14 @@ static_assert(kFmtTagOffset + kFmtChunkReadSize == kDataTagOffset,
 
 std::int64_t FindTagIn(TFileStream& stream, const TTag& tag, std::int64_t from) {
   const std::size_t overlap = tag.size() - 1;  // a tag may straddle two blocks
-  std::vector<char> buffer(static_cast<std::size_t>(kSearchBlockSize) + overlap);
+  std::vector<char> buffer;
+  std::size_t block = kFirstSearchBlock;
   std::int64_t bufferStart = from;  // file offset of buffer[0]
   std::size_t kept = 0;
   stream.Seek(from);
-  for (;;) {
-    const std::int64_t got = stream.Read(buffer.data() + kept, kSearchBlockSize);
+  for (;; block = std::min(2 * block, kSearchBlockSize)) {
+    buffer.resize(kept + block);
+    const std::int64_t got = stream.Read(buffer.data() + kept, static_cast<std::int64_t>(block));
     if (got == 0) return -1;
     const std::size_t filled = kept + static_cast<std::size_t>(got);
     if (const void* hit = memmem(buffer.data(), filled, tag.data(), tag.size()))

@@ -1,0 +1,312 @@
+// Times the corrected copy against plain copies of the same source, on
+// files it makes itself, and prints one table. Medians of several runs
+// after a warm-up, with the sources in the page cache.
+//
+//   varnelo-bench [--runs N] [--dir FOLDER] [--no-sox]
+
+#include "platform/Application.h"
+#include "ui/Unit1.h"
+#include "wave/CorrectedWave.h"
+#include "wave/WaveReader.h"
+#include "wave/WaveTexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;  // as the copy's blocks
+
+struct TSource {
+  std::string label;
+  QString path;
+  std::uint32_t rate;
+  std::uint16_t channels;
+  std::uint16_t bits;
+  std::uint64_t seconds;
+  std::uint64_t leadingChunk;  // bytes of a chunk before the data
+};
+
+void Die(const std::string& what) {
+  std::fprintf(stderr, "varnelo-bench: %s: %s\n", what.c_str(), std::strerror(errno));
+  std::exit(1);
+}
+
+void PutU32(std::vector<char>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A canonical PCM file of noise-like samples, with an optional JUNK chunk
+// before the data.
+void MakeSource(const TSource& s) {
+  const std::uint16_t frame = static_cast<std::uint16_t>(s.channels * s.bits / 8);
+  const std::uint64_t dataSize = s.seconds * s.rate * frame;
+  std::vector<char> head(44 + (s.leadingChunk ? 8 : 0), 0);
+  std::memcpy(head.data(), "RIFF", 4);
+  PutU32(head, 4, static_cast<std::uint32_t>(36 + dataSize + (s.leadingChunk ? 8 + s.leadingChunk : 0)));
+  std::memcpy(head.data() + 8, "WAVEfmt ", 8);
+  PutU32(head, 16, 16);
+  head[20] = 1;
+  head[22] = static_cast<char>(s.channels);
+  PutU32(head, 24, s.rate);
+  PutU32(head, 28, s.rate * frame);
+  head[32] = static_cast<char>(frame);
+  head[34] = static_cast<char>(s.bits);
+  std::size_t at = 36;
+  const int fd = ::open(s.path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) Die("create " + s.path.toStdString());
+  if (s.leadingChunk) {
+    std::memcpy(head.data() + at, "JUNK", 4);
+    PutU32(head, at + 4, static_cast<std::uint32_t>(s.leadingChunk));
+    if (::write(fd, head.data(), at + 8) < 0) Die("write");
+    std::vector<char> zeros(s.leadingChunk, 0);
+    if (::write(fd, zeros.data(), zeros.size()) != static_cast<ssize_t>(zeros.size())) Die("write");
+    head.erase(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    at = 0;
+    head.resize(8);
+  }
+  std::memcpy(head.data() + at, "data", 4);
+  PutU32(head, at + 4, static_cast<std::uint32_t>(dataSize));
+  if (::write(fd, head.data(), at + 8) < 0) Die("write");
+  std::vector<char> block(kBufferSize);
+  std::uint32_t x = 12345;
+  for (char& c : block) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+  for (std::uint64_t left = dataSize; left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+    if (::write(fd, block.data(), n) != static_cast<ssize_t>(n)) Die("write");
+    left -= n;
+  }
+  ::close(fd);
+}
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int runs = 5;
+
+// Median time of `job` over `runs` runs after one warm-up; `reset` runs
+// before each, untimed.
+double Time(const std::function<void()>& job, const std::function<void()>& reset = {}) {
+  std::vector<double> times;
+  for (int i = 0; i <= runs; ++i) {
+    if (reset) reset();
+    const auto t0 = Clock::now();
+    job();
+    const double ms = Milliseconds(Clock::now() - t0);
+    if (i > 0) times.push_back(ms);
+  }
+  return Median(times);
+}
+
+void ReadAll(const QString& path) {
+  const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+  std::vector<char> b(kBufferSize);
+  while (::read(fd, b.data(), b.size()) > 0) {
+  }
+  ::close(fd);
+}
+
+void CopyReadWrite(const QString& from, const QString& to, bool sync) {
+  const int in = ::open(from.toLocal8Bit().constData(), O_RDONLY);
+  const int out = ::open(to.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) Die("plain copy");
+  std::vector<char> b(kBufferSize);
+  ssize_t n;
+  while ((n = ::read(in, b.data(), b.size())) > 0)
+    if (::write(out, b.data(), static_cast<std::size_t>(n)) != n) Die("plain copy write");
+  if (sync) ::fdatasync(out);
+  ::close(in);
+  ::close(out);
+}
+
+void CopyFileRange(const QString& from, const QString& to) {
+  const int in = ::open(from.toLocal8Bit().constData(), O_RDONLY);
+  const int out = ::open(to.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) Die("copy_file_range");
+  while (::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0) > 0) {
+  }
+  ::close(in);
+  ::close(out);
+}
+
+long StatusKiB(const char* field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(field)) return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').front().toLong();
+  return -1;
+}
+
+// Peak resident memory that `job` adds above the process's size before it,
+// measured in a child process so that each case starts from the same size.
+double PeakExtraMiB(const std::function<void()>& job) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) Die("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");  // peak := current
+    clear.close();
+    const long idle = StatusKiB("VmRSS:");
+    job();
+    const long extra = StatusKiB("VmHWM:") - idle;
+    if (::write(pipeFds[1], &extra, sizeof extra) < 0) _exit(1);
+    _exit(0);
+  }
+  ::close(pipeFds[1]);
+  long extra = -1;
+  if (::read(pipeFds[0], &extra, sizeof extra) != sizeof extra) extra = -1;
+  ::close(pipeFds[0]);
+  ::waitpid(pid, nullptr, 0);
+  return extra / 1024.0;
+}
+
+bool HaveSox() { return !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty(); }
+
+double TimeSox(const QString& source, const QString& out, double factor) {
+  const std::string cmd = "sox '" + source.toStdString() + "' '" + out.toStdString() + "' speed " +
+                          std::to_string(factor) + " 2>/dev/null";
+  const auto t0 = Clock::now();
+  if (std::system(cmd.c_str()) != 0) return -1;
+  return Milliseconds(Clock::now() - t0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A fixed threshold: large buffers always come from, and go back to, the
+  // system, so no case runs in memory an earlier case left resident and the
+  // peak of each case is its own.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  QString base = QDir::tempPath();
+  bool sox = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--dir" && i + 1 < argc) base = QString::fromLocal8Bit(argv[++i]);
+    else if (a == "--no-sox") sox = false;
+    else {
+      std::fprintf(stderr, "usage: varnelo-bench [--runs N] [--dir FOLDER] [--no-sox]\n");
+      return 2;
+    }
+  }
+  sox = sox && HaveSox();
+  QTemporaryDir dir(base + QStringLiteral("/varnelo-bench-XXXXXX"));
+  if (!dir.isValid()) Die("temporary folder");
+  const QString out = dir.filePath(QStringLiteral("out.wav"));
+  const auto removeOut = [&out] { QFile::remove(out); };
+
+  const std::vector<TSource> sources = {
+      {"10 min 44.1k/16/2", dir.filePath(QStringLiteral("ten-minutes.wav")), 44100, 2, 16, 600, 0},
+      {"1 h 48k/24/2", dir.filePath(QStringLiteral("one-hour.wav")), 48000, 2, 24, 3600, 0},
+  };
+  const TSource behindChunk{"data behind 50 MB", dir.filePath(QStringLiteral("behind-chunk.wav")),
+                            44100, 2, 16, 10, 50u << 20};
+  std::printf("Making the sources in %s ...\n", dir.path().toLocal8Bit().constData());
+  for (const TSource& s : sources) MakeSource(s);
+  MakeSource(behindChunk);
+
+  std::printf("\nLoading (tag search and both texts), median of %d runs:\n", runs);
+  for (const TSource* s : {&sources[0], &sources[1], &behindChunk}) {
+    ReadAll(s->path);
+    const double ms = Time([&] {
+      const wave::TWaveInfo info = wave::ReadWaveInfo(s->path);
+      (void)wave::MakePlayingTimeText(info.Header);
+      (void)wave::MakeAttributeText(info.Header);
+    });
+    std::printf("  %-20s %8.3f ms\n", s->label.c_str(), ms);
+  }
+
+  std::printf("\n%-18s %-14s %8s %9s %9s %9s %9s %7s %7s %7s %9s\n", "source", "case", "MB",
+              "r/w ms", "r/w+sync", "cfr ms", "corr ms", "x r/w", "x sync", "x cfr", "peak MiB");
+  for (const TSource& s : sources) {
+    ReadAll(s.path);
+    const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
+    const double mb = static_cast<double>(QFileInfo(s.path).size()) / 1e6;
+    const double rw = Time([&] { CopyReadWrite(s.path, out, false); }, removeOut);
+    const double rwSync = Time([&] { CopyReadWrite(s.path, out, true); }, removeOut);
+    const double cfr = Time([&] { CopyFileRange(s.path, out); }, removeOut);
+
+    const std::uint64_t total = info.Header.DataSize / info.Header.BlockAlign;
+    const std::uint32_t perMs = info.Header.SampleRate / 1000;
+    // Leaves out all frames but one per thousand: every step copies nothing.
+    const auto worst = -static_cast<std::int32_t>((total - total / 1000) / perMs);
+    struct Case {
+      std::string name;
+      std::int32_t n;
+    };
+    const std::vector<Case> cases = {{"+1", 1},         {"-1", -1},         {"+250", 250},
+                                     {"-250", -250},    {"+60000", 60000}, {"-60000", -60000},
+                                     {"keep 1/1000", worst}};
+    for (const Case& c : cases) {
+      const auto job = [&] { wave::WriteCorrectedWave(info, s.path, out, c.n); };
+      const double ms = Time(job, removeOut);
+      const double peak = PeakExtraMiB(job);
+      removeOut();
+      std::printf("%-18s %-14s %8.1f %9.1f %9.1f %9.1f %9.1f %7.2f %7.2f %7.2f %9.1f\n", s.label.c_str(),
+                  c.name.c_str(), mb, rw, rwSync, cfr, ms, ms / rw, ms / rwSync, ms / cfr, peak);
+    }
+  }
+
+  if (sox) {
+    // sox resamples: far slower, so one run on the shorter source.
+    const TSource& s = sources[0];
+    const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
+    const double rw = Time([&] { CopyReadWrite(s.path, out, false); }, removeOut);
+    std::printf("\nsox speed on %s (one run):\n", s.label.c_str());
+    for (const std::int32_t n : {250, -250}) {
+      const wave::TCorrectionPlan plan = wave::PlanCorrection(info.Header, n);
+      const double factor = static_cast<double>(plan.Total) /
+                            static_cast<double>(n > 0 ? plan.Total + plan.K : plan.Total - plan.K);
+      removeOut();
+      const double ms = TimeSox(s.path, out, factor);
+      std::printf("  N=%+6d  sox %9.1f ms  x r/w %7.2f\n", n, ms, ms / rw);
+    }
+    removeOut();
+  }
+
+  // The window's share: the same correction through MakeCorrectedWave, with
+  // the window on the offscreen platform, against the core alone.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  platform::TApplication application(argc, argv);
+  application.CreateForm(Form1);
+  std::printf("\nThrough the window (MakeCorrectedWave) against the core alone:\n");
+  for (const TSource& s : sources) {
+    const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
+    Form1->Label6->SetCaption(s.path);
+    LoadWaveInfo(s.path);
+    Form1->Label5->SetCaption(dir.path() + u'/');
+    Form1->Edit1->SetText(QStringLiteral("-250"));
+    const QString windowOut = wave::MakeCorrectedName(dir.path() + u'/', s.path, -250);
+    const double core = Time([&] { wave::WriteCorrectedWave(info, s.path, out, -250); }, removeOut);
+    const double window = Time([] { MakeCorrectedWave(); }, [&] { QFile::remove(windowOut); });
+    QFile::remove(windowOut);
+    removeOut();
+    std::printf("  %-18s core %9.1f ms  window %9.1f ms  x %5.3f\n", s.label.c_str(), core, window,
+                window / core);
+  }
+  return 0;
+}
