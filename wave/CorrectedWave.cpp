@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -19,9 +20,17 @@ using platform::TFileStream;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 constexpr std::uint64_t kMaxChunkSize = std::numeric_limits<std::uint32_t>::max();
 
-// Bytes read from the source at a time. The copy's memory stays at a few
-// of these whatever the file size and the correction.
+// The input buffer's size: the source is read in blocks of up to this many
+// bytes. The copy's memory stays at about this much plus the staging
+// buffer, whatever the file size and the correction.
 constexpr std::size_t kCopyBlockSize = std::size_t{1} << 20;
+
+// Groups up to this size are moved whole from the input buffer; larger ones
+// stream through it.
+constexpr std::size_t kLargestWholeGroup = kCopyBlockSize / 2;
+
+// Short pieces are gathered here before they are written.
+constexpr std::size_t kStagingSize = std::size_t{1} << 20;
 
 // Pieces at least this long are written straight from the input buffer;
 // shorter ones are gathered in a staging buffer first.
@@ -42,7 +51,11 @@ constexpr std::size_t kFixedCopy = 64;
 class TSampleWriter {
 public:
   TSampleWriter(TFileStream& stream, std::uint64_t total, const TBlockCallback& onBlock)
-      : stream_(stream), staging_(kCopyBlockSize + kFixedCopy), total_(total), onBlock_(onBlock) {
+      : stream_(stream),
+        // Not cleared first: only the bytes written are ever read.
+        staging_(std::make_unique_for_overwrite<std::uint8_t[]>(kStagingSize + kFixedCopy)),
+        total_(total),
+        onBlock_(onBlock) {
     pieces_.reserve(kMaxPendingPieces);
   }
 
@@ -62,14 +75,14 @@ public:
   // Room for `count` bytes (a staging buffer's worth at most) in the
   // staging buffer, with kFixedCopy bytes to spare beyond them.
   std::uint8_t* Reserve(std::size_t count) {
-    if (count > kCopyBlockSize - used_) Flush();
-    return staging_.data() + used_;
+    if (count > kStagingSize - used_) Flush();
+    return staging_.get() + used_;
   }
   void Commit(std::size_t count) {
     used_ += count;
     pending_ += count;
   }
-  std::size_t StagingRoom() const { return kCopyBlockSize - used_; }
+  std::size_t StagingRoom() const { return kStagingSize - used_; }
 
   void Flush() {
     CloseStaged();
@@ -86,13 +99,13 @@ private:
   // Ends the staged bytes' piece, so the next piece follows it in order.
   void CloseStaged() {
     if (used_ == staged_) return;
-    pieces_.push_back({staging_.data() + staged_, used_ - staged_});
+    pieces_.push_back({staging_.get() + staged_, used_ - staged_});
     staged_ = used_;
   }
 
   TFileStream& stream_;
   std::vector<platform::TByteRun> pieces_;
-  std::vector<std::uint8_t> staging_;
+  std::unique_ptr<std::uint8_t[]> staging_;
   std::size_t used_ = 0;    // staging bytes in use
   std::size_t staged_ = 0;  // staging bytes already listed as pieces
   std::uint64_t pending_ = 0;
@@ -106,28 +119,31 @@ private:
 class TSampleReader {
 public:
   TSampleReader(TFileStream& stream, std::int64_t start, std::uint64_t length, TSampleWriter& writer)
-      : stream_(stream), writer_(writer), buffer_(2 * kCopyBlockSize + kFixedCopy),
-        position_(start), unread_(length) {}
+      : stream_(stream),
+        writer_(writer),
+        buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kCopyBlockSize + kFixedCopy)),
+        position_(start),
+        unread_(length) {}
 
-  const std::uint8_t* Data() const { return buffer_.data() + pos_; }
+  const std::uint8_t* Data() const { return buffer_.get() + pos_; }
   std::size_t Available() const { return end_ - pos_; }
   void Advance(std::size_t count) { pos_ += count; }
 
-  // Makes at least `count` bytes (one block at most) available at Data().
+  // Makes at least `count` bytes (kLargestWholeGroup at most) available at
+  // Data().
   void Ensure(std::size_t count) {
     if (Available() >= count) return;
     // The writer may still point into this buffer.
     writer_.Flush();
     const std::size_t kept = Available();
-    std::memmove(buffer_.data(), Data(), kept);
+    std::memmove(buffer_.get(), Data(), kept);
     pos_ = 0;
     end_ = kept;
-    const auto want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(unread_, 2 * kCopyBlockSize - kept));
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(unread_, kCopyBlockSize - kept));
     stream_.Seek(position_);
     // A short read means the source no longer holds the data it held when it
     // was loaded; ReadBuffer raises then, naming the source.
-    stream_.ReadBuffer(buffer_.data() + end_, static_cast<std::int64_t>(want));
+    stream_.ReadBuffer(buffer_.get() + end_, static_cast<std::int64_t>(want));
     end_ += want;
     position_ += static_cast<std::int64_t>(want);
     unread_ -= want;
@@ -158,7 +174,7 @@ public:
 private:
   TFileStream& stream_;
   TSampleWriter& writer_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::int64_t position_;  // file offset of the first byte not yet read
@@ -288,7 +304,7 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
     done = plan.K;
   }
   while (done < plan.K) {
-    if (groupBytes <= kCopyBlockSize) {
+    if (groupBytes <= kLargestWholeGroup) {
       // As many whole groups as the input buffer holds, in one pass.
       reader.Ensure(static_cast<std::size_t>(groupBytes));
       std::uint64_t groups = std::min({plan.K - done, reader.Available() / groupBytes,
