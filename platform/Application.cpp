@@ -42,6 +42,8 @@ void TApplication::Dispatch(const std::function<void()>& handler) noexcept {
   try {
     try {
       handler();
+    } catch (const EAbort&) {
+      // Ended on purpose; nothing to report.
     } catch (const std::exception& e) {
       ShowException(e);
     } catch (...) {

@@ -45,7 +45,8 @@ public:
   QString Title() const;
 
   // Runs an event handler. An error that leaves it ends the handler there
-  // and is shown by ShowException; nothing is thrown into the event loop.
+  // and is shown by ShowException (EAbort quietly); nothing is thrown into
+  // the event loop.
   void Dispatch(const std::function<void()>& handler) noexcept;
 
   // The error report: a modal message box with the error's message, an OK

@@ -58,6 +58,14 @@ public:
   explicit EDivByZero(const QString& what);
 };
 
+// Ends a handler quietly: the error report shows nothing for it.
+class EAbort : public Exception {
+public:
+  EAbort() : Exception(QStringLiteral("中断しました")) {}
+};
+
+[[noreturn]] inline void Abort() { throw EAbort(); }
+
 // A value outside the range the operation can handle.
 class ERangeError : public Exception {
 public:

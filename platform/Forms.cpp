@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Shell.h"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -57,6 +58,11 @@ public:
         form_(form) {}
 
 protected:
+  void closeEvent(QCloseEvent* event) override {
+    form_->closed_ = true;
+    QWidget::closeEvent(event);
+  }
+
   void dragEnterEvent(QDragEnterEvent* event) override {
     if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
   }
@@ -193,6 +199,7 @@ void TForm::SetTabOrder(const std::vector<TControl*>& controls) {
 void TForm::Show() {
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     widget_->move(screen->availableGeometry().center() - widget_->rect().center());
+  closed_ = false;
   widget_->show();
 }
 

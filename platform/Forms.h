@@ -123,6 +123,8 @@ public:
   void SetTabOrder(const std::vector<TControl*>& controls);
   void Show();
   void Close();
+  // Whether the window has been closed since it was last shown.
+  bool Closed() const { return closed_; }
 
   // Runs once, after the application object has stored the form.
   TNotifyEvent OnCreate;
@@ -141,8 +143,10 @@ public:
 
 private:
   friend class TControl;
+  friend class TFormWidget;
 
   std::unique_ptr<TFormWidget> widget_;
+  bool closed_ = false;
   std::map<UINT, std::function<void(TMessage&)>> handlers_;
   std::vector<TControl*> controls_;  // owned
 };

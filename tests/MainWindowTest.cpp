@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -276,6 +277,86 @@ TEST_F(MainWindowTest, RefusedCopyNeverShowsFinished) {
   EXPECT_TRUE(shown);
   EXPECT_NE(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
   EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("take1 (-70000ms).wav")));
+}
+
+// ---- Faults during a copy --------------------------------------------------------
+
+struct FaultCase {
+  friend std::ostream& operator<<(std::ostream& os, const FaultCase& c) { return os << c.name; }
+  const char* name;
+  // Breaks something after the file is loaded and the folder chosen; returns
+  // a text the error report must contain.
+  std::function<QString(const QString& source, const QString& destination)> sabotage;
+};
+
+class CopyFaultTest : public MainWindowTest, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CopyFaultTest, IsReportedLeavesNoFileAndTheWindowGoesOn) {
+  const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
+  const QString destination = folder_ + QStringLiteral("out/");
+  ASSERT_TRUE(QDir().mkpath(destination));
+  const QString output = destination + QStringLiteral("take1 (-250ms).wav");
+  const Bytes earlier(64, 0x77);
+  WriteFile(output, earlier);
+  Drop({source});
+  form_->Label5->SetCaption(destination);
+  form_->Edit1->SetText(QStringLiteral("-250"));
+
+  const QString fragment = GetParam().sabotage(source, destination);
+  bool shown = false;
+  ExpectErrorReport(fragment, &shown);
+  Click(form_->Button2);
+  EXPECT_TRUE(shown);
+  EXPECT_NE(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+  if (QDir(destination).exists()) {
+    EXPECT_EQ(testing_support::ListFiles(destination), std::vector<std::string>{"take1 (-250ms).wav"});
+    EXPECT_EQ(ReadFile(output), earlier);
+  }
+  Click(form_->Button4);
+  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("250")) << "the window still takes commands";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CopyFaultTest,
+    testing::Values(
+        FaultCase{"DestinationRemoved",
+                  [](const QString&, const QString& destination) {
+                    QDir(destination).removeRecursively();
+                    return destination;
+                  }},
+        FaultCase{"DestinationNotWritable",
+                  [](const QString&, const QString&) {
+                    // Nothing can be created there, not even by root.
+                    Form1->Label5->SetCaption(QStringLiteral("/proc/"));
+                    return QStringLiteral("/proc/take1 (-250ms).wav");
+                  }},
+        FaultCase{"SourceRemoved",
+                  [](const QString& source, const QString&) {
+                    QFile::remove(source);
+                    return source;
+                  }},
+        FaultCase{"SourceTruncated",
+                  [](const QString& source, const QString&) {
+                    QFile::resize(source, 44 + 1000000);
+                    return source;
+                  }}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST_F(MainWindowTest, ClosingTheWindowAbandonsTheCopy) {
+  TWaveFixture w;
+  w.Data = Bytes(std::size_t{64} << 20, 0x11);  // long enough to be under way
+  const QString source = folder_ + QStringLiteral("long.wav");
+  WriteFile(source, w.Build());
+  Drop({source});
+  form_->Edit1->SetText(QStringLiteral("1"));
+  const QString previousReport = platform::Application->LastErrorMessage();
+  // Runs from the copy's first look at the event queue.
+  QTimer::singleShot(0, [this] { form_->Close(); });
+  Click(form_->Button2);
+  EXPECT_TRUE(form_->Closed());
+  EXPECT_EQ(platform::Application->LastErrorMessage(), previousReport) << "no error report";
+  EXPECT_NE(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+  EXPECT_EQ(testing_support::ListFiles(dir_.path()), std::vector<std::string>{"long.wav"});
 }
 
 // ---- The folder chooser ------------------------------------------------------

@@ -159,13 +159,15 @@ void MakeCorrectedWave() {
 
   TStatusBar* status = Form1->StatusBar1;
   // Pending events run between the steps and between the blocks of a long
-  // step, so the window stays responsive and shows the progress.
+  // step, so the window stays responsive and shows the progress. A window
+  // closed meanwhile abandons the copy, which then leaves no file.
   auto lastEvents = std::chrono::steady_clock::now();
   const auto letEventsRun = [&lastEvents] {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastEvents < kEventInterval) return;
     lastEvents = now;
     Application->ProcessMessages();
+    if (Form1->Closed()) Abort();
   };
   wave::WriteCorrectedWave(
       LoadedWave(), sourcePath, outputPath, n,
