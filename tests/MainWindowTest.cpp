@@ -100,6 +100,17 @@ protected:
     });
   }
 
+  // "WAV作成" with `correction` must be refused with a report containing
+  // `fragment`, and the status bar must not say the copy finished.
+  void ExpectRefusedCopy(const QString& correction, const QString& fragment) {
+    form_->Edit1->SetText(correction);
+    bool shown = false;
+    ExpectErrorReport(fragment, &shown);
+    Click(form_->Button2);
+    EXPECT_TRUE(shown);
+    EXPECT_NE(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+  }
+
   QTemporaryDir dir_;
   QString folder_;
   std::unique_ptr<TForm1> form_;
@@ -214,15 +225,10 @@ TEST_F(MainWindowTest, CancelledFileDialogKeepsTheSource) {
 TEST_F(MainWindowTest, NonIntegerCorrectionIsReportedAndTheWindowGoesOn) {
   const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
   Drop({source});
-  form_->Edit1->SetText(QStringLiteral("12ms"));
-  bool shown = false;
-  ExpectErrorReport(QStringLiteral("「12ms」"), &shown);
-  Click(form_->Button2);
-  EXPECT_TRUE(shown);
-  EXPECT_NE(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+  ExpectRefusedCopy(QStringLiteral("12ms"), QStringLiteral("「12ms」"));
 
   form_->Edit1->SetText(QString());
-  shown = false;
+  bool shown = false;
   ExpectErrorReport(QStringLiteral("「」"), &shown);
   Click(form_->Button4);
   EXPECT_TRUE(shown);
@@ -258,24 +264,15 @@ TEST_F(MainWindowTest, FileThatIsNoWaveLeavesNothingLoaded) {
   EXPECT_EQ(WaveHeader, wave::TWaveHeader{});
 
   // A copy now cannot pair the new path with the old file's header.
-  form_->Edit1->SetText(QStringLiteral("100"));
   form_->Label5->SetCaption(folder_);
-  shown = false;
-  ExpectErrorReport(QStringLiteral("読み込まれていない"), &shown);
-  Click(form_->Button2);
-  EXPECT_TRUE(shown);
+  ExpectRefusedCopy(QStringLiteral("100"), QStringLiteral("読み込まれていない"));
   EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("notes (100ms).wav")));
 }
 
 TEST_F(MainWindowTest, RefusedCopyNeverShowsFinished) {
   const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
   Drop({source});
-  form_->Edit1->SetText(QStringLiteral("-70000"));
-  bool shown = false;
-  ExpectErrorReport(QStringLiteral("-70000"), &shown);
-  Click(form_->Button2);
-  EXPECT_TRUE(shown);
-  EXPECT_NE(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+  ExpectRefusedCopy(QStringLiteral("-70000"), QStringLiteral("-70000"));
   EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("take1 (-70000ms).wav")));
 }
 
@@ -300,14 +297,7 @@ TEST_P(CopyFaultTest, IsReportedLeavesNoFileAndTheWindowGoesOn) {
   WriteFile(output, earlier);
   Drop({source});
   form_->Label5->SetCaption(destination);
-  form_->Edit1->SetText(QStringLiteral("-250"));
-
-  const QString fragment = GetParam().sabotage(source, destination);
-  bool shown = false;
-  ExpectErrorReport(fragment, &shown);
-  Click(form_->Button2);
-  EXPECT_TRUE(shown);
-  EXPECT_NE(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+  ExpectRefusedCopy(QStringLiteral("-250"), GetParam().sabotage(source, destination));
   if (QDir(destination).exists()) {
     EXPECT_EQ(testing_support::ListFiles(destination), std::vector<std::string>{"take1 (-250ms).wav"});
     EXPECT_EQ(ReadFile(output), earlier);
@@ -344,14 +334,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowTest, ClosingTheWindowAbandonsTheCopy) {
   TWaveFixture w;
-  w.Data = Bytes(std::size_t{64} << 20, 0x11);  // long enough to be under way
+  // Long enough that the copy lets events run several times (every 20 ms).
+  w.Data = Bytes(std::size_t{256} << 20, 0x11);
   const QString source = folder_ + QStringLiteral("long.wav");
   WriteFile(source, w.Build());
   Drop({source});
   form_->Edit1->SetText(QStringLiteral("1"));
   const QString previousReport = platform::Application->LastErrorMessage();
   // Runs from the copy's first look at the event queue.
-  QTimer::singleShot(0, [this] { form_->Close(); });
+  QTimer::singleShot(0, form_->Widget(), [this] { form_->Close(); });
   Click(form_->Button2);
   EXPECT_TRUE(form_->Closed());
   EXPECT_EQ(platform::Application->LastErrorMessage(), previousReport) << "no error report";
