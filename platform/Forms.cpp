@@ -29,11 +29,11 @@ QStringList LocalFiles(const QMimeData* mime) {
   return names;
 }
 
-QFont MakeFont(const QFont& base, const TFontSpec& spec) {
+QFont MakeFont(const QFont& base, const TFontInfo& info) {
   QFont font(base);
-  font.setFamilies({spec.Name});
-  if (spec.Height < 0) font.setPixelSize(-spec.Height);
-  else if (spec.Height > 0) font.setPixelSize(spec.Height);
+  font.setFamilies({info.Name});
+  if (info.Height < 0) font.setPixelSize(-info.Height);
+  else if (info.Height > 0) font.setPixelSize(info.Height);
   return font;
 }
 
@@ -91,7 +91,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   Widget()->setGeometry(left, top, width, height);
 }
 
-void TControl::SetFont(const TFontSpec& font) { Widget()->setFont(MakeFont(Widget()->font(), font)); }
+void TControl::SetFont(const TFontInfo& font) { Widget()->setFont(MakeFont(Widget()->font(), font)); }
 
 void TControl::SetColor(TSystemColor color) {
   QWidget* w = Widget();
@@ -186,7 +186,7 @@ void TForm::SetCaption(const QString& caption) { widget_->setWindowTitle(caption
 
 void TForm::SetClientSize(int width, int height) { widget_->setFixedSize(width, height); }
 
-void TForm::SetFont(const TFontSpec& font) { widget_->setFont(MakeFont(widget_->font(), font)); }
+void TForm::SetFont(const TFontInfo& font) { widget_->setFont(MakeFont(widget_->font(), font)); }
 
 void TForm::SetIcon(const QString& resource) { widget_->setWindowIcon(QIcon(resource)); }
 

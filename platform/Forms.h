@@ -26,7 +26,7 @@ using TNotifyEvent = std::function<void()>;
 // The colours a control can take from the window system's palette.
 enum class TSystemColor { Default, Window, Highlight };
 
-struct TFontSpec {
+struct TFontInfo {
   QString Name;
   int Height = -12;  // negative: the character height in pixels
 };
@@ -41,7 +41,7 @@ public:
   TControl& operator=(const TControl&) = delete;
 
   void SetBounds(int left, int top, int width, int height);
-  void SetFont(const TFontSpec& font);
+  void SetFont(const TFontInfo& font);
   void SetColor(TSystemColor color);      // the background
   void SetFontColor(TSystemColor color);  // the text
   void SetArrowCursor();
@@ -117,7 +117,7 @@ public:
 
   void SetCaption(const QString& caption);
   void SetClientSize(int width, int height);
-  void SetFont(const TFontSpec& font);
+  void SetFont(const TFontInfo& font);
   void SetIcon(const QString& resource);
   // Controls in the order that Tab moves through them.
   void SetTabOrder(const std::vector<TControl*>& controls);

@@ -12,6 +12,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVARNELO_FUZZ=ON -DCMAKE
 cmake --build build-fuzz
 python3 scripts/make-fuzz-corpus.py build-fuzz/seeds
 mkdir -p build-fuzz/corpus build-fuzz/crashes
+# Each input is written to a file and copied; in memory that goes much faster.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 # Per input: 10 s, 16 MiB for any one allocation, 1 GiB in all.
 build-fuzz/fuzz/wave_fuzzer build-fuzz/corpus build-fuzz/seeds \
   -dict=fuzz/wave.dict -max_len=1048576 -timeout=10 -malloc_limit_mb=16 -rss_limit_mb=1024 \

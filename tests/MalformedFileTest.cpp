@@ -171,6 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
                         w.BeforeData = {TChunk{"fmt ", {1, 0, 6, 0, 0x80, 0xBB, 0, 0, 0, 0, 0, 0, 18, 0, 24, 0}}};
                       }),
                       Outcome::Ok, Outcome::Ok, Outcome::Ok, kLonger, u"WAV属性:stereo/16bit/8000Hz"},
+        // Found by the fuzzer (its own check was wrong, the core right): the
+        // data tag in the last four bytes, with no size after it.
+        MalformedCase{"DataTagInTheLastBytes",
+                      [] {
+                        Bytes b = Base().Build();
+                        b.resize(40);
+                        return b;
+                      },
+                      Outcome::Ok, Outcome::Ok, Outcome::RangeError},
         MalformedCase{"NotAWaveFile",
                       [] {
                         const std::string text = "some notes, saved with the wrong name\n";
