@@ -2,7 +2,7 @@
 // files it makes itself, and prints one table. Medians of several runs
 // after a warm-up, with the sources in the page cache.
 //
-//   varnelo-bench [--runs N] [--dir FOLDER] [--no-sox]
+//   varnelo-bench [--runs N] [--dir FOLDER] [--case NAME] [--no-sox]
 
 #include "platform/Application.h"
 #include "ui/Unit1.h"
@@ -120,6 +120,36 @@ double Time(const std::function<void()>& job, const std::function<void()>& reset
   return Median(times);
 }
 
+// Runs the jobs in turn, `runs` rounds after one warm-up round, so that all
+// of them meet the same load on a shared machine. Gives each job's median
+// time, and for each job the median over the rounds of the last job's time
+// divided by that job's time in the same round.
+struct TRoundResults {
+  std::vector<double> medians;
+  std::vector<double> ratios;
+};
+
+TRoundResults TimeInRounds(const std::vector<std::function<void()>>& jobs, const std::function<void()>& reset) {
+  std::vector<std::vector<double>> times(jobs.size());
+  for (int round = 0; round <= runs; ++round) {
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+      reset();
+      const auto t0 = Clock::now();
+      jobs[j]();
+      if (round > 0) times[j].push_back(Milliseconds(Clock::now() - t0));
+    }
+  }
+  TRoundResults r;
+  const std::vector<double>& last = times.back();
+  for (const auto& t : times) {
+    r.medians.push_back(Median(t));
+    std::vector<double> ratio;
+    for (std::size_t i = 0; i < t.size(); ++i) ratio.push_back(last[i] / t[i]);
+    r.ratios.push_back(Median(ratio));
+  }
+  return r;
+}
+
 void ReadAll(const QString& path) {
   const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
   std::vector<char> b(kBufferSize);
@@ -203,13 +233,15 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   QString base = QDir::tempPath();
   bool sox = true;
+  std::string onlyCase;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--dir" && i + 1 < argc) base = QString::fromLocal8Bit(argv[++i]);
     else if (a == "--no-sox") sox = false;
+    else if (a == "--case" && i + 1 < argc) onlyCase = argv[++i];
     else {
-      std::fprintf(stderr, "usage: varnelo-bench [--runs N] [--dir FOLDER] [--no-sox]\n");
+      std::fprintf(stderr, "usage: varnelo-bench [--runs N] [--dir FOLDER] [--case NAME] [--no-sox]\n");
       return 2;
     }
   }
@@ -246,10 +278,6 @@ int main(int argc, char** argv) {
     ReadAll(s.path);
     const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
     const double mb = static_cast<double>(QFileInfo(s.path).size()) / 1e6;
-    const double rw = Time([&] { CopyReadWrite(s.path, out, false); }, removeOut);
-    const double rwSync = Time([&] { CopyReadWrite(s.path, out, true); }, removeOut);
-    const double cfr = Time([&] { CopyFileRange(s.path, out); }, removeOut);
-
     const std::uint64_t total = info.Header.DataSize / info.Header.BlockAlign;
     const std::uint32_t perMs = info.Header.SampleRate / 1000;
     // Leaves out all frames but one per thousand: every step copies nothing.
@@ -262,12 +290,19 @@ int main(int argc, char** argv) {
                                      {"-250", -250},    {"+60000", 60000}, {"-60000", -60000},
                                      {"keep 1/1000", worst}};
     for (const Case& c : cases) {
+      if (!onlyCase.empty() && c.name != onlyCase) continue;
       const auto job = [&] { wave::WriteCorrectedWave(info, s.path, out, c.n); };
-      const double ms = Time(job, removeOut);
+      // The plain copies run in the same rounds as the correction, so each
+      // ratio compares runs made under the same load.
+      const TRoundResults r = TimeInRounds({[&] { CopyReadWrite(s.path, out, false); },
+                                            [&] { CopyReadWrite(s.path, out, true); },
+                                            [&] { CopyFileRange(s.path, out); }, job},
+                                           removeOut);
       const double peak = PeakExtraMiB(job);
       removeOut();
       std::printf("%-18s %-14s %8.1f %9.1f %9.1f %9.1f %9.1f %7.2f %7.2f %7.2f %9.1f\n", s.label.c_str(),
-                  c.name.c_str(), mb, rw, rwSync, cfr, ms, ms / rw, ms / rwSync, ms / cfr, peak);
+                  c.name.c_str(), mb, r.medians[0], r.medians[1], r.medians[2], r.medians[3], r.ratios[0],
+                  r.ratios[1], r.ratios[2], peak);
     }
   }
 
@@ -301,12 +336,18 @@ int main(int argc, char** argv) {
     Form1->Label5->SetCaption(dir.path() + u'/');
     Form1->Edit1->SetText(QStringLiteral("-250"));
     const QString windowOut = wave::MakeCorrectedName(dir.path() + u'/', s.path, -250);
-    const double core = Time([&] { wave::WriteCorrectedWave(info, s.path, out, -250); }, removeOut);
-    const double window = Time([] { MakeCorrectedWave(); }, [&] { QFile::remove(windowOut); });
+    const TRoundResults r =
+        TimeInRounds({[&] { wave::WriteCorrectedWave(info, s.path, out, -250); }, [] { MakeCorrectedWave(); }},
+                     [&] {
+                       removeOut();
+                       QFile::remove(windowOut);
+                     });
+    const double core = r.medians[0];
+    const double window = r.medians[1];
     QFile::remove(windowOut);
     removeOut();
     std::printf("  %-18s core %9.1f ms  window %9.1f ms  x %5.3f\n", s.label.c_str(), core, window,
-                window / core);
+                r.ratios[0]);
   }
   return 0;
 }

@@ -310,6 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Groups of a few frames, moved by the copy's fixed-size path.
         RoundCase{"TinyGroupsLonger", 44100, 4, 441000, 3, 1000},
         RoundCase{"TinyGroupsShorter", 1000, 4, 100001, 3, -25000},
+        RoundCase{"ShortGroupsOfWideFramesLonger", 48000, 24, 200000, 5, 100},
         // One group per frame: every frame doubled.
         RoundCase{"LengthenByAllFrames", 1000, 2, 5000, 0, 5000},
         // S = 0: each step only leaves a frame out; 1 in 1000 frames stays.

@@ -39,9 +39,9 @@ constexpr std::size_t kGatherMinimum = std::size_t{2} << 10;
 // Pieces written per system call at most.
 constexpr std::size_t kMaxPendingPieces = 1024;
 
-// Tiny groups are moved with fixed-size copies of this many bytes, which
-// may run past the piece into bytes that are overwritten next or never
-// used; every buffer has this much room to spare for it.
+// Short groups are moved in fixed-size copies of this many bytes, the last
+// of which may run past the piece into bytes that are overwritten next or
+// never used; every buffer has this much room to spare for it.
 constexpr std::size_t kFixedCopy = 64;
 
 // Writes the copy's output as a list of pieces: long ones point into the
@@ -181,6 +181,26 @@ private:
   std::uint64_t unread_;   // bytes of the data not yet read
 };
 
+// Writes `groups` short groups from `group` on to `to`: each group's first
+// runBytes bytes, then, when repeatBytes is not 0, its last frame again. Moves
+// in fixed-size copies of Chunk bytes (Chunk <= kFixedCopy), which may
+// overrun each piece into room that the next piece or the buffers' spare
+// bytes take.
+template <std::size_t Chunk>
+void MoveShortGroups(std::uint8_t* to, const std::uint8_t* group, std::uint64_t groups,
+                     std::uint64_t groupBytes, std::uint64_t runBytes, std::uint64_t repeatBytes) {
+  static_assert(Chunk <= kFixedCopy);
+  for (std::uint64_t g = 0; g < groups; ++g, group += groupBytes) {
+    for (std::size_t at = 0; at < runBytes; at += Chunk) std::memcpy(to + at, group + at, Chunk);
+    to += runBytes;
+    if (repeatBytes) {
+      for (std::size_t at = 0; at < repeatBytes; at += Chunk)
+        std::memcpy(to + at, group + runBytes - repeatBytes + at, Chunk);
+      to += repeatBytes;
+    }
+  }
+}
+
 // Calls the progress callback for step i of k whenever trunc(i*100/k)
 // changes, without a division on every step.
 class TProgressReporter {
@@ -295,7 +315,9 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
   const std::uint64_t runBytes = plan.S * frame;
   const std::uint64_t repeatBytes = plan.Lengthen ? frame : 0;
   const std::uint64_t outPerGroup = runBytes + repeatBytes;
-  const bool tinyGroups = runBytes <= kFixedCopy && repeatBytes <= kFixedCopy;
+  // Groups too short to be written straight through are moved with
+  // fixed-size copies, which cost far less than a call per piece.
+  const bool tinyGroups = runBytes < kGatherMinimum && repeatBytes <= kFixedCopy;
   std::uint64_t done = 0;
   if (runBytes == 0) {
     // Every step only leaves a frame out: nothing of them is read.
@@ -314,14 +336,8 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
         groups = std::min<std::uint64_t>(groups, std::max<std::uint64_t>(1, writer.StagingRoom() / outPerGroup));
         const auto bytes = static_cast<std::size_t>(groups * outPerGroup);
         std::uint8_t* to = writer.Reserve(bytes);
-        for (std::uint64_t g = 0; g < groups; ++g, group += groupBytes) {
-          std::memcpy(to, group, kFixedCopy);
-          to += runBytes;
-          if (repeatBytes) {
-            std::memcpy(to, group + runBytes - frame, kFixedCopy);
-            to += repeatBytes;
-          }
-        }
+        if (frame <= 16) MoveShortGroups<16>(to, group, groups, groupBytes, runBytes, repeatBytes);
+        else MoveShortGroups<kFixedCopy>(to, group, groups, groupBytes, runBytes, repeatBytes);
         writer.Commit(bytes);
       } else {
         for (std::uint64_t g = 0; g < groups; ++g, group += groupBytes) {
