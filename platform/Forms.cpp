@@ -83,7 +83,7 @@ private:
 
 // ---- TControl -------------------------------------------------------------
 
-TControl::TControl(TForm* owner) : owner_(owner) { owner->controls_.push_back(this); }
+TControl::TControl(TForm* owner) { owner->controls_.push_back(this); }
 
 TControl::~TControl() = default;
 

@@ -46,14 +46,8 @@ public:
   void SetFontColor(TSystemColor color);  // the text
   void SetArrowCursor();
 
-  // The control's widget, for the tests that drive it.
+  // The control's widget; tests drive it through this too.
   virtual QWidget* Widget() const = 0;
-
-protected:
-  TForm* Owner() const { return owner_; }
-
-private:
-  TForm* owner_;
 };
 
 class TLabel : public TControl {

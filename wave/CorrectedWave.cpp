@@ -44,6 +44,10 @@ constexpr std::size_t kMaxPendingPieces = 1024;
 // never used; every buffer has this much room to spare for it.
 constexpr std::size_t kFixedCopy = 64;
 
+// Frames up to this size (8 channels of 16 bits) are moved in copies of
+// this size, the rest in kFixedCopy.
+constexpr std::size_t kSmallFrame = 16;
+
 // Writes the copy's output as a list of pieces: long ones point into the
 // reader's buffer, short ones are gathered in a staging buffer. The pieces
 // go to the file in one gathered write when the list is full, the staging
@@ -317,7 +321,7 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
   const std::uint64_t outPerGroup = runBytes + repeatBytes;
   // Groups too short to be written straight through are moved with
   // fixed-size copies, which cost far less than a call per piece.
-  const bool tinyGroups = runBytes < kGatherMinimum && repeatBytes <= kFixedCopy;
+  const bool shortGroups = runBytes < kGatherMinimum && repeatBytes <= kFixedCopy;
   std::uint64_t done = 0;
   if (runBytes == 0) {
     // Every step only leaves a frame out: nothing of them is read.
@@ -332,11 +336,11 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
       std::uint64_t groups = std::min({plan.K - done, reader.Available() / groupBytes,
                                        reporter.StepsBeforeReport(done)});
       const std::uint8_t* group = reader.Data();
-      if (tinyGroups) {
+      if (shortGroups) {
         groups = std::min<std::uint64_t>(groups, std::max<std::uint64_t>(1, writer.StagingRoom() / outPerGroup));
         const auto bytes = static_cast<std::size_t>(groups * outPerGroup);
         std::uint8_t* to = writer.Reserve(bytes);
-        if (frame <= 16) MoveShortGroups<16>(to, group, groups, groupBytes, runBytes, repeatBytes);
+        if (frame <= kSmallFrame) MoveShortGroups<kSmallFrame>(to, group, groups, groupBytes, runBytes, repeatBytes);
         else MoveShortGroups<kFixedCopy>(to, group, groups, groupBytes, runBytes, repeatBytes);
         writer.Commit(bytes);
       } else {
