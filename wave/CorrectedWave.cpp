@@ -1,5 +1,6 @@
 #include "wave/CorrectedWave.h"
 
+#include "platform/CopyBuffer.h"
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
 #include "platform/Format.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -20,29 +20,33 @@ using platform::TFileStream;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 constexpr std::uint64_t kMaxChunkSize = std::numeric_limits<std::uint32_t>::max();
 
+// Short groups are moved in fixed-size copies of this many bytes, the last
+// of which may run past the piece into bytes that are overwritten next or
+// never used; every buffer has this much room to spare for it.
+constexpr std::size_t kFixedCopy = 64;
+
+// All of the copy's buffers share one block of this size, which the system
+// can give as a single huge page. The copy's memory stays at about this
+// much, whatever the file size and the correction.
+constexpr std::size_t kCopyMemory = platform::TCopyBuffer::kHugePageSize;
+
 // The input buffer's size: the source is read in blocks of up to this many
-// bytes. The copy's memory stays at about this much plus the staging
-// buffer, whatever the file size and the correction.
+// bytes.
 constexpr std::size_t kCopyBlockSize = std::size_t{1} << 20;
 
 // Groups up to this size are moved whole from the input buffer; larger ones
 // stream through it.
 constexpr std::size_t kLargestWholeGroup = kCopyBlockSize / 2;
 
-// Short pieces are gathered here before they are written.
-constexpr std::size_t kStagingSize = std::size_t{1} << 20;
+// Short pieces are gathered in the rest of the block before they are written.
+constexpr std::size_t kStagingSize = kCopyMemory - kCopyBlockSize - 2 * kFixedCopy;
 
 // Pieces at least this long are written straight from the input buffer;
-// shorter ones are gathered in a staging buffer first.
+// shorter ones are gathered in the staging buffer first.
 constexpr std::size_t kGatherMinimum = std::size_t{2} << 10;
 
 // Pieces written per system call at most.
 constexpr std::size_t kMaxPendingPieces = 1024;
-
-// Short groups are moved in fixed-size copies of this many bytes, the last
-// of which may run past the piece into bytes that are overwritten next or
-// never used; every buffer has this much room to spare for it.
-constexpr std::size_t kFixedCopy = 64;
 
 // Frames up to this size (8 channels of 16 bits) are moved in copies of
 // this size, the rest in kFixedCopy.
@@ -54,10 +58,11 @@ constexpr std::size_t kSmallFrame = 16;
 // buffer is full, or the reader is about to reuse its buffer.
 class TSampleWriter {
 public:
-  TSampleWriter(TFileStream& stream, std::uint64_t total, const TBlockCallback& onBlock)
+  // `staging` holds kStagingSize + kFixedCopy bytes.
+  TSampleWriter(TFileStream& stream, std::uint8_t* staging, std::uint64_t total,
+                const TBlockCallback& onBlock)
       : stream_(stream),
-        // Not cleared first: only the bytes written are ever read.
-        staging_(std::make_unique_for_overwrite<std::uint8_t[]>(kStagingSize + kFixedCopy)),
+        staging_(staging),
         total_(total),
         onBlock_(onBlock) {
     pieces_.reserve(kMaxPendingPieces);
@@ -80,7 +85,7 @@ public:
   // staging buffer, with kFixedCopy bytes to spare beyond them.
   std::uint8_t* Reserve(std::size_t count) {
     if (count > kStagingSize - used_) Flush();
-    return staging_.get() + used_;
+    return staging_ + used_;
   }
   void Commit(std::size_t count) {
     used_ += count;
@@ -103,13 +108,13 @@ private:
   // Ends the staged bytes' piece, so the next piece follows it in order.
   void CloseStaged() {
     if (used_ == staged_) return;
-    pieces_.push_back({staging_.get() + staged_, used_ - staged_});
+    pieces_.push_back({staging_ + staged_, used_ - staged_});
     staged_ = used_;
   }
 
   TFileStream& stream_;
   std::vector<platform::TByteRun> pieces_;
-  std::unique_ptr<std::uint8_t[]> staging_;
+  std::uint8_t* staging_;  // not cleared first: only the bytes written are ever read
   std::size_t used_ = 0;    // staging bytes in use
   std::size_t staged_ = 0;  // staging bytes already listed as pieces
   std::uint64_t pending_ = 0;
@@ -122,14 +127,16 @@ private:
 // it out in pieces of any size.
 class TSampleReader {
 public:
-  TSampleReader(TFileStream& stream, std::int64_t start, std::uint64_t length, TSampleWriter& writer)
+  // `buffer` holds kCopyBlockSize + kFixedCopy bytes.
+  TSampleReader(TFileStream& stream, std::uint8_t* buffer, std::int64_t start, std::uint64_t length,
+                TSampleWriter& writer)
       : stream_(stream),
         writer_(writer),
-        buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kCopyBlockSize + kFixedCopy)),
+        buffer_(buffer),
         position_(start),
         unread_(length) {}
 
-  const std::uint8_t* Data() const { return buffer_.get() + pos_; }
+  const std::uint8_t* Data() const { return buffer_ + pos_; }
   std::size_t Available() const { return end_ - pos_; }
   void Advance(std::size_t count) { pos_ += count; }
 
@@ -140,14 +147,14 @@ public:
     // The writer may still point into this buffer.
     writer_.Flush();
     const std::size_t kept = Available();
-    std::memmove(buffer_.get(), Data(), kept);
+    std::memmove(buffer_, Data(), kept);
     pos_ = 0;
     end_ = kept;
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(unread_, kCopyBlockSize - kept));
     stream_.Seek(position_);
     // A short read means the source no longer holds the data it held when it
     // was loaded; ReadBuffer raises then, naming the source.
-    stream_.ReadBuffer(buffer_.get() + end_, static_cast<std::int64_t>(want));
+    stream_.ReadBuffer(buffer_ + end_, static_cast<std::int64_t>(want));
     end_ += want;
     position_ += static_cast<std::int64_t>(want);
     unread_ -= want;
@@ -178,7 +185,7 @@ public:
 private:
   TFileStream& stream_;
   TSampleWriter& writer_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::uint8_t* buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::int64_t position_;  // file offset of the first byte not yet read
@@ -307,8 +314,11 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
 
   TFileStream in(sourcePath, TFileStream::Mode::OpenRead);
   TFileStream out(outputPath, TFileStream::Mode::Create);
-  TSampleWriter writer(out, kWaveHeaderSize + plan.NewSize, onBlock);
-  TSampleReader reader(in, source.DataStart(), source.Header.DataSize, writer);
+  const platform::TCopyBuffer memory(kCopyMemory);
+  std::uint8_t* const input = memory.Data();
+  std::uint8_t* const staging = input + kCopyBlockSize + kFixedCopy;
+  TSampleWriter writer(out, staging, kWaveHeaderSize + plan.NewSize, onBlock);
+  TSampleReader reader(in, input, source.DataStart(), source.Header.DataSize, writer);
   TProgressReporter reporter(progress, plan.K);
   writer.Write(header.data(), header.size());
 

@@ -1,0 +1,52 @@
+#include "platform/CopyBuffer.h"
+
+#include <cstdint>
+#include <new>
+
+#include <sys/mman.h>
+
+// Address-sanitised builds take the buffer from the heap, where the sanitiser
+// sees every byte read or written past its end.
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNELO_COPY_BUFFER_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNELO_COPY_BUFFER_FROM_HEAP 1
+#endif
+#endif
+
+namespace platform {
+namespace {
+
+std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+}  // namespace
+
+TCopyBuffer::TCopyBuffer(std::size_t size) : size_(size) {
+#ifdef VARNELO_COPY_BUFFER_FROM_HEAP
+  data_ = new std::uint8_t[size];
+#else
+  // Reserve a huge page's worth more than needed, keep the aligned middle
+  // and hand the ends back, so the buffer starts on a huge-page boundary.
+  const std::size_t length = RoundUp(size == 0 ? 1 : size, kHugePageSize);
+  const std::size_t reserved = length + kHugePageSize;
+  void* p = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = RoundUp(start, kHugePageSize);
+  if (aligned > start) ::munmap(p, aligned - start);
+  const std::uintptr_t end = start + reserved;
+  if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+  data_ = reinterpret_cast<std::uint8_t*>(aligned);
+  mapped_ = length;
+  // Only advice: where huge pages are off, ordinary pages serve.
+  ::madvise(data_, mapped_, MADV_HUGEPAGE);
+#endif
+}
+
+TCopyBuffer::~TCopyBuffer() {
+  if (mapped_ != 0) ::munmap(data_, mapped_);
+  else delete[] data_;
+}
+
+}  // namespace platform
