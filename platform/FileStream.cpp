@@ -13,10 +13,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/uio.h>
 
 namespace platform {
 namespace {
+
+// A created file's bytes are handed to the device in runs of this size as
+// they are written.
+constexpr std::int64_t kWriteBackRun = std::int64_t{8} << 20;
 
 QString NativeName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
 
@@ -98,6 +103,7 @@ void TFileStream::WriteGather(const TByteRun* runs, std::size_t count) {
       const int error = n < 0 ? errno : ENOSPC;
       throw EWriteError(NativeName(fileName_), QString::fromLocal8Bit(std::strerror(error)));
     }
+    written_ += n;
     // Drop what was written; a partial write leaves the rest for the next call.
     auto written = static_cast<std::size_t>(n);
     std::size_t done = 0;
@@ -108,6 +114,17 @@ void TFileStream::WriteGather(const TByteRun* runs, std::size_t count) {
       pending.front().iov_len -= written;
     }
   }
+  if (mode_ == Mode::Create && written_ - writeBackFrom_ >= kWriteBackRun) StartWriteBack();
+}
+
+// Commit() flushes the whole file to the device before the file takes its
+// name. Starting that early, run by run, lets the device write while the
+// rest is still being copied, so the flush at the end waits for little more
+// than the last run. Only a start: a failure shows at the flush, which
+// reports it.
+void TFileStream::StartWriteBack() {
+  ::sync_file_range(file_->handle(), writeBackFrom_, written_ - writeBackFrom_, SYNC_FILE_RANGE_WRITE);
+  writeBackFrom_ = written_;
 }
 
 void TFileStream::Commit() {

@@ -62,9 +62,13 @@ public:
   void Commit();
 
 private:
+  void StartWriteBack();
+
   QString fileName_;
   Mode mode_;
   std::unique_ptr<QFileDevice> file_;
+  std::int64_t written_ = 0;        // bytes written through WriteGather()
+  std::int64_t writeBackFrom_ = 0;  // first byte not yet handed to the device
 };
 
 }  // namespace platform
