@@ -5,6 +5,7 @@
 //   varnelo-bench [--runs N] [--dir FOLDER] [--case NAME] [--no-sox]
 
 #include "platform/Application.h"
+#include "platform/CopyBuffer.h"
 #include "ui/Unit1.h"
 #include "wave/CorrectedWave.h"
 #include "wave/WaveReader.h"
@@ -162,10 +163,12 @@ void CopyReadWrite(const QString& from, const QString& to, bool sync) {
   const int in = ::open(from.toLocal8Bit().constData(), O_RDONLY);
   const int out = ::open(to.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0) Die("plain copy");
-  std::vector<char> b(kBufferSize);
+  // The same kind of memory as the copy's own buffers, so that the two
+  // differ only in what they do with the bytes.
+  const platform::TCopyBuffer b(kBufferSize);
   ssize_t n;
-  while ((n = ::read(in, b.data(), b.size())) > 0)
-    if (::write(out, b.data(), static_cast<std::size_t>(n)) != n) Die("plain copy write");
+  while ((n = ::read(in, b.Data(), b.Size())) > 0)
+    if (::write(out, b.Data(), static_cast<std::size_t>(n)) != n) Die("plain copy write");
   if (sync) ::fdatasync(out);
   ::close(in);
   ::close(out);
