@@ -1,6 +1,5 @@
 #include "platform/CopyBuffer.h"
 
-#include <cstdint>
 #include <new>
 
 #include <sys/mman.h>
@@ -35,8 +34,8 @@ TCopyBuffer::TCopyBuffer(std::size_t size) : size_(size) {
   const auto start = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t aligned = RoundUp(start, kHugePageSize);
   if (aligned > start) ::munmap(p, aligned - start);
-  const std::uintptr_t end = start + reserved;
-  if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+  // Past the buffer the reservation always holds some bytes: give them back.
+  ::munmap(reinterpret_cast<void*>(aligned + length), start + reserved - aligned - length);
   data_ = reinterpret_cast<std::uint8_t*>(aligned);
   mapped_ = length;
   // Only advice: where huge pages are off, ordinary pages serve.
