@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
     ReadAll(s->path);
     const double ms = Time([&] {
       const wave::TWaveInfo info = wave::ReadWaveInfo(s->path);
-      (void)wave::MakePlayingTimeText(info.Header);
+      (void)wave::MakePlayingTimeText(info);
       (void)wave::MakeAttributeText(info.Header);
     });
     std::printf("  %-20s %8.3f ms\n", s->label.c_str(), ms);
@@ -316,7 +316,7 @@ int main(int argc, char** argv) {
     const double rw = Time([&] { CopyReadWrite(s.path, out, false); }, removeOut);
     std::printf("\nsox speed on %s (one run):\n", s.label.c_str());
     for (const std::int32_t n : {250, -250}) {
-      const wave::TCorrectionPlan plan = wave::PlanCorrection(info.Header, n);
+      const wave::TCorrectionPlan plan = wave::PlanCorrection(info, n);
       const double factor = static_cast<double>(plan.Total) /
                             static_cast<double>(n > 0 ? plan.Total + plan.K : plan.Total - plan.K);
       removeOut();
@@ -334,20 +334,20 @@ int main(int argc, char** argv) {
   std::printf("\nThrough the window (MakeCorrectedWave) against the core alone:\n");
   for (const TSource& s : sources) {
     const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
-    Form1->Label6->SetCaption(s.path);
+    SetSourcePath(s.path);
     LoadWaveInfo(s.path);
-    Form1->Label5->SetCaption(dir.path() + u'/');
+    SetDestinationFolder(dir.path() + u'/');
     Form1->Edit1->SetText(QStringLiteral("-250"));
-    const QString windowOut = wave::MakeCorrectedName(dir.path() + u'/', s.path, -250);
+    const platform::TPath windowOut = wave::MakeCorrectedName(dir.path() + u'/', s.path, -250);
     const TRoundResults r =
         TimeInRounds({[&] { wave::WriteCorrectedWave(info, s.path, out, -250); }, [] { MakeCorrectedWave(); }},
                      [&] {
                        removeOut();
-                       QFile::remove(windowOut);
+                       QFile::remove(windowOut.Display());
                      });
     const double core = r.medians[0];
     const double window = r.medians[1];
-    QFile::remove(windowOut);
+    QFile::remove(windowOut.Display());
     removeOut();
     std::printf("  %-18s core %9.1f ms  window %9.1f ms  x %5.3f\n", s.label.c_str(), core, window,
                 r.ratios[0]);

@@ -3,23 +3,24 @@
 // writes, byte for byte.
 
 #include "platform/Errors.h"
+#include "platform/FileStream.h"
 #include "platform/IntParse.h"
+#include "platform/Path.h"
 #include "platform/PathParts.h"
 #include "wave/CorrectedWave.h"
 #include "wave/WaveReader.h"
 #include "wave/WaveTexts.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QString>
-#include <QStringList>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -45,7 +46,8 @@ const char kHelp[] =
     "\n"
     "  MS          補正時間（ミリ秒）。正の数で長く、負の数で短くします。\n"
     "              10進数のほか、$FA、x1F、0x10 の形の16進数も使えます。\n"
-    "              「-」と数字で始まる語はオプションではなく補正時間です。\n"
+    "              補正時間として読める語（-250、-$FA など）はオプションでは\n"
+    "              なく補正時間です。\n"
     "  FILE        元の WAV ファイル。いくつでも指定できます。\n"
     "  -o DIR      コピーを書くフォルダ（既にあるもの）。省略すると元の\n"
     "              ファイルと同じフォルダに書きます。\n"
@@ -84,12 +86,15 @@ void InstallInterruptHandlers() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-void Print(std::FILE* to, const QString& text) {
-  const QByteArray bytes = text.toLocal8Bit();
+void PrintBytes(std::FILE* to, const QByteArray& bytes) {
   std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), to);
 }
 
-QString Arg(const char* word) { return QString::fromLocal8Bit(word); }
+void Print(std::FILE* to, const QString& text) { PrintBytes(to, text.toUtf8()); }
+
+// Options and numbers as text; file names stay the bytes they were given.
+QString Arg(const char* word) { return QString::fromUtf8(word); }
+platform::TPath PathArg(const char* word) { return platform::TPath::FromBytes(QByteArray(word)); }
 
 [[noreturn]] void UsageError(const QString& message) {
   Print(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), message));
@@ -99,12 +104,20 @@ QString Arg(const char* word) { return QString::fromLocal8Bit(word); }
 
 struct TOptions {
   bool info = false;
-  std::optional<QString> outputDir;
+  std::optional<platform::TPath> outputDir;
   std::int32_t correction = 0;
-  QStringList files;
+  std::vector<platform::TPath> files;
 };
 
-bool LooksLikeNumber(const char* word) { return word[0] == '-' && word[1] >= '0' && word[1] <= '9'; }
+// A word that reads as a correction is one, whatever its form (-250, -$FA).
+bool IsCorrection(const QString& word) {
+  try {
+    platform::StrToInt(word);
+    return true;
+  } catch (const platform::EConvertError&) {
+    return false;
+  }
+}
 
 TOptions ParseArguments(int argc, char** argv) {
   TOptions options;
@@ -115,7 +128,7 @@ TOptions ParseArguments(int argc, char** argv) {
       ++i;
       break;
     }
-    if (!word.startsWith(u'-') || word.size() == 1 || LooksLikeNumber(argv[i])) break;
+    if (!word.startsWith(u'-') || word.size() == 1 || IsCorrection(word)) break;
     if (word == QStringLiteral("-h") || word == QStringLiteral("--help")) {
       std::fputs(kUsage, stdout);
       std::fputs("\n", stdout);
@@ -130,7 +143,7 @@ TOptions ParseArguments(int argc, char** argv) {
       options.info = true;
     } else if (word == QStringLiteral("-o")) {
       if (++i >= argc) UsageError(QStringLiteral("-o にはフォルダを指定してください"));
-      options.outputDir = Arg(argv[i]);
+      options.outputDir = PathArg(argv[i]);
     } else {
       UsageError(QStringLiteral("不明なオプション「%1」").arg(word));
     }
@@ -146,13 +159,13 @@ TOptions ParseArguments(int argc, char** argv) {
       UsageError(e.Message());
     }
   }
-  for (; i < argc; ++i) options.files << Arg(argv[i]);
-  if (options.files.isEmpty()) UsageError(QStringLiteral("WAV ファイルを指定してください"));
+  for (; i < argc; ++i) options.files.push_back(PathArg(argv[i]));
+  if (options.files.empty()) UsageError(QStringLiteral("WAV ファイルを指定してください"));
 
   if (options.outputDir) {
-    if (!QFileInfo(*options.outputDir).isDir())
-      UsageError(QStringLiteral("出力先フォルダ「%1」がありません").arg(*options.outputDir));
-    if (!options.outputDir->endsWith(platform::kPathDelimiter)) *options.outputDir += platform::kPathDelimiter;
+    if (!platform::IsFolder(*options.outputDir))
+      UsageError(QStringLiteral("出力先フォルダ「%1」がありません").arg(options.outputDir->Display()));
+    *options.outputDir = platform::IncludeTrailingDelimiter(*options.outputDir);
   }
   return options;
 }
@@ -163,14 +176,16 @@ public:
   TProgressLine(const QString& file, bool enabled) : file_(file), enabled_(enabled) {}
   ~TProgressLine() { Clear(); }
 
-  void Update(std::uint64_t written, std::uint64_t total) {
+  // `what` says what is under way ("読み込み中" while loading), or is empty.
+  void Update(std::uint64_t done, std::uint64_t total, const QString& what = {}) {
     if (!enabled_) return;
     const auto now = std::chrono::steady_clock::now();
     if (shown_ && now - last_ < kProgressInterval) return;
     last_ = now;
     shown_ = true;
-    const int percent = total ? static_cast<int>(written * 100 / total) : 100;
-    Print(stderr, QStringLiteral("\r%1: %2%\x1b[K").arg(file_, QString::number(percent)));
+    const int percent = total ? static_cast<int>(done * 100 / total) : 100;
+    const QString label = what.isEmpty() ? QString() : what + u' ';
+    Print(stderr, QStringLiteral("\r%1: %2%3%\x1b[K").arg(file_, label, QString::number(percent)));
     std::fflush(stderr);
   }
 
@@ -188,25 +203,51 @@ private:
   std::chrono::steady_clock::time_point last_{};
 };
 
-void ShowInfo(const QString& file) {
-  const wave::TWaveInfo info = wave::ReadWaveInfo(file);
-  const QString playingTime = wave::MakePlayingTimeText(info.Header);
-  const QString attributes = wave::MakeAttributeText(info.Header);
-  Print(stdout, file + u'\n' + playingTime + u'\n' + attributes + u'\n');
+// Loads `file`, showing on a terminal how far a long load has come; an
+// interrupt abandons it.
+wave::TWaveInfo Load(const platform::TPath& file, TProgressLine& progress) {
+  return wave::ReadWaveInfo(file, [&progress](std::int64_t done, std::int64_t total) {
+    CheckInterrupt();
+    progress.Update(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total),
+                    QStringLiteral("読み込み中"));
+  });
 }
 
-void Correct(const QString& file, const TOptions& options) {
-  const wave::TWaveInfo info = wave::ReadWaveInfo(file);
-  const QString folder = options.outputDir ? *options.outputDir : platform::ExtractFilePath(file);
-  const QString output = wave::MakeCorrectedName(folder, file, options.correction);
-  TProgressLine progress(file, isatty(STDERR_FILENO) != 0);
+bool ProgressWanted() { return isatty(STDERR_FILENO) != 0; }
+
+void ShowInfo(const platform::TPath& file) {
+  TProgressLine progress(file.Display(), ProgressWanted());
+  const wave::TWaveInfo info = Load(file, progress);
+  progress.Clear();
+  const QString playingTime = wave::MakePlayingTimeText(info);
+  const QString attributes = wave::MakeAttributeText(info.Header);
+  Print(stdout, file.Display() + u'\n' + playingTime + u'\n' + attributes + u'\n');
+}
+
+// The copies this run has written, by the file each is, with the source
+// each came from: a later source whose copy would land on one of them is
+// refused, so that two sources of one name never overwrite each other.
+using TWrittenCopies = std::map<platform::TFileId, platform::TPath>;
+
+void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopies& written) {
+  TProgressLine progress(file.Display(), ProgressWanted());
+  const wave::TWaveInfo info = Load(file, progress);
+  const platform::TPath folder = options.outputDir ? *options.outputDir : platform::ExtractFilePath(file);
+  const platform::TPath output = wave::MakeCorrectedName(folder, file, options.correction);
+  if (const auto id = platform::FileIdOf(output)) {
+    if (const auto earlier = written.find(*id); earlier != written.end())
+      throw platform::EFCreateError(
+          output.Display(),
+          QStringLiteral("この実行で「%1」から書いたコピーと同じ名前です").arg(earlier->second.Display()));
+  }
   wave::WriteCorrectedWave(info, file, output, options.correction, {},
-                           [&progress](std::uint64_t written, std::uint64_t total) {
+                           [&progress](std::uint64_t done, std::uint64_t total) {
                              CheckInterrupt();
-                             progress.Update(written, total);
+                             progress.Update(done, total);
                            });
   progress.Clear();
-  Print(stdout, output + u'\n');
+  if (const auto id = platform::FileIdOf(output)) written.emplace(*id, file);
+  PrintBytes(stdout, output.Bytes() + '\n');
 }
 
 }  // namespace
@@ -216,19 +257,21 @@ int main(int argc, char** argv) {
   InstallInterruptHandlers();
 
   int status = kExitOk;
-  for (const QString& file : options.files) {
+  TWrittenCopies written;
+  for (const platform::TPath& file : options.files) {
+    const QString shown = file.Display();
     try {
       CheckInterrupt();
       if (options.info) ShowInfo(file);
-      else Correct(file, options);
+      else Correct(file, options, written);
     } catch (const TInterrupted&) {
-      Print(stderr, QStringLiteral("%1: %2: 中断されました\n").arg(QLatin1String(kProgram), file));
+      Print(stderr, QStringLiteral("%1: %2: 中断されました\n").arg(QLatin1String(kProgram), shown));
       break;
     } catch (const platform::Exception& e) {
-      Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), file, e.Message()));
+      Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), shown, e.Message()));
       status = kExitFailed;
     } catch (const std::exception& e) {
-      Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), file, Arg(e.what())));
+      Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), shown, Arg(e.what())));
       status = kExitFailed;
     }
     std::fflush(stdout);

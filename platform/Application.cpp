@@ -2,9 +2,9 @@
 
 #include "platform/Errors.h"
 #include "platform/Forms.h"
-#include "platform/PathParts.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace platform {
@@ -35,7 +35,7 @@ int TApplication::Run() {
 void TApplication::ProcessMessages() { QApplication::processEvents(QEventLoop::AllEvents); }
 
 QString TApplication::Title() const {
-  return RemoveFileExt(ExtractFileName(QApplication::applicationFilePath()));
+  return QFileInfo(QApplication::applicationFilePath()).completeBaseName();
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler) noexcept {

@@ -30,7 +30,7 @@ bool TOpenDialog::Execute() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (!Filter.isEmpty()) dialog.setNameFilters(NameFilters(Filter));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  FileName = dialog.selectedFiles().front();
+  FileName = TPath::FromQt(dialog.selectedFiles().front());
   return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The file-open dialog and the message dialog.
 
+#include "platform/Path.h"
+
 #include <QString>
 
 namespace platform {
@@ -12,7 +14,7 @@ public:
   // may follow, each as another description|pattern pair.
   QString Filter;
   // The chosen file's full name once Execute() has returned true.
-  QString FileName;
+  TPath FileName;
 
   // Shows the dialog modally; true when the user confirmed a file.
   bool Execute();

@@ -2,11 +2,10 @@
 
 #include "platform/Errors.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -14,7 +13,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -23,38 +24,170 @@ namespace {
 // they are written.
 constexpr std::int64_t kWriteBackRun = std::int64_t{8} << 20;
 
-QString NativeName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
+// Temporaries that have to be named are hidden and carry our mark, so that
+// one left by a killed run is recognisably ours: ".varnelo-" + a random
+// part + "-" + as much of the final name as the folder's length limit allows.
+constexpr char kTemporaryMark[] = ".varnelo-";
+constexpr int kTemporaryRandomDigits = 8;
+constexpr int kTemporaryAttempts = 100;
+
+std::atomic<bool> forceNamedTemporaries{false};
+
+QString NotRegularReason(mode_t mode) {
+  const char* what = S_ISDIR(mode)   ? "フォルダ"
+                     : S_ISFIFO(mode) ? "名前付きパイプ"
+                     : S_ISSOCK(mode) ? "ソケット"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "デバイス"
+                                                      : "特殊なファイル";
+  return QStringLiteral("通常のファイルではありません（%1）").arg(QString::fromUtf8(what));
+}
+
+// `name` cut to at most `limit` bytes, never inside a UTF-8 sequence.
+QByteArray CutName(const QByteArray& name, qsizetype limit) {
+  if (name.size() <= limit) return name;
+  qsizetype cut = std::max<qsizetype>(limit, 0);
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.left(cut);
+}
 
 }  // namespace
 
-TFileStream::TFileStream(const QString& fileName, Mode mode) : fileName_(fileName), mode_(mode) {
-  // Unbuffered: the callers move data in large blocks of their own, and an
-  // error must surface at the call that caused it, not at a later flush.
-  if (mode == Mode::OpenRead) {
-    auto file = std::make_unique<QFile>(fileName);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-      throw EFOpenError(NativeName(fileName), file->errorString());
-    file_ = std::move(file);
-  } else {
-    auto file = std::make_unique<QSaveFile>(fileName);
-    // Never fall back to writing the final file in place: that would leave a
-    // half-written file behind on failure.
-    file->setDirectWriteFallback(false);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-      throw EFCreateError(NativeName(fileName), file->errorString());
-    file_ = std::move(file);
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+std::optional<TFileId> FileIdOf(const TPath& path) {
+  struct stat st {};
+  if (::lstat(path.CStr(), &st) != 0) return std::nullopt;
+  return TFileId{st.st_dev, st.st_ino};
+}
+
+bool IsFolder(const TPath& path) {
+  struct stat st {};
+  return ::stat(path.CStr(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void TFileStream::ForceNamedTemporaries(bool force) { forceNamedTemporaries = force; }
+
+TFileStream::TFileStream(const TPath& path, Mode mode, std::optional<TFileId> keep)
+    : path_(path), mode_(mode), keep_(keep) {
+  try {
+    if (mode == Mode::OpenRead) {
+      OpenForReading();
+    } else {
+      CreateTemporary();
+    }
+  } catch (...) {
+    Discard();
+    throw;
   }
 }
 
-TFileStream::~TFileStream() = default;  // QSaveFile discards an uncommitted file
+TFileStream::~TFileStream() { Discard(); }
 
-std::int64_t TFileStream::Size() const { return file_->size(); }
+void TFileStream::Discard() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporaryName_.isEmpty()) ::unlinkat(folderFd_, temporaryName_.constData(), 0);
+  temporaryName_.clear();
+  if (folderFd_ >= 0) ::close(folderFd_);
+  folderFd_ = -1;
+}
+
+void TFileStream::OpenForReading() {
+  // Without O_NONBLOCK, opening a pipe would wait for a writer, for ever.
+  fd_ = ::open(path_.CStr(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) throw EFOpenError(path_.Display(), SystemReason(errno));
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw EFOpenError(path_.Display(), SystemReason(errno));
+  if (!S_ISREG(st.st_mode)) throw EFOpenError(path_.Display(), NotRegularReason(st.st_mode));
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    throw EFOpenError(path_.Display(), SystemReason(errno));
+}
+
+void TFileStream::CreateTemporary() {
+  const QByteArray& bytes = path_.Bytes();
+  const qsizetype slash = bytes.lastIndexOf('/');
+  const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : bytes.left(slash);
+  name_ = bytes.mid(slash + 1);
+  if (name_.isEmpty() || name_ == "." || name_ == "..")
+    throw EFCreateError(path_.Display(), SystemReason(EISDIR));
+  folderFd_ = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd_ < 0) throw EFCreateError(path_.Display(), SystemReason(errno));
+  // Refused before anything is copied: a name the folder cannot hold would
+  // otherwise fail only at the very end.
+  const long nameMax = ::fpathconf(folderFd_, _PC_NAME_MAX);
+  if (name_.size() > (nameMax > 0 ? nameMax : NAME_MAX))
+    throw EFCreateError(path_.Display(), SystemReason(ENAMETOOLONG));
+  CheckFinalName();
+
+  if (!forceNamedTemporaries) {
+    fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return;
+    // Only a file system without unnamed files falls back to a named one.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+      throw EFCreateError(path_.Display(), SystemReason(errno));
+  }
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    const QByteArray name = NewTemporaryName();
+    fd_ = ::openat(folderFd_, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      temporaryName_ = name;
+      return;
+    }
+    if (errno != EEXIST) throw EFCreateError(path_.Display(), SystemReason(errno));
+  }
+  throw EFCreateError(path_.Display(), SystemReason(EEXIST));
+}
+
+QByteArray TFileStream::NewTemporaryName() const {
+  const long nameMax = ::fpathconf(folderFd_, _PC_NAME_MAX);
+  const qsizetype limit = nameMax > 0 ? nameMax : NAME_MAX;
+  QByteArray name = kTemporaryMark;
+  name += QByteArray::number(QRandomGenerator::global()->generate(), 16)
+              .rightJustified(kTemporaryRandomDigits, '0');
+  name += '-';
+  return name + CutName(name_, limit - name.size());
+}
+
+// The final name must not be a link (writing there would replace whatever
+// it points to, the source perhaps) nor the file we must keep.
+void TFileStream::CheckFinalName() const {
+  struct stat st {};
+  if (::fstatat(folderFd_, name_.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return;
+    throw EFCreateError(path_.Display(), SystemReason(errno));
+  }
+  if (S_ISLNK(st.st_mode))
+    throw EFCreateError(path_.Display(),
+                        QStringLiteral("シンボリックリンクです。リンクもリンク先も書き換えません"));
+  if (S_ISDIR(st.st_mode)) throw EFCreateError(path_.Display(), SystemReason(EISDIR));
+  if (keep_ && TFileId{st.st_dev, st.st_ino} == *keep_)
+    throw EFCreateError(path_.Display(), QStringLiteral("元のファイルそのものです。元のファイルは書き換えません"));
+}
+
+std::int64_t TFileStream::Size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    if (mode_ == Mode::OpenRead) throw EReadError(path_.Display(), SystemReason(errno));
+    RaiseWriteError(errno);
+  }
+  return st.st_size;
+}
+
+TFileId TFileStream::Id() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw EReadError(path_.Display(), SystemReason(errno));
+  return {st.st_dev, st.st_ino};
+}
+
+void TFileStream::RaiseWriteError(int error) const {
+  throw EWriteError(path_.Display(), SystemReason(error));
+}
 
 void TFileStream::Seek(std::int64_t offset) {
-  if (!file_->seek(offset)) {
-    const QString reason = file_->errorString();
-    if (mode_ == Mode::OpenRead) throw EReadError(NativeName(fileName_), reason);
-    throw EWriteError(NativeName(fileName_), reason);
+  if (::lseek(fd_, offset, SEEK_SET) < 0) {
+    if (mode_ == Mode::OpenRead) throw EReadError(path_.Display(), SystemReason(errno));
+    RaiseWriteError(errno);
   }
 }
 
@@ -62,8 +195,9 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
   auto* out = static_cast<char*>(buffer);
   std::int64_t done = 0;
   while (done < count) {
-    const qint64 n = file_->read(out + done, count - done);
-    if (n < 0) throw EReadError(NativeName(fileName_), file_->errorString());
+    const ssize_t n = ::read(fd_, out + done, static_cast<std::size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EReadError(path_.Display(), SystemReason(errno));
     if (n == 0) break;
     done += n;
   }
@@ -73,7 +207,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
 void TFileStream::ReadBuffer(void* buffer, std::int64_t count) {
   const std::int64_t got = Read(buffer, count);
   if (got != count)
-    throw EReadError(NativeName(fileName_),
+    throw EReadError(path_.Display(),
                      QStringLiteral("ファイルが途中で終わっています（%1 バイト中 %2 バイトしか読めません）")
                          .arg(count)
                          .arg(got));
@@ -85,9 +219,6 @@ void TFileStream::Write(const void* buffer, std::int64_t count) {
 }
 
 void TFileStream::WriteGather(const TByteRun* runs, std::size_t count) {
-  // Straight to the descriptor: the file is unbuffered, so Qt holds nothing
-  // back that these bytes could overtake.
-  const int fd = file_->handle();
   std::vector<iovec> pending;
   pending.reserve(std::min<std::size_t>(count, IOV_MAX));
   std::size_t next = 0;
@@ -97,12 +228,9 @@ void TFileStream::WriteGather(const TByteRun* runs, std::size_t count) {
       ++next;
     }
     if (pending.empty()) break;
-    const ssize_t n = ::writev(fd, pending.data(), static_cast<int>(pending.size()));
+    const ssize_t n = ::writev(fd_, pending.data(), static_cast<int>(pending.size()));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      throw EWriteError(NativeName(fileName_), QString::fromLocal8Bit(std::strerror(error)));
-    }
+    if (n <= 0) RaiseWriteError(n < 0 ? errno : ENOSPC);
     written_ += n;
     // Drop what was written; a partial write leaves the rest for the next call.
     auto written = static_cast<std::size_t>(n);
@@ -123,17 +251,45 @@ void TFileStream::WriteGather(const TByteRun* runs, std::size_t count) {
 // than the last run. Only a start: a failure shows at the flush, which
 // reports it.
 void TFileStream::StartWriteBack() {
-  ::sync_file_range(file_->handle(), writeBackFrom_, written_ - writeBackFrom_, SYNC_FILE_RANGE_WRITE);
+  ::sync_file_range(fd_, writeBackFrom_, written_ - writeBackFrom_, SYNC_FILE_RANGE_WRITE);
   writeBackFrom_ = written_;
 }
 
 void TFileStream::Commit() {
   if (mode_ != Mode::Create) throw std::logic_error("Commit() on a stream opened for reading");
-  auto& file = static_cast<QSaveFile&>(*file_);
-  if (!file.commit()) {
-    if (file.error() == QFileDevice::RenameError)
-      throw EFCreateError(NativeName(fileName_), file.errorString());
-    throw EWriteError(NativeName(fileName_), file.errorString());
+  // A file system may take every write into its cache and fail only when
+  // the bytes go to the device (a full thin volume, a network share): the
+  // flush's result decides whether there is a copy at all.
+  if (::fdatasync(fd_) != 0) RaiseWriteError(errno);
+  CheckFinalName();
+  if (temporaryName_.isEmpty()) {
+    // An unnamed file gets a hidden name first, so that the final name is
+    // replaced by one rename, as an existing file of that name needs.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+    for (int attempt = 0; attempt < kTemporaryAttempts && temporaryName_.isEmpty(); ++attempt) {
+      const QByteArray name = NewTemporaryName();
+      if (::linkat(AT_FDCWD, self.constData(), folderFd_, name.constData(), AT_SYMLINK_FOLLOW) == 0 ||
+          ::linkat(fd_, "", folderFd_, name.constData(), AT_EMPTY_PATH) == 0) {
+        temporaryName_ = name;
+      } else if (errno != EEXIST) {
+        RaiseWriteError(errno);
+      }
+    }
+    if (temporaryName_.isEmpty()) RaiseWriteError(EEXIST);
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) RaiseWriteError(errno);
+  if (::renameat(folderFd_, temporaryName_.constData(), folderFd_, name_.constData()) != 0)
+    throw EFCreateError(path_.Display(), SystemReason(errno));
+  temporaryName_.clear();
+  // The new name itself reaches the device with the folder. The data is
+  // already there, so a crash before this leaves the earlier state, never a
+  // partial file; a folder we may not open for reading is left to the system.
+  const int folder = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
   }
 }
 

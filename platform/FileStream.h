@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/Path.h"
+
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 
-class QFileDevice;
+#include <sys/types.h>
 
 namespace platform {
 
@@ -15,31 +18,58 @@ struct TByteRun {
   std::size_t Size;
 };
 
+// Which file a name stands for: two names of one file share it.
+struct TFileId {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  friend bool operator==(const TFileId&, const TFileId&) = default;
+  friend auto operator<=>(const TFileId&, const TFileId&) = default;
+};
+
+// The file that `path` names itself (a symbolic link is not followed);
+// nothing when there is none.
+std::optional<TFileId> FileIdOf(const TPath& path);
+
+// Whether `path` names a folder (following links, as opening would).
+bool IsFolder(const TPath& path);
+
+// The system's text for an error number.
+QString SystemReason(int error);
+
 // A file opened for reading, or created for writing, with 64-bit positions.
 //
-// A stream made with Mode::Create writes into a temporary file beside the
-// final name; Commit() puts it in place under that name in one rename. A
-// stream destroyed without Commit() (an error, an early return) removes its
-// temporary file, so a failed run leaves neither a partial file nor a damaged
-// earlier copy of that name.
+// OpenRead takes regular files only: a folder, a device, a pipe or a socket
+// is refused at once, without waiting on it.
+//
+// Create writes into a temporary file in the final name's folder: unnamed
+// where the file system allows it, otherwise a hidden ".varnelo-…" file.
+// Commit() flushes it to the device, checks that the flush succeeded, and
+// only then puts it under the final name in one rename. A stream destroyed
+// without Commit() (an error, an early return) removes its temporary file,
+// so a failed run leaves neither a partial file nor a damaged earlier copy
+// of that name. The final name is never written through: a symbolic link
+// there, or the file `keep` (the source of a copy) under any name, is
+// refused before anything is written, and checked again at Commit(). A name
+// longer than its folder allows is refused before anything is written.
 //
 // Every failure raises: EFOpenError / EFCreateError on open, EReadError on a
-// read error, EWriteError when a write cannot write its full count. Messages
-// name the full path and the system's reason.
+// read error, EWriteError when a write or the final flush fails. Messages
+// name the path and the system's reason.
 class TFileStream {
 public:
   enum class Mode {
-    OpenRead,  // an existing file, read only; the file is never written
+    OpenRead,  // an existing regular file, read only; the file is never written
     Create,    // a new file, replacing one of that name on Commit()
   };
 
-  TFileStream(const QString& fileName, Mode mode);
+  TFileStream(const TPath& path, Mode mode, std::optional<TFileId> keep = std::nullopt);
   ~TFileStream();
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
-  const QString& FileName() const noexcept { return fileName_; }
+  const TPath& FileName() const noexcept { return path_; }
   std::int64_t Size() const;
+  TFileId Id() const;
 
   // Positions the stream at `offset` bytes from the start.
   void Seek(std::int64_t offset);
@@ -61,13 +91,27 @@ public:
   // Create mode only: flushes and moves the written file to its final name.
   void Commit();
 
-private:
-  void StartWriteBack();
+  // For the tests: Create mode makes named temporaries, as on file systems
+  // that have no unnamed ones.
+  static void ForceNamedTemporaries(bool force);
 
-  QString fileName_;
+private:
+  void OpenForReading();
+  void CreateTemporary();
+  void CheckFinalName() const;
+  QByteArray NewTemporaryName() const;
+  void StartWriteBack();
+  void Discard() noexcept;
+  [[noreturn]] void RaiseWriteError(int error) const;
+
+  TPath path_;
   Mode mode_;
-  std::unique_ptr<QFileDevice> file_;
-  std::int64_t written_ = 0;        // bytes written through WriteGather()
+  std::optional<TFileId> keep_;
+  int fd_ = -1;
+  int folderFd_ = -1;        // Create: the final name's folder
+  QByteArray name_;          // Create: the final name within that folder
+  QByteArray temporaryName_; // Create: the temporary's name while it has one
+  std::int64_t written_ = 0;        // bytes written so far
   std::int64_t writeBackFrom_ = 0;  // first byte not yet handed to the device
 };
 

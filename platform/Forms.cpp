@@ -21,11 +21,15 @@ namespace platform {
 
 namespace {
 
-QStringList LocalFiles(const QMimeData* mime) {
-  QStringList names;
+// The dropped local files' names as bytes: a file URL percent-encodes its
+// name's bytes, which decoding the URL to text would lose where they are
+// not UTF-8.
+std::vector<TPath> LocalFiles(const QMimeData* mime) {
+  std::vector<TPath> names;
   if (!mime) return names;
   for (const QUrl& url : mime->urls())
-    if (url.isLocalFile()) names << url.toLocalFile();
+    if (url.isLocalFile())
+      names.push_back(TPath::FromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
   return names;
 }
 
@@ -64,12 +68,12 @@ protected:
   }
 
   void dragEnterEvent(QDragEnterEvent* event) override {
-    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
   }
 
   void dropEvent(QDropEvent* event) override {
     TDropFiles drop{LocalFiles(event->mimeData())};
-    if (drop.FileNames.isEmpty()) return;
+    if (drop.FileNames.empty()) return;
     event->acceptProposedAction();
     // The drop lives for the handler's run; DragFinish only marks it done.
     Application->Dispatch([&] {
@@ -235,9 +239,9 @@ UINT DragQueryFileCount(HDROP drop) {
   return drop && !drop->Finished ? static_cast<UINT>(drop->FileNames.size()) : 0;
 }
 
-QString DragQueryFileW(HDROP drop, UINT index) {
-  if (index >= DragQueryFileCount(drop)) return QString();
-  return drop->FileNames.at(static_cast<qsizetype>(index));
+TPath DragQueryFileW(HDROP drop, UINT index) {
+  if (index >= DragQueryFileCount(drop)) return TPath();
+  return drop->FileNames.at(index);
 }
 
 void DragFinish(HDROP drop) {

@@ -3,31 +3,42 @@
 namespace platform {
 namespace {
 
-// Index of the first character of the file name part.
-qsizetype FileNameStart(const QString& fileName) {
-  return fileName.lastIndexOf(kPathDelimiter) + 1;
-}
+// Index of the first byte of the file name part.
+qsizetype FileNameStart(const QByteArray& fileName) { return fileName.lastIndexOf(kPathDelimiter) + 1; }
 
 // Index of the extension's dot, or -1 when the file name part has none.
-qsizetype ExtensionStart(const QString& fileName) {
-  const qsizetype dot = fileName.lastIndexOf(u'.');
+qsizetype ExtensionStart(const QByteArray& fileName) {
+  const qsizetype dot = fileName.lastIndexOf('.');
   return dot >= FileNameStart(fileName) ? dot : -1;
 }
 
 }  // namespace
 
-QString ExtractFilePath(const QString& fileName) { return fileName.left(FileNameStart(fileName)); }
-
-QString ExtractFileName(const QString& fileName) { return fileName.mid(FileNameStart(fileName)); }
-
-QString ExtractFileExt(const QString& fileName) {
-  const qsizetype dot = ExtensionStart(fileName);
-  return dot < 0 ? QString() : fileName.mid(dot);
+TPath ExtractFilePath(const TPath& fileName) {
+  const QByteArray& b = fileName.Bytes();
+  return TPath::FromBytes(b.left(FileNameStart(b)));
 }
 
-QString RemoveFileExt(const QString& fileName) {
-  const qsizetype dot = ExtensionStart(fileName);
-  return dot < 0 ? fileName : fileName.left(dot);
+TPath ExtractFileName(const TPath& fileName) {
+  const QByteArray& b = fileName.Bytes();
+  return TPath::FromBytes(b.mid(FileNameStart(b)));
+}
+
+TPath ExtractFileExt(const TPath& fileName) {
+  const QByteArray& b = fileName.Bytes();
+  const qsizetype dot = ExtensionStart(b);
+  return dot < 0 ? TPath() : TPath::FromBytes(b.mid(dot));
+}
+
+TPath RemoveFileExt(const TPath& fileName) {
+  const QByteArray& b = fileName.Bytes();
+  const qsizetype dot = ExtensionStart(b);
+  return dot < 0 ? fileName : TPath::FromBytes(b.left(dot));
+}
+
+TPath IncludeTrailingDelimiter(const TPath& folder) {
+  if (folder.IsEmpty() || folder.EndsWith(kPathDelimiter)) return folder;
+  return TPath::FromBytes(folder.Bytes() + kPathDelimiter);
 }
 
 }  // namespace platform

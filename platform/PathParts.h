@@ -1,23 +1,27 @@
 #pragma once
-// Parts of a file name, with this platform's separator '/'.
+// Parts of a file name, with this platform's separator '/'. They work on the
+// name's bytes, so a name that is not valid UTF-8 splits the same way.
 
-#include <QString>
+#include "platform/Path.h"
 
 namespace platform {
 
-inline constexpr char16_t kPathDelimiter = u'/';
+inline constexpr char kPathDelimiter = '/';
 
 // Everything up to and including the last '/'; empty when there is none.
-QString ExtractFilePath(const QString& fileName);
+TPath ExtractFilePath(const TPath& fileName);
 
-// What follows the last '/' (the whole text when there is none).
-QString ExtractFileName(const QString& fileName);
+// What follows the last '/' (the whole name when there is none).
+TPath ExtractFileName(const TPath& fileName);
 
 // From the last '.' of the file name part to its end, dot included; empty
 // when the file name part has no '.'.
-QString ExtractFileExt(const QString& fileName);
+TPath ExtractFileExt(const TPath& fileName);
 
 // `fileName` with its last extension (as ExtractFileExt finds it) removed.
-QString RemoveFileExt(const QString& fileName);
+TPath RemoveFileExt(const TPath& fileName);
+
+// `folder` with a closing '/' (an empty folder stays empty).
+TPath IncludeTrailingDelimiter(const TPath& folder);
 
 }  // namespace platform

@@ -1,10 +1,10 @@
 #pragma once
 // Files dropped on a window from a file manager.
 
+#include "platform/Path.h"
 #include "platform/Window.h"
 
-#include <QString>
-#include <QStringList>
+#include <vector>
 
 namespace platform {
 
@@ -12,10 +12,10 @@ namespace platform {
 // wParam is the drop's HDROP.
 inline constexpr UINT WM_DROPFILES = 0x0233;
 
-// The names of the files of one drop: full local paths, in the order the
-// file manager gave them, of any length.
+// The names of the files of one drop: full local paths, byte for byte as
+// the file manager gave them, in its order, of any length.
 struct TDropFiles {
-  QStringList FileNames;
+  std::vector<TPath> FileNames;
   bool Finished = false;
 };
 using HDROP = TDropFiles*;
@@ -27,7 +27,7 @@ void DragAcceptFiles(HWND window, bool accept);
 UINT DragQueryFileCount(HDROP drop);
 
 // The full name of file `index` of the drop; empty when there is none.
-QString DragQueryFileW(HDROP drop, UINT index);
+TPath DragQueryFileW(HDROP drop, UINT index);
 
 // Releases the drop. A handler that does not is covered: the form releases
 // the drop after its handler returns.

@@ -55,7 +55,7 @@ protected:
     info_ = wave::ReadWaveInfo(SourcePath());
   }
   QString SourcePath() const { return dir_.filePath(QStringLiteral("in.wav")); }
-  QString OutputPath(std::int32_t n) const { return MakeCorrectedName(dir_.path() + u'/', SourcePath(), n); }
+  QString OutputPath(std::int32_t n) const { return MakeCorrectedName(dir_.path() + u'/', SourcePath(), n).Display(); }
   Bytes Correct(std::int32_t n, const wave::TProgressCallback& progress = {}) {
     WriteCorrectedWave(info_, SourcePath(), OutputPath(n), n, progress);
     return ReadFile(OutputPath(n));
@@ -100,12 +100,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The counts and the refusals -------------------------------------------
 
-TWaveHeader CountsHeader(std::uint32_t rate, std::uint16_t blockAlign, std::uint32_t dataSize) {
-  TWaveHeader h;
-  h.SampleRate = rate;
-  h.BlockAlign = blockAlign;
-  h.DataSize = dataSize;
-  return h;
+// A loaded PCM file with these values.
+wave::TWaveInfo CountsHeader(std::uint32_t rate, std::uint16_t blockAlign, std::uint64_t dataSize) {
+  wave::TWaveInfo info;
+  info.Header.FormatTag = wave::kFormatPcm;
+  info.Header.SampleRate = rate;
+  info.Header.BlockAlign = blockAlign;
+  info.DataSize = dataSize;
+  return info;
+}
+
+wave::TWaveInfo WithCoding(wave::TWaveInfo info, std::uint16_t formatTag, std::uint16_t channels,
+                           std::uint16_t bits) {
+  info.Header.FormatTag = formatTag;
+  info.Header.Channels = channels;
+  info.Header.BitsPerSample = bits;
+  return info;
 }
 
 struct PlanCase {
@@ -147,14 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
 struct RefusalCase {
   friend std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.name; }
   const char* name;
-  TWaveHeader header;
+  wave::TWaveInfo header;
   std::int32_t n;
-  std::function<void(const TWaveHeader&, std::int32_t)> expectRaise;
+  std::function<void(const wave::TWaveInfo&, std::int32_t)> expectRaise;
 };
 
 template <typename Error>
-std::function<void(const TWaveHeader&, std::int32_t)> Raises() {
-  return [](const TWaveHeader& h, std::int32_t n) { EXPECT_THROW(PlanCorrection(h, n), Error); };
+std::function<void(const wave::TWaveInfo&, std::int32_t)> Raises() {
+  return [](const wave::TWaveInfo& h, std::int32_t n) { EXPECT_THROW(PlanCorrection(h, n), Error); };
 }
 
 class PlanRefusalTest : public testing::TestWithParam<RefusalCase> {};
@@ -167,24 +177,19 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PlanRefusalTest,
     testing::Values(
         RefusalCase{"ZeroCorrection", CountsHeader(44100, 4, 1764000), 0, Raises<platform::EDivByZero>()},
-        RefusalCase{"NoFileLoaded", TWaveHeader{}, 250, Raises<platform::EDivByZero>()},
+        RefusalCase{"NoFileLoaded", wave::TWaveInfo{}, 250, Raises<platform::EDivByZero>()},
         RefusalCase{"RateBelow1000Hz", CountsHeader(999, 1, 1000), 250, Raises<platform::EDivByZero>()},
         RefusalCase{"ZeroBlockAlign", CountsHeader(44100, 0, 1764000), 25, Raises<platform::EDivByZero>()},
         RefusalCase{"LengthenPastAllFrames", CountsHeader(1000, 2, 10000), 5001, Raises<platform::ERangeError>()},
         RefusalCase{"ShortenPastAllFrames", CountsHeader(1000, 2, 10000), -5001, Raises<platform::ERangeError>()},
         RefusalCase{"MostNegativeCorrection", CountsHeader(44100, 4, 0xFFFFFFF0), INT32_MIN,
                     Raises<platform::ERangeError>()},
-        RefusalCase{"CopyPastFourGiB", CountsHeader(1000, 1, 0xF0000000), 0x10000000,
+        // IMA ADPCM: 1024-byte blocks of 2041 samples each; no frames to move.
+        RefusalCase{"ImaAdpcmBlocks", WithCoding(CountsHeader(44100, 1024, 1024000), 0x0011, 2, 4), 1,
                     Raises<platform::ERangeError>()},
-        RefusalCase{"RiffSizePastFourGiB", CountsHeader(1000, 1, 0xFFFFFF00), 0xDC,
+        RefusalCase{"UnknownCodingWithBlocks", WithCoding(CountsHeader(8000, 65, 65000), 0x0031, 1, 0), 1,
                     Raises<platform::ERangeError>()}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
-
-TEST(PlanTest, LargestCopyThatFits) {
-  // 0xFFFFFFFF - 36 is the largest data size whose RIFF size still fits.
-  const wave::TCorrectionPlan p = PlanCorrection(CountsHeader(1000, 1, 0xFFFFFF00), 0xDB);
-  EXPECT_EQ(p.NewSize + 36, 0xFFFFFFFFu);
-}
 
 // ---- The worked examples, byte by byte ---------------------------------------
 
@@ -286,8 +291,12 @@ TEST_P(EveryByteTest, DataIsTheFrameByFrameCopy) {
   const Bytes data(source_.begin() + 44, source_.begin() + 44 + info_.Header.DataSize);
   const std::uint64_t k = std::uint64_t{c.rate / 1000} * static_cast<std::uint64_t>(std::abs(c.n));
   const Bytes expected = ExpectedData(data, c.blockAlign, k, c.n > 0);
-  ASSERT_EQ(out.size(), 44 + expected.size());
+  // Data of odd length is followed by a zero pad byte, which the RIFF size counts.
+  const std::size_t pad = expected.size() % 2;
+  ASSERT_EQ(out.size(), 44 + expected.size() + pad);
   EXPECT_EQ(U32At(out, 40), expected.size());
+  EXPECT_EQ(U32At(out, 4), 36 + expected.size() + pad);
+  if (pad) EXPECT_EQ(out.back(), 0);
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 44))
       << "first difference at output byte "
       << 44 + (std::mismatch(expected.begin(), expected.end(), out.begin() + 44).first - expected.begin());
@@ -326,12 +335,14 @@ struct HeaderCase {
   const char* name;
   std::uint16_t formatTag;
   Bytes extension;
-  std::uint16_t writtenTag;
+  std::uint32_t fmtSize;  // of the copy's format block
+  bool fact;              // whether a fact chunk precedes the data
 };
 
 class HeaderTest : public CopyTest, public testing::WithParamInterface<HeaderCase> {};
 
-TEST_P(HeaderTest, CarriesTheSourceFormatInA16ByteBlock) {
+// 48 000 frames of 24-bit stereo, lengthened by 10 ms: 48 480 frames.
+TEST_P(HeaderTest, KeepsTheFormatBlockItsCodingNeeds) {
   const HeaderCase& c = GetParam();
   TWaveFixture w = Pcm(48000, 6, NumberedFrames(48000, 6));
   w.FormatTag = c.formatTag;
@@ -342,29 +353,53 @@ TEST_P(HeaderTest, CarriesTheSourceFormatInA16ByteBlock) {
   w.BeforeData = {{"LIST", Bytes(10, 'i')}};
   Load(w);
   const Bytes out = Correct(10);
-  const Bytes expectedStart{'R', 'I', 'F', 'F'};
-  EXPECT_EQ(Bytes(out.begin(), out.begin() + 4), expectedStart);
+  EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "RIFF");
   EXPECT_EQ(std::string(out.begin() + 8, out.begin() + 16), "WAVEfmt ");
-  EXPECT_EQ(U32At(out, 16), 16u);
-  EXPECT_EQ(U16At(out, 20), c.writtenTag);
+  ASSERT_EQ(U32At(out, 16), c.fmtSize);
+  EXPECT_EQ(U16At(out, 20), c.formatTag);
   EXPECT_EQ(U16At(out, 22), 2);
   EXPECT_EQ(U32At(out, 24), 48000u);
   EXPECT_EQ(U32At(out, 28), 12345u);
   EXPECT_EQ(U16At(out, 32), 6);
   EXPECT_EQ(U16At(out, 34), 24);
-  EXPECT_EQ(std::string(out.begin() + 36, out.begin() + 40), "data");
-  EXPECT_EQ(info_.Header.FormatTag, c.formatTag) << "the loaded header keeps the source's tag";
+  const std::size_t fmtEnd = 20 + c.fmtSize;
+  if (c.fmtSize > 16) {
+    // The extension as the source had it, or an extension size of 0 where it had none.
+    Bytes extension = c.extension.empty() ? Bytes{0, 0} : c.extension;
+    EXPECT_EQ(Bytes(out.begin() + 36, out.begin() + static_cast<std::ptrdiff_t>(fmtEnd)), extension);
+  }
+  std::size_t dataAt = fmtEnd;
+  if (c.fact) {
+    EXPECT_EQ(std::string(out.begin() + fmtEnd, out.begin() + fmtEnd + 4), "fact");
+    EXPECT_EQ(U32At(out, fmtEnd + 4), 4u);
+    EXPECT_EQ(U32At(out, fmtEnd + 8), 48480u);
+    dataAt += 12;
+  }
+  EXPECT_EQ(std::string(out.begin() + dataAt, out.begin() + dataAt + 4), "data");
+  EXPECT_EQ(U32At(out, dataAt + 4), 48480u * 6);
+  EXPECT_EQ(U32At(out, 4), dataAt + 8 + 48480u * 6 - 8);
+  EXPECT_EQ(out.size(), dataAt + 8 + 48480u * 6);
+}
+
+// The ambisonic B-format PCM subformat, 00000001-0721-11D3-8644-C8C1CA000000.
+Bytes AmbisonicExtension() {
+  Bytes ext = testing_support::ExtensibleExtension(1, 24);
+  const Bytes tail{0x21, 0x07, 0xD3, 0x11, 0x86, 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
+  std::copy(tail.begin(), tail.end(), ext.end() - 12);
+  return ext;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HeaderTest,
     testing::Values(
-        HeaderCase{"Pcm", 1, {}, 1},
-        HeaderCase{"Float", 3, {0, 0}, 3},
-        HeaderCase{"ExtensiblePcm", 0xFFFE, testing_support::ExtensibleExtension(1, 24), 1},
-        HeaderCase{"ExtensibleFloat", 0xFFFE, testing_support::ExtensibleExtension(3, 24), 3},
-        HeaderCase{"ExtensibleOther", 0xFFFE, testing_support::ExtensibleExtension(0x92, 24), 0xFFFE},
-        HeaderCase{"ExtensibleWithBasicBlock", 0xFFFE, {}, 0xFFFE}),
+        HeaderCase{"Pcm", 1, {}, 16, false},
+        HeaderCase{"PcmWithExtensionSize", 1, {0, 0}, 16, false},
+        HeaderCase{"FloatWithoutExtensionSize", 3, {}, 18, true},
+        HeaderCase{"Float", 3, {0, 0}, 18, true},
+        HeaderCase{"ALaw", 6, {0, 0}, 18, true},
+        HeaderCase{"ExtensiblePcm51", 0xFFFE, testing_support::ExtensibleExtension(1, 24, 0x3F), 40, false},
+        HeaderCase{"ExtensibleFloat", 0xFFFE, testing_support::ExtensibleExtension(3, 24), 40, true},
+        HeaderCase{"AmbisonicPcm", 0xFFFE, AmbisonicExtension(), 40, false}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
 
 // ---- Progress -------------------------------------------------------------------

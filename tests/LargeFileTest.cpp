@@ -72,10 +72,10 @@ TEST_P(LargeFileTest, LoadsAndCopiesToTheFarEnd) {
 
   const wave::TWaveInfo info = wave::ReadWaveInfo(source);
   EXPECT_EQ(info.Header.DataSize, c.dataSize);
-  EXPECT_EQ(wave::MakePlayingTimeText(info.Header), QString::fromUtf16(c.playingTime));
+  EXPECT_EQ(wave::MakePlayingTimeText(info), QString::fromUtf16(c.playingTime));
 
   wave::WriteCorrectedWave(info, source, output, c.n);
-  const wave::TCorrectionPlan plan = wave::PlanCorrection(info.Header, c.n);
+  const wave::TCorrectionPlan plan = wave::PlanCorrection(info, c.n);
   EXPECT_EQ(QFileInfo(output).size(), 44 + static_cast<std::int64_t>(plan.NewSize));
   // The last frames of the source stand unchanged at the end of the copy.
   const std::int64_t restBytes = static_cast<std::int64_t>(plan.Rest * 4);

@@ -43,9 +43,9 @@ using testing_support::WriteFile;
 class MainWindowTest : public testing::Test {
 protected:
   void SetUp() override {
-    WaveHeader = {};
-    FmtTagOffset = DataTagOffset = 0;
-    WaveSubFormatTag = 0;
+    LoadedWave = {};
+    SourcePath = {};
+    DestinationFolder = {};
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
     form_->DoCreate();
@@ -151,8 +151,8 @@ TEST_F(MainWindowTest, TypicalUseThroughTheFileDialog) {
   EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間:1分0秒"));
   EXPECT_EQ(form_->Label3->Caption(), QStringLiteral("WAV属性:stereo/16bit/44100Hz"));
   EXPECT_EQ(form_->Label5->Caption(), folder_);
-  EXPECT_EQ(FmtTagOffset, 12);
-  EXPECT_EQ(DataTagOffset, 36);
+  EXPECT_EQ(LoadedWave.FmtTagOffset, 12);
+  EXPECT_EQ(LoadedWave.DataTagOffset, 36);
 
   QTest::keyClicks(form_->Edit1->Widget(), QStringLiteral("250"));
   Click(form_->Button4);
@@ -185,14 +185,14 @@ TEST_F(MainWindowTest, DropLoadsTheFirstOfSeveralFiles) {
 TEST_F(MainWindowTest, DropOfACapitalWavIsNotLoadedButResetsTheFolder) {
   const QString upper = folder_ + QStringLiteral("TAKE.WAV");
   WriteFile(upper, Bytes(10, 0));
-  form_->Label5->SetCaption(QStringLiteral("/elsewhere/"));
+  SetDestinationFolder(QStringLiteral("/elsewhere/"));
   Drop({upper});
   EXPECT_EQ(form_->Label6->Caption(), QString());
   EXPECT_EQ(form_->Label5->Caption(), QString()) << "the folder of the empty source";
 
   const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
   Drop({source});
-  form_->Label5->SetCaption(QStringLiteral("/elsewhere/"));
+  SetDestinationFolder(QStringLiteral("/elsewhere/"));
   Drop({upper});
   EXPECT_EQ(form_->Label6->Caption(), source);
   EXPECT_EQ(form_->Label5->Caption(), folder_);
@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, DropOfALongPathKeepsItWhole) {
 TEST_F(MainWindowTest, CancelledFileDialogKeepsTheSource) {
   const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
   Drop({source});
-  form_->Label5->SetCaption(QStringLiteral("/elsewhere/"));
+  SetDestinationFolder(QStringLiteral("/elsewhere/"));
   WhenWindowAppears(ModalOf<QFileDialog>(), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
   Click(form_->Button1);
   EXPECT_EQ(form_->Label6->Caption(), source);
@@ -242,7 +242,7 @@ TEST_F(MainWindowTest, NonIntegerCorrectionIsReportedAndTheWindowGoesOn) {
 }
 
 TEST_F(MainWindowTest, UnreadableFileIsReportedAndLaterStepsSkipped) {
-  form_->Label5->SetCaption(QStringLiteral("/kept/"));
+  SetDestinationFolder(QStringLiteral("/kept/"));
   const QString missing = folder_ + QStringLiteral("gone.wav");
   bool shown = false;
   ExpectErrorReport(missing, &shown);
@@ -261,10 +261,10 @@ TEST_F(MainWindowTest, FileThatIsNoWaveLeavesNothingLoaded) {
   ExpectErrorReport(QStringLiteral("「fmt 」"), &shown);
   Drop({text});
   EXPECT_TRUE(shown);
-  EXPECT_EQ(WaveHeader, wave::TWaveHeader{});
+  EXPECT_EQ(LoadedWave.Header, wave::TWaveHeader{});
 
   // A copy now cannot pair the new path with the old file's header.
-  form_->Label5->SetCaption(folder_);
+  SetDestinationFolder(folder_);
   ExpectRefusedCopy(QStringLiteral("100"), QStringLiteral("読み込まれていない"));
   EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("notes (100ms).wav")));
 }
@@ -296,7 +296,7 @@ TEST_P(CopyFaultTest, IsReportedLeavesNoFileAndTheWindowGoesOn) {
   const Bytes earlier(64, 0x77);
   WriteFile(output, earlier);
   Drop({source});
-  form_->Label5->SetCaption(destination);
+  SetDestinationFolder(destination);
   ExpectRefusedCopy(QStringLiteral("-250"), GetParam().sabotage(source, destination));
   if (QDir(destination).exists()) {
     EXPECT_EQ(testing_support::ListFiles(destination), std::vector<std::string>{"take1 (-250ms).wav"});
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DestinationNotWritable",
                   [](const QString&, const QString&) {
                     // Nothing can be created there, not even by root.
-                    Form1->Label5->SetCaption(QStringLiteral("/proc/"));
+                    SetDestinationFolder(QStringLiteral("/proc/"));
                     return QStringLiteral("/proc/take1 (-250ms).wav");
                   }},
         FaultCase{"SourceRemoved",
@@ -407,7 +407,7 @@ TEST_F(MainWindowTest, FolderChooserAtTheRootKeepsOneSeparator) {
 }
 
 TEST_F(MainWindowTest, CancelledFolderChooserEmptiesTheFolder) {
-  form_->Label5->SetCaption(folder_);
+  SetDestinationFolder(folder_);
   WhenWindowAppears(Named(QStringLiteral("BrowseForFolderDialog")),
                     [](QWidget* browser) { qobject_cast<QDialog*>(browser)->reject(); });
   Click(form_->Button3);

@@ -85,7 +85,7 @@ TEST_P(MalformedFileTest, EndsInARefusalOrTheDefinedResult) {
   wave::TWaveInfo info;
   ASSERT_EQ(OutcomeOf([&] { info = wave::ReadWaveInfo(source); }), c.load);
   if (c.load != Outcome::Ok) return;
-  EXPECT_EQ(OutcomeOf([&] { (void)wave::MakePlayingTimeText(info.Header); }), c.texts);
+  EXPECT_EQ(OutcomeOf([&] { (void)wave::MakePlayingTimeText(info); }), c.texts);
   if (c.attributes) {
     EXPECT_EQ(wave::MakeAttributeText(info.Header), QString::fromUtf16(c.attributes));
   }
@@ -93,10 +93,11 @@ TEST_P(MalformedFileTest, EndsInARefusalOrTheDefinedResult) {
   EXPECT_EQ(OutcomeOf([&] { wave::WriteCorrectedWave(info, source, output, 1); }), c.copy);
   if (c.copy == Outcome::Ok) {
     const Bytes out = testing_support::ReadFile(output);
-    ASSERT_GE(out.size(), 44u);
-    EXPECT_EQ(out.size(), 44u + testing_support::U32At(out, 40));
+    const testing_support::TFoundChunk data = testing_support::FindChunk(out, "data");
+    EXPECT_EQ(out.size(), data.Offset + 8 + data.Size + data.Size % 2);
+    EXPECT_EQ(testing_support::U32At(out, 4), out.size() - 8);
     if (c.newSize) {
-      EXPECT_EQ(testing_support::U32At(out, 40), *c.newSize);
+      EXPECT_EQ(data.Size, *c.newSize);
     }
   } else {
     EXPECT_EQ(ListFiles(dir.path()), std::vector<std::string>{"in.wav"}) << "a refused copy leaves no file";
@@ -111,8 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MalformedCase{"WellFormed", With([](TWaveFixture&) {}), Outcome::Ok, Outcome::Ok, Outcome::Ok, kLonger,
                       u"WAV属性:stereo/16bit/8000Hz"},
+        // Taken as channels x bytes per sample, as players take it.
         MalformedCase{"ZeroBlockAlign", With([](TWaveFixture& w) { w.BlockAlign = 0; }), Outcome::Ok,
-                      Outcome::DivByZero, Outcome::DivByZero},
+                      Outcome::Ok, Outcome::Ok, kLonger},
+        MalformedCase{"ZeroBlockAlignAndBits",
+                      With([](TWaveFixture& w) {
+                        w.BlockAlign = 0;
+                        w.BitsPerSample = 0;
+                      }),
+                      Outcome::Ok, Outcome::DivByZero, Outcome::DivByZero},
         MalformedCase{"ZeroChannels", With([](TWaveFixture& w) { w.Channels = 0; }), Outcome::Ok, Outcome::Ok,
                       Outcome::Ok, kLonger, u"WAV属性:0ch/16bit/8000Hz"},
         MalformedCase{"ZeroRate", With([](TWaveFixture& w) { w.SampleRate = 0; }), Outcome::Ok,
@@ -131,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Outcome::Ok, Outcome::Ok, Outcome::Ok, kLonger + 3},
         MalformedCase{"FrameLargerThanTheData", With([](TWaveFixture& w) { w.BlockAlign = 0xFFFF; }),
                       Outcome::Ok, Outcome::Ok, Outcome::RangeError},
-        // With a 12-byte format block the data tag stands before offset 36,
-        // where its search begins.
+        // A 12-byte format block has no block align nor bits to go by.
         MalformedCase{"FormatBlockShorterThan16",
                       [] {
                         Bytes b = Base().Build();
@@ -140,7 +147,16 @@ INSTANTIATE_TEST_SUITE_P(
                         b.erase(b.begin() + 32, b.begin() + 36);
                         return b;
                       },
-                      Outcome::FormatError},
+                      Outcome::Ok, Outcome::DivByZero, Outcome::DivByZero},
+        // Where the walk breaks, the data tag is searched for from there on.
+        MalformedCase{"ChunkSizePastTheEnd",
+                      With([](TWaveFixture& w) {
+                        w.BeforeData = {TChunk{"LIST", Bytes(6, 'i'), 0x7FFFFFF0}};
+                      }),
+                      Outcome::Ok, Outcome::Ok, Outcome::Ok, kLonger},
+        MalformedCase{"ControlBytesInAChunkId",
+                      With([](TWaveFixture& w) { w.BeforeData = {TChunk{std::string("\x01\x02ab", 4), Bytes(6, 'i')}}; }),
+                      Outcome::Ok, Outcome::Ok, Outcome::Ok, kLonger},
         MalformedCase{"ExtensibleBlockCutShort",
                       [] {
                         TWaveFixture w = Base();

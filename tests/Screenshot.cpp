@@ -31,9 +31,9 @@ int main(int argc, char** argv) {
   const QString source = folder + QStringLiteral("take1.wav");
   testing_support::WriteFile(source, w.Build());
 
-  Form1->Label6->SetCaption(source);
+  SetSourcePath(source);
   LoadWaveInfo(source);
-  Form1->Label5->SetCaption(folder);
+  SetDestinationFolder(folder);
   Form1->Edit1->SetText(QStringLiteral("-250"));
   MakeCorrectedWave();
 

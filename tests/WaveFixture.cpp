@@ -25,7 +25,8 @@ void PutTag(Bytes& out, const std::string& tag) {
 
 void PutChunk(Bytes& out, const TChunk& chunk) {
   PutTag(out, chunk.Tag);
-  PutU32(out, static_cast<std::uint32_t>(chunk.Body.size()));
+  PutU32(out, static_cast<std::uint32_t>(chunk.StatedSize < 0 ? static_cast<std::int64_t>(chunk.Body.size())
+                                                               : chunk.StatedSize));
   out.insert(out.end(), chunk.Body.begin(), chunk.Body.end());
   if (chunk.Body.size() % 2 != 0) out.push_back(0);
 }
@@ -70,15 +71,33 @@ Bytes NumberedFrames(std::uint64_t frames, std::size_t frameSize, std::size_t ex
   return out;
 }
 
-Bytes ExtensibleExtension(std::uint32_t subFormat, std::uint16_t validBits) {
+Bytes ExtensibleExtension(std::uint32_t subFormat, std::uint16_t validBits, std::uint32_t channelMask) {
   Bytes ext;
-  PutU16(ext, 22);         // extension size
-  PutU16(ext, validBits);  // valid bits per sample
-  PutU32(ext, 0x3);        // channel mask: front left and right
+  PutU16(ext, 22);           // extension size
+  PutU16(ext, validBits);    // valid bits per sample
+  PutU32(ext, channelMask);  // 0x3: front left and right; 0x3F: 5.1
   PutU32(ext, subFormat);
   const Bytes tail{0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
   ext.insert(ext.end(), tail.begin(), tail.end());
   return ext;
+}
+
+std::vector<TFoundChunk> ListChunks(const Bytes& file) {
+  std::vector<TFoundChunk> chunks;
+  for (std::size_t at = 12; at + 8 <= file.size();) {
+    const std::uint32_t size = U32At(file, at + 4);
+    chunks.push_back({std::string(file.begin() + static_cast<std::ptrdiff_t>(at),
+                                  file.begin() + static_cast<std::ptrdiff_t>(at + 4)),
+                      at, size});
+    at += 8 + std::uint64_t{size} + (size & 1);
+  }
+  return chunks;
+}
+
+TFoundChunk FindChunk(const Bytes& file, const std::string& tag) {
+  for (const TFoundChunk& c : ListChunks(file))
+    if (c.Tag == tag) return c;
+  throw std::runtime_error("no " + tag + " chunk");
 }
 
 void WriteFile(const QString& path, const Bytes& bytes) {

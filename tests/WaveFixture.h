@@ -16,6 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct TChunk {
   std::string Tag;  // four characters
   Bytes Body;       // written with its size; an odd size gets its pad byte
+  std::int64_t StatedSize = -1;  // the size written; -1: Body's size
 };
 
 // A RIFF/WAVE file: "RIFF", "WAVE", a "fmt " chunk, the chunks before the
@@ -45,7 +46,20 @@ Bytes NumberedFrames(std::uint64_t frames, std::size_t frameSize, std::size_t ex
 // The 40-byte extensible format block's 24 bytes past the basic block: the
 // extension size 22, valid bits, channel mask, and the subformat GUID whose
 // first four bytes are `subFormat`.
-Bytes ExtensibleExtension(std::uint32_t subFormat, std::uint16_t validBits = 16);
+Bytes ExtensibleExtension(std::uint32_t subFormat, std::uint16_t validBits = 16,
+                          std::uint32_t channelMask = 0x3);
+
+// A chunk of a file written by the program, as a plain walk of a RIFF
+// file's chunk list finds it (little-endian, 32-bit sizes, a pad byte
+// after an odd size).
+struct TFoundChunk {
+  std::string Tag;
+  std::size_t Offset;  // of the tag
+  std::uint32_t Size;  // of the body
+};
+std::vector<TFoundChunk> ListChunks(const Bytes& file);
+// The first chunk of that tag; raises std::runtime_error when there is none.
+TFoundChunk FindChunk(const Bytes& file, const std::string& tag);
 
 void WriteFile(const QString& path, const Bytes& bytes);
 Bytes ReadFile(const QString& path);

@@ -102,15 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  12, 70, 16, 1, 400},
         LoadCase{"DataTextInsideAnEarlierChunk",
-                 // "data" within a LIST chunk's text is taken for the data tag;
-                 // the four bytes after it are read as its size.
+                 // "data" within a LIST chunk's text is passed over with the
+                 // chunk: the walk finds the real data chunk behind it.
                  [] {
                    TWaveFixture w;
                    w.BeforeData = {{"LIST", {'x', 'd', 'a', 't', 'a', 8, 0, 0, 0, 1, 2}}};
                    w.Data = Bytes(400, 0x5A);
                    return w.Build();
                  },
-                 12, 45, 16, 1, 8},
+                 12, 56, 16, 1, 400},
         LoadCase{"DataTagStraddlingTheFirstBlock", [] { return DataStraddling(kFirstBlockEnd); }, 12,
                  36 + static_cast<std::int64_t>(kFirstBlockEnd) - 2, 16, 1, 400},
         LoadCase{"DataTagStraddlingALargeBlock", [] { return DataStraddling(kFirstLargeBlockEnd); },
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                  400, 1},
         LoadCase{"ExtensibleFloat", [] { return Extensible(3); }, 12, 60, 40, 0xFFFE, 400, 3},
         LoadCase{"ExtensibleOtherSubformat", [] { return Extensible(0x92); }, 12, 60, 40, 0xFFFE,
-                 400, 0},
+                 400, 0x92},
         LoadCase{"ExtensibleTagWithBasicBlock",
                  [] {
                    TWaveFixture w;

@@ -12,15 +12,18 @@ using wave::MakePlayingTimeText;
 using wave::MakeTimeCode;
 using wave::TWaveHeader;
 
-TWaveHeader Header(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate,
-                   std::uint16_t blockAlign, std::uint32_t dataSize) {
-  TWaveHeader h;
+// A loaded PCM file of these values.
+wave::TWaveInfo Info(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate,
+                     std::uint16_t blockAlign, std::uint64_t dataSize) {
+  wave::TWaveInfo info;
+  TWaveHeader& h = info.Header;
+  h.FormatTag = wave::kFormatPcm;
   h.Channels = channels;
   h.BitsPerSample = bits;
   h.SampleRate = rate;
   h.BlockAlign = blockAlign;
-  h.DataSize = dataSize;
-  return h;
+  info.DataSize = dataSize;
+  return info;
 }
 
 struct TimeCase {
@@ -38,7 +41,7 @@ class PlayingTimeTest : public testing::TestWithParam<TimeCase> {};
 TEST_P(PlayingTimeTest, CodeAndText) {
   const TimeCase& c = GetParam();
   EXPECT_EQ(MakeTimeCode(c.dataSize, c.blockAlign, c.rate), QString::fromUtf16(c.code));
-  EXPECT_EQ(MakePlayingTimeText(Header(2, 16, c.rate, c.blockAlign, c.dataSize)),
+  EXPECT_EQ(MakePlayingTimeText(Info(2, 16, c.rate, c.blockAlign, c.dataSize)),
             QString::fromUtf16(c.playingTime));
 }
 
@@ -61,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlayingTimeTest, ZeroBlockAlignOrRateRaisesDivisionError) {
   EXPECT_THROW(MakeTimeCode(1000, 0, 44100), platform::EDivByZero);
   EXPECT_THROW(MakeTimeCode(1000, 4, 0), platform::EDivByZero);
-  EXPECT_THROW(MakePlayingTimeText(TWaveHeader{}), platform::EDivByZero);
+  EXPECT_THROW(MakePlayingTimeText(wave::TWaveInfo{}), platform::EDivByZero);
 }
 
 struct AttributeCase {
@@ -77,7 +80,7 @@ class AttributeTextTest : public testing::TestWithParam<AttributeCase> {};
 
 TEST_P(AttributeTextTest, ShowsChannelsBitsAndRate) {
   const AttributeCase& c = GetParam();
-  EXPECT_EQ(MakeAttributeText(Header(c.channels, c.bits, c.rate, 4, 0)), QString::fromUtf16(c.text));
+  EXPECT_EQ(MakeAttributeText(Info(c.channels, c.bits, c.rate, 4, 0).Header), QString::fromUtf16(c.text));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,10 +15,9 @@ using namespace platform;
 
 TForm1* Form1 = nullptr;
 
-wave::TWaveHeader WaveHeader;
-std::int64_t FmtTagOffset = 0;
-std::int64_t DataTagOffset = 0;
-std::uint16_t WaveSubFormatTag = 0;
+wave::TWaveInfo LoadedWave;
+TPath SourcePath;
+TPath DestinationFolder;
 
 namespace {
 
@@ -26,21 +25,21 @@ namespace {
 // responsive window, rarely enough to cost nothing.
 constexpr std::chrono::milliseconds kEventInterval{20};
 
-void StoreLoadedWave(const wave::TWaveInfo& info) {
-  WaveHeader = info.Header;
-  FmtTagOffset = info.FmtTagOffset;
-  DataTagOffset = info.DataTagOffset;
-  WaveSubFormatTag = info.SubFormatTag;
-}
+// Runs pending events at most every kEventInterval while a long step
+// goes on; a window closed meanwhile abandons the step.
+class TEventPump {
+public:
+  void operator()() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < kEventInterval) return;
+    last_ = now;
+    Application->ProcessMessages();
+    if (Form1->Closed()) Abort();
+  }
 
-wave::TWaveInfo LoadedWave() {
-  wave::TWaveInfo info;
-  info.Header = WaveHeader;
-  info.FmtTagOffset = FmtTagOffset;
-  info.DataTagOffset = DataTagOffset;
-  info.SubFormatTag = WaveSubFormatTag;
-  return info;
-}
+private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 template <typename TC>
 TC* Place(TForm* form, int left, int top, int width, int height) {
@@ -106,22 +105,22 @@ void TForm1::FormCreate() { DragAcceptFiles(Form1->Handle(), true); }
 
 void TForm1::WMDropFiles(TMessage& message) {
   const auto drop = reinterpret_cast<HDROP>(message.WParam);
-  const QString name = DragQueryFileW(drop, 0);  // further files are ignored
+  const TPath name = DragQueryFileW(drop, 0);  // further files are ignored
   DragFinish(drop);
-  if (ExtractFileExt(name) == QStringLiteral(".wav")) {
-    Label6->SetCaption(name);
-    LoadWaveInfo(Label6->Caption());
+  if (ExtractFileExt(name) == TPath(QStringLiteral(".wav"))) {
+    SetSourcePath(name);
+    LoadWaveInfo(SourcePath);
   }
-  Label5->SetCaption(ExtractFilePath(Label6->Caption()));
+  SetDestinationFolder(ExtractFilePath(SourcePath));
 }
 
 void TForm1::Button1Click() {
   OpenDialog1->Filter = QStringLiteral("WAVEファイル(*.wav)|*.wav");
   if (OpenDialog1->Execute()) {
-    Label6->SetCaption(OpenDialog1->FileName);
-    LoadWaveInfo(Label6->Caption());
+    SetSourcePath(OpenDialog1->FileName);
+    LoadWaveInfo(SourcePath);
   }
-  Label5->SetCaption(ExtractFilePath(Label6->Caption()));
+  SetDestinationFolder(ExtractFilePath(SourcePath));
 }
 
 void TForm1::Button2Click() { MakeCorrectedWave(); }
@@ -129,48 +128,69 @@ void TForm1::Button2Click() { MakeCorrectedWave(); }
 void TForm1::Button3Click() {
   QString folder;
   BrowseFolder(QString(), folder);
-  if (!folder.isEmpty() && !folder.endsWith(kPathDelimiter)) folder += kPathDelimiter;
-  Label5->SetCaption(folder);
+  SetDestinationFolder(IncludeTrailingDelimiter(TPath::FromQt(folder)));
 }
 
 void TForm1::Button4Click() { Edit1->SetText(Decimal(-std::int64_t{StrToInt(Edit1->Text())})); }
 
-void LoadWaveInfo(const QString& path) {
+void SetSourcePath(const TPath& path) {
+  SourcePath = path;
+  Form1->Label6->SetCaption(path.Display());
+}
+
+void SetDestinationFolder(const TPath& folder) {
+  DestinationFolder = folder;
+  Form1->Label5->SetCaption(folder.Display());
+}
+
+void LoadWaveInfo(const TPath& path) {
+  TStatusBar* status = Form1->StatusBar1;
+  TEventPump letEventsRun;
+  int shown = -1;
+  const auto clearProgress = [&] {
+    if (shown >= 0) status->SetPanelText(0, QString());
+  };
   wave::TWaveInfo info;
   try {
-    info = wave::ReadWaveInfo(path);
+    // Only a long load (a search through a large file) reports progress.
+    info = wave::ReadWaveInfo(path, [&](std::int64_t done, std::int64_t total) {
+      const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+      if (percent != shown) {
+        shown = percent;
+        status->SetPanelText(0, Format(QStringLiteral("読み込み中 %d%%"), {percent}));
+      }
+      letEventsRun();
+    });
   } catch (const wave::EWaveFormatError&) {
     // Not a wave file: nothing stays loaded, so a later copy cannot pair
-    // this path with the previous file's header.
-    StoreLoadedWave(wave::TWaveInfo{});
+    // this path with the previous file's format.
+    LoadedWave = wave::TWaveInfo{};
+    clearProgress();
+    throw;
+  } catch (...) {
+    clearProgress();
     throw;
   }
-  StoreLoadedWave(info);
-  const QString playingTime = wave::MakePlayingTimeText(WaveHeader);
-  const QString attributes = wave::MakeAttributeText(WaveHeader);
+  clearProgress();
+  LoadedWave = info;
+  const QString playingTime = wave::MakePlayingTimeText(LoadedWave);
+  const QString attributes = wave::MakeAttributeText(LoadedWave.Header);
   Form1->Label2->SetCaption(playingTime);
   Form1->Label3->SetCaption(attributes);
 }
 
 void MakeCorrectedWave() {
   const std::int32_t n = StrToInt(Form1->Edit1->Text());
-  const QString sourcePath = Form1->Label6->Caption();
-  const QString outputPath = wave::MakeCorrectedName(Form1->Label5->Caption(), sourcePath, n);
+  const TPath sourcePath = SourcePath;
+  const TPath outputPath = wave::MakeCorrectedName(DestinationFolder, sourcePath, n);
 
   TStatusBar* status = Form1->StatusBar1;
   // Pending events run between the steps and between the blocks of a long
   // step, so the window stays responsive and shows the progress. A window
   // closed meanwhile abandons the copy, which then leaves no file.
-  auto lastEvents = std::chrono::steady_clock::now();
-  const auto letEventsRun = [&lastEvents] {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastEvents < kEventInterval) return;
-    lastEvents = now;
-    Application->ProcessMessages();
-    if (Form1->Closed()) Abort();
-  };
+  TEventPump letEventsRun;
   wave::WriteCorrectedWave(
-      LoadedWave(), sourcePath, outputPath, n,
+      LoadedWave, sourcePath, outputPath, n,
       [&](std::uint64_t, int percent) {
         status->SetPanelText(0, Format(QStringLiteral("処理中 %d%%"), {percent}));
         letEventsRun();

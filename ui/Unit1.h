@@ -5,6 +5,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "platform/Path.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveReader.h"
 
@@ -44,16 +45,21 @@ private:
 
 extern TForm1* Form1;
 
-// The file loaded last; all zero before the first load and after a load
-// that found no wave file.
-extern wave::TWaveHeader WaveHeader;
-extern std::int64_t FmtTagOffset;
-extern std::int64_t DataTagOffset;
-extern std::uint16_t WaveSubFormatTag;
+// The file loaded last; empty before the first load and after a load that
+// found no wave file.
+extern wave::TWaveInfo LoadedWave;
+
+// The source path and the destination folder as bytes: Label6 and Label5
+// show them, readably, and are set only together with them.
+extern platform::TPath SourcePath;
+extern platform::TPath DestinationFolder;
+void SetSourcePath(const platform::TPath& path);
+void SetDestinationFolder(const platform::TPath& folder);
 
 // Loads `path` into the state above and shows its playing time and
-// attributes in Label2 and Label3.
-void LoadWaveInfo(const QString& path);
+// attributes in Label2 and Label3, and how far a long load has come in
+// StatusBar1.
+void LoadWaveInfo(const platform::TPath& path);
 
 // Writes the copy of the loaded file (Label6) corrected by Edit1's
 // milliseconds into the folder of Label5, showing progress in StatusBar1.

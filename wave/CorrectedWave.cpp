@@ -5,6 +5,8 @@
 #include "platform/FileStream.h"
 #include "platform/Format.h"
 #include "platform/PathParts.h"
+#include "wave/ByteOrder.h"
+#include "wave/WaveFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -248,7 +250,8 @@ QString ZeroCorrectionReason(const TWaveHeader& header, std::int32_t n) {
 
 }  // namespace
 
-TCorrectionPlan PlanCorrection(const TWaveHeader& header, std::int32_t n) {
+TCorrectionPlan PlanCorrection(const TWaveInfo& source, std::int32_t n) {
+  const TWaveHeader& header = source.Header;
   TCorrectionPlan plan;
   plan.Lengthen = n >= 0;
   const std::uint64_t framesPerMs = header.SampleRate / kMillisecondsPerSecond;
@@ -259,7 +262,11 @@ TCorrectionPlan PlanCorrection(const TWaveHeader& header, std::int32_t n) {
 
   const std::uint64_t blockAlign = header.BlockAlign;
   plan.Total = platform::DivideOrRaise<std::uint64_t>(
-      header.DataSize, blockAlign, QStringLiteral("ブロックサイズ（1 フレームのバイト数）が 0 です"));
+      source.DataSize, blockAlign, QStringLiteral("ブロックサイズ（1 フレームのバイト数）が 0 です"));
+  if (const std::optional<QString> coding = MultiSampleBlockCoding(source))
+    throw platform::ERangeError(
+        QStringLiteral("符号化方式 %1 は 1 ブロックに多くのサンプルを詰めるため、フレーム単位では補正できません")
+            .arg(*coding));
   if (plan.K > plan.Total)
     throw platform::ERangeError(
         QStringLiteral("補正時間 %1 ミリ秒（%2 フレーム）は元のデータの長さ（%3 フレーム）を超えています")
@@ -270,55 +277,135 @@ TCorrectionPlan PlanCorrection(const TWaveHeader& header, std::int32_t n) {
   const std::uint64_t perStep = plan.Total / plan.K;  // >= 1 since K <= Total
   plan.S = plan.Lengthen ? perStep : perStep - 1;
   plan.Rest = plan.Total % plan.K;
-  plan.Partial = header.DataSize - plan.Total * blockAlign;
+  plan.Partial = source.DataSize - plan.Total * blockAlign;
   const std::uint64_t changed = blockAlign * plan.K;
-  plan.NewSize = plan.Lengthen ? header.DataSize + changed : header.DataSize - changed;
-  if (plan.NewSize + kRiffSizeOverhead > kMaxChunkSize)
-    throw platform::ERangeError(
-        QStringLiteral("補正後のデータサイズ %1 バイトは WAV ファイルの上限（4 GiB）を超えます")
-            .arg(plan.NewSize));
+  plan.NewSize = plan.Lengthen ? source.DataSize + changed : source.DataSize - changed;
+  plan.NewFrames = plan.Lengthen ? plan.Total + plan.K : plan.Total - plan.K;
   return plan;
 }
 
-QString MakeCorrectedName(const QString& folder, const QString& sourcePath, std::int32_t n) {
+platform::TPath MakeCorrectedName(const platform::TPath& folder, const platform::TPath& sourcePath,
+                                  std::int32_t n) {
   return folder + platform::RemoveFileExt(platform::ExtractFileName(sourcePath)) +
-         QStringLiteral(" (") + platform::Decimal(n) + QStringLiteral("ms).wav");
+         platform::TPath(QStringLiteral(" (") + platform::Decimal(n) + QStringLiteral("ms).wav"));
 }
 
-TWaveHeader MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan) {
-  const TWaveHeader& s = source.Header;
-  TWaveHeader h;
-  h.RiffTag = kRiffTag;
-  h.RiffSize = static_cast<std::uint32_t>(plan.NewSize + kRiffSizeOverhead);
-  h.WaveTag = kWaveTag;
-  h.FmtTag = kFmtTag;
-  h.FmtSize = kBasicFmtSize;
-  h.FormatTag = s.FormatTag == kFormatExtensible && source.SubFormatTag != 0 ? source.SubFormatTag
-                                                                            : s.FormatTag;
-  h.Channels = s.Channels;
-  h.SampleRate = s.SampleRate;
-  h.ByteRate = s.ByteRate;  // the source's value, as it stood
-  h.BlockAlign = s.BlockAlign;
-  h.BitsPerSample = s.BitsPerSample;
-  h.DataTag = kDataTag;
-  h.DataSize = static_cast<std::uint32_t>(plan.NewSize);
-  return h;
+namespace {
+
+// Appends chunks and fields in one byte order.
+class THeaderBuilder {
+public:
+  explicit THeaderBuilder(TByteOrder order) : order_(order) {}
+
+  void Tag(const TTag& tag) { bytes_.insert(bytes_.end(), tag.begin(), tag.end()); }
+  void U32(std::uint64_t v) { Number(v, 4); }
+  void U64(std::uint64_t v) { Number(v, 8); }
+  void Bytes(const std::vector<std::uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
+  void Chunk(const TTag& tag, const std::vector<std::uint8_t>& body) {
+    Tag(tag);
+    U32(body.size());
+    Bytes(body);
+    if (body.size() % 2 != 0) bytes_.push_back(0);
+  }
+  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+private:
+  void Number(std::uint64_t v, std::size_t width) {
+    bytes_.resize(bytes_.size() + width);
+    StoreUnsigned(bytes_.data() + bytes_.size() - width, width, v, order_);
+  }
+  TByteOrder order_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// The copy's format block (see MakeCorrectedHeader).
+std::vector<std::uint8_t> CopyFormatBlock(const TWaveInfo& source) {
+  const TWaveHeader& h = source.Header;
+  std::vector<std::uint8_t> block;
+  if (h.FormatTag == kFormatPcm) {
+    block.resize(kBasicFmtSize);
+  } else {
+    block = source.FmtBlock;
+    const bool extensible = h.FormatTag == kFormatExtensible && block.size() >= kExtensibleFmtSize;
+    if (!extensible && block.size() < kFmtWithExtensionSize) {
+      // Every coding but PCM has an extension size, 0 when nothing follows.
+      block.resize(kFmtWithExtensionSize);
+      StoreUnsigned(block.data() + kFmtExtensionSize, 2, 0, source.Order);
+    }
+  }
+  // The basic fields as loaded: the source's, with a block align of 0 as
+  // the value it stood for.
+  std::uint8_t* p = block.data();
+  StoreUnsigned(p + kFmtFormatTag, 2, h.FormatTag, source.Order);
+  StoreUnsigned(p + kFmtChannels, 2, h.Channels, source.Order);
+  StoreUnsigned(p + kFmtSampleRate, 4, h.SampleRate, source.Order);
+  StoreUnsigned(p + kFmtByteRate, 4, h.ByteRate, source.Order);  // the source's value, as it stood
+  StoreUnsigned(p + kFmtBlockAlign, 2, h.BlockAlign, source.Order);
+  StoreUnsigned(p + kFmtBitsPerSample, 2, h.BitsPerSample, source.Order);
+  return block;
 }
 
-void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
-                        const QString& outputPath, std::int32_t n,
+std::uint64_t PaddedSize(std::uint64_t size) { return size + (size & 1); }
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan) {
+  const std::vector<std::uint8_t> fmt = CopyFormatBlock(source);
+  const bool fact = !IsPcmCoding(source);
+  // What the RIFF size counts: "WAVE", the chunks, the data and its pad.
+  std::uint64_t riffSize = 4 + kChunkHeaderSize + PaddedSize(fmt.size()) +
+                           (fact ? kChunkHeaderSize + kFactBodySize : 0) + kChunkHeaderSize +
+                           PaddedSize(plan.NewSize);
+  const bool rf64 = riffSize > kMaxChunkSize;
+  if (rf64) {
+    if (source.Order == TByteOrder::Big)
+      throw platform::ERangeError(
+          QStringLiteral("補正後のデータサイズ %1 バイトは RIFX 形式の上限（4 GiB）を超えます").arg(plan.NewSize));
+    riffSize += kChunkHeaderSize + kDs64BodySize;
+  }
+
+  THeaderBuilder b(source.Order);
+  if (rf64) {
+    b.Tag(kRf64Tag);
+    b.U32(kSizeInDs64);
+    b.Tag(kWaveTag);
+    b.Tag(kDs64Tag);
+    b.U32(kDs64BodySize);
+    b.U64(riffSize);
+    b.U64(plan.NewSize);
+    b.U64(plan.NewFrames);
+    b.U32(0);  // no table: no other chunk needs a 64-bit size
+  } else {
+    b.Tag(source.Order == TByteOrder::Big ? kRifxTag : kRiffTag);
+    b.U32(riffSize);
+    b.Tag(kWaveTag);
+  }
+  b.Chunk(kFmtTag, fmt);
+  if (fact) {
+    b.Tag(kFactTag);
+    b.U32(kFactBodySize);
+    b.U32(std::min<std::uint64_t>(plan.NewFrames, kMaxChunkSize));
+  }
+  b.Tag(kDataTag);
+  b.U32(rf64 ? kSizeInDs64 : plan.NewSize);
+  return b.Take();
+}
+
+void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePath,
+                        const platform::TPath& outputPath, std::int32_t n,
                         const TProgressCallback& progress, const TBlockCallback& onBlock) {
-  const TCorrectionPlan plan = PlanCorrection(source.Header, n);
-  const TWaveHeaderBytes header = EncodeWaveHeader(MakeCorrectedHeader(source, plan));
+  const TCorrectionPlan plan = PlanCorrection(source, n);
+  const std::vector<std::uint8_t> header = MakeCorrectedHeader(source, plan);
   const std::size_t frame = source.Header.BlockAlign;
+  const std::uint64_t pad = plan.NewSize & 1;
 
   TFileStream in(sourcePath, TFileStream::Mode::OpenRead);
-  TFileStream out(outputPath, TFileStream::Mode::Create);
+  TFileStream out(outputPath, TFileStream::Mode::Create, in.Id());
   const platform::TCopyBuffer memory(kCopyMemory);
   std::uint8_t* const input = memory.Data();
   std::uint8_t* const staging = input + kCopyBlockSize + kFixedCopy;
-  TSampleWriter writer(out, staging, kWaveHeaderSize + plan.NewSize, onBlock);
-  TSampleReader reader(in, input, source.DataStart(), source.Header.DataSize, writer);
+  TSampleWriter writer(out, staging, header.size() + plan.NewSize + pad, onBlock);
+  TSampleReader reader(in, input, source.DataStart(), source.DataSize, writer);
   TProgressReporter reporter(progress, plan.K);
   writer.Write(header.data(), header.size());
 
@@ -378,6 +465,10 @@ void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
   // The last frames unchanged, then the bytes of a partial frame, so the
   // copy holds exactly the data size its header states.
   reader.CopyTo(plan.Rest * frame + plan.Partial);
+  // Chunks are 2-byte aligned: sample data of odd length is followed by a
+  // pad byte, which the header's sizes count.
+  static constexpr std::uint8_t kPadByte = 0;
+  if (pad) writer.Write(&kPadByte, 1);
   writer.Flush();
   out.Commit();
 }

@@ -4,13 +4,13 @@
 // or leaving out (shortening) single sample frames at even intervals. Sample
 // bytes are copied as they are, never mixed or resampled.
 
+#include "platform/Path.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveReader.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace wave {
 
@@ -21,27 +21,40 @@ struct TCorrectionPlan {
   std::uint64_t Total = 0;     // whole frames in the source
   std::uint64_t S = 0;         // frames copied per step: Total / K, less 1 when shortening
   std::uint64_t NewSize = 0;   // data size of the copy: D +/- blockAlign * K
+  std::uint64_t NewFrames = 0; // whole frames in the copy: Total +/- K
   std::uint64_t Rest = 0;      // whole frames after the K steps, copied unchanged
   std::uint64_t Partial = 0;   // bytes of a final partial frame, copied after the rest
 };
 
-// Works out the correction of `n` milliseconds for `header`. Refuses, before
+// Works out the correction of `n` milliseconds for `source`. Refuses, before
 // any file is touched:
 //  - K = 0 (n = 0, a rate below 1000 Hz, no file loaded) and block align 0,
 //    with EDivByZero;
-//  - K greater than the source's whole frames, and a copy whose data or RIFF
-//    size would not fit 32 bits, with ERangeError.
-TCorrectionPlan PlanCorrection(const TWaveHeader& header, std::int32_t n);
+//  - a coding that packs many samples into a block (ADPCM, MPEG...), whose
+//    frames cannot be repeated or left out, with ERangeError naming it;
+//  - K greater than the source's whole frames, with ERangeError.
+TCorrectionPlan PlanCorrection(const TWaveInfo& source, std::int32_t n);
 
 // folder + the source's file name without its last extension + " (n ms).wav",
 // e.g. "/snd/" + "/in/take1.wav" with -250 -> "/snd/take1 (-250ms).wav". The
-// folder is used as it is.
-QString MakeCorrectedName(const QString& folder, const QString& sourcePath, std::int32_t n);
+// folder is used as it is; the source's name is kept byte for byte.
+platform::TPath MakeCorrectedName(const platform::TPath& folder, const platform::TPath& sourcePath,
+                                  std::int32_t n);
 
-// The 44-byte header of the copy: the source's format values, fmt size 16
-// and the new sizes. An extensible source whose subformat is plain PCM or
-// float is written with that plain tag, which a 16-byte block can describe.
-TWaveHeader MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan);
+// Everything the copy holds before its sample data, in the source's byte
+// order:
+//  - the form: RIFF (RIFX for a big-endian source) while the RIFF size fits
+//    32 bits, otherwise RF64 with a ds64 chunk first;
+//  - the format block: 16 bytes for integer PCM (format tag 1), so a plain
+//    PCM copy starts with the canonical 44-byte header; the source's whole
+//    block for an extensible one (channel mask, valid bits and subformat
+//    kept); the source's block with its extension size (at least 18 bytes)
+//    for any other coding. Block align 0 is written as the value it stood for;
+//  - a fact chunk with the copy's frame count for every coding but PCM;
+//  - the data chunk's tag and size.
+// The sizes count the pad byte that follows sample data of odd length.
+// Raises ERangeError for a big-endian copy past 4 GiB, which no form holds.
+std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan);
 
 // Called during a copy with the step just done (1..K) and trunc(step*100/K),
 // each time that percentage changes. It may throw to abandon the copy.
@@ -56,10 +69,11 @@ using TBlockCallback = std::function<void(std::uint64_t written, std::uint64_t t
 // milliseconds to `outputPath`. The output appears under its name only once
 // every byte is written; on any error (raised as the platform's errors) no
 // partial file is left and an earlier file of that name stays as it was.
-// The source is only read, and a source that has shrunk since it was loaded
+// The source is only read, and never replaced, whatever name the output
+// has, and a source that has shrunk since it was loaded
 // raises EReadError rather than padding the copy.
-void WriteCorrectedWave(const TWaveInfo& source, const QString& sourcePath,
-                        const QString& outputPath, std::int32_t n,
+void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePath,
+                        const platform::TPath& outputPath, std::int32_t n,
                         const TProgressCallback& progress = {},
                         const TBlockCallback& onBlock = {});
 

@@ -1,6 +1,6 @@
 #include "wave/WaveHeader.h"
 
-#include "wave/LittleEndian.h"
+#include "wave/ByteOrder.h"
 
 #include <algorithm>
 

@@ -1,12 +1,10 @@
 #include "wave/WaveReader.h"
 
 #include "platform/FileStream.h"
-#include "wave/LittleEndian.h"
-
-#include <QDir>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace wave {
@@ -14,8 +12,8 @@ namespace {
 
 using platform::TFileStream;
 
-// The "data" search starts here whatever the format block's size: right
-// behind the canonical format chunk.
+// Where a file without a RIFF header is searched: "fmt " from its start,
+// "data" from right behind a canonical format chunk.
 constexpr std::int64_t kDataSearchStart = static_cast<std::int64_t>(kDataTagOffset);
 
 // Bytes read per block by the tag search: small at first, since the tags
@@ -24,21 +22,77 @@ constexpr std::int64_t kDataSearchStart = static_cast<std::int64_t>(kDataTagOffs
 constexpr std::size_t kFirstSearchBlock = 4 << 10;
 constexpr std::size_t kSearchBlockSize = 1 << 20;
 
-// In an extensible format block, the subformat GUID follows the 16-byte
-// basic block and 8 more bytes (extension size, valid bits, channel mask).
-constexpr std::uint32_t kExtensibleFmtMinSize = 40;
-constexpr std::int64_t kSubFormatOffsetInChunk = kChunkHeaderSize + 24;
-constexpr std::size_t kGuidSize = 16;
-// All standard subformat GUIDs share these last 12 bytes; the first 4 hold
-// the plain format tag, little-endian.
+// The walk reads chunk headers through a buffer of this size, so a file of
+// many small chunks costs few reads.
+constexpr std::size_t kWalkBlockSize = 64 << 10;
+
+// No recorder writes this many chunks; a file that has more is taken as
+// broken at that point, which bounds the memory of the chunk list.
+constexpr std::size_t kMaxChunks = 1 << 16;
+
+// The standard subformat GUIDs share these last 12 bytes; the first 4 hold
+// the plain format tag.
 constexpr std::array<std::uint8_t, 12> kSubFormatGuidTail{0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
                                                           0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-static_assert(kFmtTagOffset + kFmtChunkReadSize == kDataTagOffset,
-              "the format fields and the data tag fill the header back to back");
+bool IsPrintable(const TTag& id) {
+  return std::all_of(id.begin(), id.end(), [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+}
 
-std::int64_t FindTagIn(TFileStream& stream, const TTag& tag, std::int64_t from) {
+TTag TagAt(const std::uint8_t* p) {
+  TTag tag;
+  std::copy(p, p + tag.size(), tag.begin());
+  return tag;
+}
+
+QString TagText(const TTag& tag) {
+  return QString::fromLatin1(reinterpret_cast<const char*>(tag.data()), static_cast<qsizetype>(tag.size()));
+}
+
+// Reads small pieces of the file at any offset through one buffer, and
+// reports each block it reads.
+class TPieceReader {
+public:
+  TPieceReader(TFileStream& stream, std::int64_t fileSize, const TLoadProgress& progress)
+      : stream_(stream), fileSize_(fileSize), progress_(progress) {}
+
+  // The `count` bytes at `offset` (count <= kWalkBlockSize), or nullptr
+  // when the file ends before them.
+  const std::uint8_t* At(std::int64_t offset, std::size_t count) {
+    if (offset < 0 || offset + static_cast<std::int64_t>(count) > fileSize_) return nullptr;
+    if (offset < start_ || offset + static_cast<std::int64_t>(count) > start_ + static_cast<std::int64_t>(buffer_.size())) {
+      buffer_.resize(static_cast<std::size_t>(std::min<std::int64_t>(kWalkBlockSize, fileSize_ - offset)));
+      stream_.Seek(offset);
+      buffer_.resize(static_cast<std::size_t>(
+          stream_.Read(buffer_.data(), static_cast<std::int64_t>(buffer_.size()))));
+      start_ = offset;
+      if (progress_) progress_(offset, fileSize_);
+      if (buffer_.size() < count) return nullptr;
+    }
+    return buffer_.data() + (offset - start_);
+  }
+
+  // Up to `count` bytes at `offset`, fewer where the file ends.
+  std::vector<std::uint8_t> Bytes(std::int64_t offset, std::size_t count) {
+    const auto held = static_cast<std::size_t>(std::clamp<std::int64_t>(fileSize_ - offset, 0, static_cast<std::int64_t>(count)));
+    const std::uint8_t* p = At(offset, held);
+    return p ? std::vector<std::uint8_t>(p, p + held) : std::vector<std::uint8_t>{};
+  }
+
+private:
+  TFileStream& stream_;
+  std::int64_t fileSize_;
+  const TLoadProgress& progress_;
+  std::vector<std::uint8_t> buffer_;
+  std::int64_t start_ = 0;
+};
+
+// The first offset at or after `from` where the four bytes of `tag` stand,
+// or -1: the result of trying every offset in turn, found by reading blocks.
+std::int64_t FindTagIn(TFileStream& stream, const TTag& tag, std::int64_t from,
+                       const TLoadProgress& progress) {
   const std::size_t overlap = tag.size() - 1;  // a tag may straddle two blocks
+  const std::int64_t total = stream.Size();
   std::vector<char> buffer;
   std::size_t block = kFirstSearchBlock;
   std::int64_t bufferStart = from;  // file offset of buffer[0]
@@ -51,6 +105,7 @@ std::int64_t FindTagIn(TFileStream& stream, const TTag& tag, std::int64_t from) 
     const std::size_t filled = kept + static_cast<std::size_t>(got);
     if (const void* hit = memmem(buffer.data(), filled, tag.data(), tag.size()))
       return bufferStart + (static_cast<const char*>(hit) - buffer.data());
+    if (progress) progress(bufferStart + static_cast<std::int64_t>(filled), total);
     kept = std::min(overlap, filled);
     std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(filled - kept),
               buffer.begin() + static_cast<std::ptrdiff_t>(filled), buffer.begin());
@@ -58,57 +113,191 @@ std::int64_t FindTagIn(TFileStream& stream, const TTag& tag, std::int64_t from) 
   }
 }
 
-std::int64_t FindTagOrRaise(TFileStream& stream, const TTag& tag, std::int64_t from) {
-  const std::int64_t at = FindTagIn(stream, tag, from);
-  if (at < 0) {
-    const QString name = QString::fromLatin1(reinterpret_cast<const char*>(tag.data()), tag.size());
-    throw EWaveFormatError(
-        QStringLiteral("「%1」は WAV ファイルとして読めません:「%2」タグが見つかりません")
-            .arg(QDir::toNativeSeparators(stream.FileName()), name));
-  }
+[[noreturn]] void RaiseMissing(const TFileStream& stream, const TTag& tag) {
+  throw EWaveFormatError(QStringLiteral("「%1」は WAV ファイルとして読めません:「%2」タグが見つかりません")
+                             .arg(stream.FileName().Display(), TagText(tag)));
+}
+
+std::int64_t FindTagOrRaise(TFileStream& stream, const TTag& tag, std::int64_t from,
+                            const TLoadProgress& progress) {
+  const std::int64_t at = FindTagIn(stream, tag, from, progress);
+  if (at < 0) RaiseMissing(stream, tag);
   return at;
 }
 
-// The plain format tag named by an extensible block's subformat GUID, or 0.
-std::uint16_t ReadSubFormatTag(TFileStream& stream, std::int64_t fmtTagOffset,
-                               const TWaveHeader& header) {
-  if (header.FormatTag != kFormatExtensible || header.FmtSize < kExtensibleFmtMinSize) return 0;
-  std::array<std::uint8_t, kGuidSize> guid{};
-  stream.Seek(fmtTagOffset + kSubFormatOffsetInChunk);
-  if (stream.Read(guid.data(), guid.size()) != static_cast<std::int64_t>(guid.size())) return 0;
-  if (!std::equal(kSubFormatGuidTail.begin(), kSubFormatGuidTail.end(), guid.begin() + 4)) return 0;
-  const std::uint32_t plain = LoadU32LE(guid.data());
-  return plain == kFormatPcm || plain == kFormatIeeeFloat ? static_cast<std::uint16_t>(plain) : 0;
+// The sizes the ds64 chunk gives.
+struct TDs64 {
+  std::uint64_t DataSize = 0;
+  std::uint64_t SampleCount = 0;
+  std::map<TTag, std::uint64_t> Table;  // other chunks whose 32-bit size says "see ds64"
+};
+
+TDs64 ParseDs64(const std::vector<std::uint8_t>& body) {
+  TDs64 ds64;
+  if (body.size() < kDs64BodySize) return ds64;
+  const TByteOrder le = TByteOrder::Little;
+  ds64.DataSize = LoadU64(body.data() + kDs64DataSize, le);
+  ds64.SampleCount = LoadU64(body.data() + kDs64SampleCount, le);
+  const std::uint32_t entries = LoadU32(body.data() + kDs64TableLength, le);
+  for (std::size_t i = 0, at = kDs64BodySize; i < entries && at + kDs64TableEntrySize <= body.size();
+       ++i, at += kDs64TableEntrySize)
+    ds64.Table.emplace(TagAt(body.data() + at), LoadU64(body.data() + at + 4, le));
+  return ds64;
+}
+
+// What the walk found, or where it broke.
+struct TWalk {
+  std::int64_t FmtOffset = -1;
+  std::int64_t DataOffset = -1;
+  std::uint64_t DataSize = 0;      // as stated (64-bit from ds64 where it says so)
+  bool DataToEnd = false;          // a 32-bit 0xFFFFFFFF with no ds64: the data runs to the end
+  std::int64_t BrokenAt = -1;      // where the walk broke; -1 when it reached the end
+  std::optional<TDs64> Ds64;
+  std::optional<std::uint64_t> FactFrames;
+  std::vector<TChunkInfo> Chunks;
+};
+
+TWalk WalkChunks(TPieceReader& reader, std::int64_t fileSize, TRiffForm form, TByteOrder order) {
+  const bool sizesInDs64 = form == TRiffForm::Rf64 || form == TRiffForm::Bw64;
+  TWalk walk;
+  std::int64_t offset = static_cast<std::int64_t>(kFormHeaderSize);
+  while (offset + static_cast<std::int64_t>(kChunkHeaderSize) <= fileSize) {
+    const std::uint8_t* header = reader.At(offset, kChunkHeaderSize);
+    if (!header) break;  // the file shrank while it was read
+    const TTag id = TagAt(header);
+    const std::uint32_t size32 = LoadU32(header + 4, order);
+    if (!IsPrintable(id) || walk.Chunks.size() >= kMaxChunks) {
+      walk.BrokenAt = offset;
+      return walk;
+    }
+    const std::int64_t body = offset + static_cast<std::int64_t>(kChunkHeaderSize);
+    std::uint64_t size = size32;
+    if (sizesInDs64 && walk.Ds64 && size32 == kSizeInDs64) {
+      if (id == kDataTag) size = walk.Ds64->DataSize;
+      else if (const auto it = walk.Ds64->Table.find(id); it != walk.Ds64->Table.end()) size = it->second;
+    }
+    const auto held = static_cast<std::uint64_t>(fileSize - body);
+    if (id == kDataTag && walk.DataOffset < 0) {
+      walk.DataOffset = offset;
+      walk.DataSize = size;
+      walk.DataToEnd = size32 == kSizeInDs64 && !(sizesInDs64 && walk.Ds64);
+      if (walk.DataToEnd || size > held) {
+        // The samples run to the end of the file (a recording cut short, or a
+        // writer that never came back to fill in the size): nothing can follow.
+        walk.Chunks.push_back({id, offset, size});
+        return walk;
+      }
+    } else if (size > held) {
+      walk.BrokenAt = offset;
+      return walk;
+    }
+    walk.Chunks.push_back({id, offset, size});
+    if (id == kDs64Tag && sizesInDs64 && walk.Chunks.size() == 1) {
+      // The table's entries follow the fixed part; a table of absurd length
+      // is read only as far as a format block's worth.
+      walk.Ds64 = ParseDs64(reader.Bytes(body, static_cast<std::size_t>(std::min<std::uint64_t>(size, kWalkBlockSize))));
+    } else if (id == kFmtTag && walk.FmtOffset < 0) {
+      walk.FmtOffset = offset;
+    } else if (id == kFactTag && !walk.FactFrames && size >= kFactBodySize) {
+      if (const std::uint8_t* frames = reader.At(body, kFactBodySize)) walk.FactFrames = LoadU32(frames, order);
+    }
+    // Chunks are 2-byte aligned: an odd size is followed by a pad byte.
+    offset = body + static_cast<std::int64_t>(size + (size & 1));
+  }
+  // A chunk header cut short by the end of the file breaks the walk too.
+  if (offset < fileSize) walk.BrokenAt = offset;
+  return walk;
+}
+
+// The plain format tag named by an extensible block's standard subformat
+// GUID, or 0.
+std::uint16_t SubFormatTagOf(const TWaveInfo& info) {
+  if (info.Header.FormatTag != kFormatExtensible || info.FmtBlock.size() < kExtensibleFmtSize) return 0;
+  const std::uint8_t* guid = info.FmtBlock.data() + kFmtSubFormat;
+  if (!std::equal(kSubFormatGuidTail.begin(), kSubFormatGuidTail.end(), guid + 4)) return 0;
+  const std::uint32_t plain = LoadU32(guid, info.Order);
+  return plain <= 0xFFFF ? static_cast<std::uint16_t>(plain) : 0;
+}
+
+// Fills the format fields from the format chunk at `offset`.
+void ReadFormat(TPieceReader& reader, std::int64_t offset, TWaveInfo& info) {
+  info.FmtTagOffset = offset;
+  const std::vector<std::uint8_t> header = reader.Bytes(offset, kChunkHeaderSize);
+  const std::uint32_t size = header.size() == kChunkHeaderSize ? LoadU32(header.data() + 4, info.Order) : 0;
+  info.FmtBlock = reader.Bytes(offset + static_cast<std::int64_t>(kChunkHeaderSize),
+                               std::min<std::size_t>(size, kMaxFmtBlock));
+  // The basic block's fields, with bytes the file does not supply as zero.
+  std::array<std::uint8_t, kBasicFmtSize> basic{};
+  std::copy_n(info.FmtBlock.begin(), std::min(info.FmtBlock.size(), basic.size()), basic.begin());
+  TWaveHeader& h = info.Header;
+  h.FmtSize = size;
+  h.FormatTag = LoadU16(basic.data() + kFmtFormatTag, info.Order);
+  h.Channels = LoadU16(basic.data() + kFmtChannels, info.Order);
+  h.SampleRate = LoadU32(basic.data() + kFmtSampleRate, info.Order);
+  h.ByteRate = LoadU32(basic.data() + kFmtByteRate, info.Order);
+  h.BlockAlign = LoadU16(basic.data() + kFmtBlockAlign, info.Order);
+  h.BitsPerSample = LoadU16(basic.data() + kFmtBitsPerSample, info.Order);
+  // Some writers leave the block align 0; every player then takes one frame
+  // as the channels' samples, each in whole bytes, and so do we.
+  const std::uint32_t derived = std::uint32_t{h.Channels} * ((std::uint32_t{h.BitsPerSample} + 7) / 8);
+  if (h.BlockAlign == 0 && derived > 0 && derived <= 0xFFFF) h.BlockAlign = static_cast<std::uint16_t>(derived);
+  info.SubFormatTag = SubFormatTagOf(info);
 }
 
 }  // namespace
 
-TWaveInfo ReadWaveInfo(const QString& path) {
+TWaveInfo ReadWaveInfo(const platform::TPath& path, const TLoadProgress& progress) {
   TFileStream stream(path, TFileStream::Mode::OpenRead);
+  const std::int64_t fileSize = stream.Size();
+  TPieceReader reader(stream, fileSize, progress);
   TWaveInfo info;
 
-  // The format fields and the data tag and size are read straight into their
-  // places in a header image; bytes the file does not supply stay zero.
-  TWaveHeaderBytes bytes{};
-  info.FmtTagOffset = FindTagOrRaise(stream, kFmtTag, 0);
-  stream.Seek(info.FmtTagOffset);
-  stream.Read(bytes.data() + kFmtTagOffset, kFmtChunkReadSize);
+  if (const std::uint8_t* form = reader.At(0, kFormHeaderSize); form && TagAt(form + kWaveTagOffset) == kWaveTag) {
+    const TTag id = TagAt(form);
+    if (id == kRiffTag) info.Form = TRiffForm::Riff;
+    else if (id == kRifxTag) info.Form = TRiffForm::Rifx;
+    else if (id == kRf64Tag) info.Form = TRiffForm::Rf64;
+    else if (id == kBw64Tag) info.Form = TRiffForm::Bw64;
+  }
+  info.Order = info.Form == TRiffForm::Rifx ? TByteOrder::Big : TByteOrder::Little;
 
-  info.DataTagOffset = FindTagOrRaise(stream, kDataTag, kDataSearchStart);
-  stream.Seek(info.DataTagOffset);
-  stream.Read(bytes.data() + kDataTagOffset, kChunkHeaderSize);
+  TWalk walk;
+  if (info.Form != TRiffForm::None) walk = WalkChunks(reader, fileSize, info.Form, info.Order);
+  else walk.BrokenAt = 0;
+  info.Chunks = std::move(walk.Chunks);
+  info.FactFrames = walk.FactFrames;
 
-  info.Header = DecodeWaveHeader(bytes);
-  info.Header.FmtTag = {};  // only the numbers of the format chunk are kept
+  // Where the walk broke, the missing tags are searched for byte by byte,
+  // as in a file with no RIFF header; a walk that reached the end has
+  // nothing more to find.
+  const std::int64_t searchFrom = std::max<std::int64_t>(walk.BrokenAt, 0);
+  if (walk.FmtOffset < 0) {
+    if (walk.BrokenAt < 0) RaiseMissing(stream, kFmtTag);
+    walk.FmtOffset = FindTagOrRaise(stream, kFmtTag, searchFrom, progress);
+  }
+  ReadFormat(reader, walk.FmtOffset, info);
 
-  // A truncated recording, or a recorder that never wrote the final size
-  // (0xFFFFFFFF is common), claims more data than the file holds. Take the
-  // bytes really there, so the playing time shown and the copy made both
-  // describe the real samples and the copy is never padded with stale bytes.
-  const std::int64_t held = std::max<std::int64_t>(0, stream.Size() - info.DataStart());
-  if (info.Header.DataSize > held) info.Header.DataSize = static_cast<std::uint32_t>(held);
+  if (walk.DataOffset < 0) {
+    if (walk.BrokenAt < 0) RaiseMissing(stream, kDataTag);
+    walk.DataOffset = FindTagOrRaise(stream, kDataTag, std::max(searchFrom, kDataSearchStart), progress);
+    const std::vector<std::uint8_t> header = reader.Bytes(walk.DataOffset, kChunkHeaderSize);
+    const std::uint32_t size32 = header.size() == kChunkHeaderSize ? LoadU32(header.data() + 4, info.Order) : 0;
+    walk.DataSize = size32;
+    if (size32 == kSizeInDs64) {
+      if (walk.Ds64) walk.DataSize = walk.Ds64->DataSize;
+      else walk.DataToEnd = true;
+    }
+  }
+  info.DataTagOffset = walk.DataOffset;
+  info.Header.DataTag = kDataTag;
 
-  info.SubFormatTag = ReadSubFormatTag(stream, info.FmtTagOffset, info.Header);
+  // A truncated recording, or a recorder that never wrote the final size,
+  // claims more data than the file holds. Take the bytes really there, so
+  // the playing time shown and the copy made both describe the real samples
+  // and the copy is never padded with stale bytes.
+  const auto held = static_cast<std::uint64_t>(std::max<std::int64_t>(0, fileSize - info.DataStart()));
+  info.DataSize = walk.DataToEnd ? held : std::min(walk.DataSize, held);
+  info.Header.DataSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(info.DataSize, kSizeInDs64));
   return info;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Format.h"
+#include "wave/WaveFormat.h"
 
 namespace wave {
 namespace {
@@ -21,32 +22,36 @@ QString ChannelName(std::uint16_t channels) {
 
 }  // namespace
 
-TPlayingTime SplitPlayingTime(std::uint32_t dataSize, std::uint16_t blockAlign,
-                              std::uint32_t sampleRate) {
-  const std::uint32_t frames = platform::DivideOrRaise<std::uint32_t>(
-      dataSize, blockAlign, QStringLiteral("ブロックサイズ（1 フレームのバイト数）が 0 です"));
-  const QString zeroRate = QStringLiteral("サンプリング周波数が 0 Hz です");
+TPlayingTime SplitFrames(std::uint64_t frames, std::uint32_t sampleRate) {
   TPlayingTime t;
-  t.Leftover = platform::ModOrRaise(frames, sampleRate, zeroRate);
-  const std::uint32_t totalSeconds = (frames - t.Leftover) / sampleRate;
+  t.Leftover = static_cast<std::uint32_t>(
+      platform::ModOrRaise<std::uint64_t>(frames, sampleRate, QStringLiteral("サンプリング周波数が 0 Hz です")));
+  const std::uint64_t totalSeconds = (frames - t.Leftover) / sampleRate;
   t.Hours = totalSeconds / kSecondsPerHour;
-  const std::uint32_t rest = totalSeconds % kSecondsPerHour;
+  const auto rest = static_cast<std::uint32_t>(totalSeconds % kSecondsPerHour);
   t.Minutes = rest / kSecondsPerMinute;
   t.Seconds = rest % kSecondsPerMinute;
   return t;
 }
 
-QString MakeTimeCode(std::uint32_t dataSize, std::uint16_t blockAlign, std::uint32_t sampleRate) {
-  const TPlayingTime t = SplitPlayingTime(dataSize, blockAlign, sampleRate);
-  return platform::Format(QStringLiteral("%.2d%.2d%.2d%.5d"),
-                          {t.Hours, t.Minutes, t.Seconds, t.Leftover});
+TPlayingTime SplitPlayingTime(std::uint64_t dataSize, std::uint16_t blockAlign,
+                              std::uint32_t sampleRate) {
+  const std::uint64_t frames = platform::DivideOrRaise<std::uint64_t>(
+      dataSize, blockAlign, QStringLiteral("ブロックサイズ（1 フレームのバイト数）が 0 です"));
+  return SplitFrames(frames, sampleRate);
 }
 
-QString MakePlayingTimeText(const TWaveHeader& header) {
+QString MakeTimeCode(std::uint64_t dataSize, std::uint16_t blockAlign, std::uint32_t sampleRate) {
+  const TPlayingTime t = SplitPlayingTime(dataSize, blockAlign, sampleRate);
+  return platform::Format(QStringLiteral("%.2d%.2d%.2d%.5d"),
+                          {static_cast<std::int64_t>(t.Hours), t.Minutes, t.Seconds, t.Leftover});
+}
+
+QString MakePlayingTimeText(const TWaveInfo& info) {
   // The fields are taken as numbers, not read back from the fixed-width
   // code, so an hour count of 100 or more still gives the right minutes.
-  const TPlayingTime t = SplitPlayingTime(header.DataSize, header.BlockAlign, header.SampleRate);
-  const std::uint64_t totalMinutes = std::uint64_t{t.Hours} * 60 + t.Minutes;
+  const TPlayingTime t = SplitFrames(PlayingFrames(info), info.Header.SampleRate);
+  const std::uint64_t totalMinutes = t.Hours * 60 + t.Minutes;
   return QStringLiteral("演奏時間:") + Decimal(static_cast<std::int64_t>(totalMinutes)) +
          QStringLiteral("分") + Decimal(t.Seconds) + QStringLiteral("秒");
 }

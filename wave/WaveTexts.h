@@ -2,6 +2,7 @@
 // The playing time and attribute texts shown for a loaded file.
 
 #include "wave/WaveHeader.h"
+#include "wave/WaveReader.h"
 
 #include <QString>
 
@@ -10,25 +11,30 @@
 namespace wave {
 
 // A playing time split into whole hours, minutes, seconds and the frames
-// beyond the last whole second. A partial frame at the end is ignored.
+// beyond the last whole second.
 struct TPlayingTime {
-  std::uint32_t Hours = 0;
+  std::uint64_t Hours = 0;
   std::uint32_t Minutes = 0;   // 0 to 59
   std::uint32_t Seconds = 0;   // 0 to 59
   std::uint32_t Leftover = 0;  // 0 to sampleRate - 1
 };
 
-// Raises EDivByZero when blockAlign or sampleRate is 0.
-TPlayingTime SplitPlayingTime(std::uint32_t dataSize, std::uint16_t blockAlign,
+// Raises EDivByZero when sampleRate is 0.
+TPlayingTime SplitFrames(std::uint64_t frames, std::uint32_t sampleRate);
+
+// The playing time of `dataSize` bytes of whole frames; a partial frame at
+// the end is ignored. Raises EDivByZero when blockAlign or sampleRate is 0.
+TPlayingTime SplitPlayingTime(std::uint64_t dataSize, std::uint16_t blockAlign,
                               std::uint32_t sampleRate);
 
 // The fixed-width time code "HHMMSSFFFFF" ("%.2d%.2d%.2d%.5d"): one hour,
 // two minutes, five seconds and 24300 frames give "01020524300". A field
 // with more digits than its width is written in full.
-QString MakeTimeCode(std::uint32_t dataSize, std::uint16_t blockAlign, std::uint32_t sampleRate);
+QString MakeTimeCode(std::uint64_t dataSize, std::uint16_t blockAlign, std::uint32_t sampleRate);
 
 // "演奏時間:62分5秒": whole minutes and seconds, leftover frames not shown.
-QString MakePlayingTimeText(const TWaveHeader& header);
+// The frames are those the file plays (PlayingFrames).
+QString MakePlayingTimeText(const TWaveInfo& info);
 
 // "WAV属性:stereo/16bit/44100Hz"; a count other than 1 or 2 channels shows
 // as its number and "ch" ("WAV属性:6ch/24bit/48000Hz").

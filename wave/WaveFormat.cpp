@@ -1,0 +1,52 @@
+#include "wave/WaveFormat.h"
+
+#include "platform/Errors.h"
+
+#include <array>
+#include <utility>
+
+namespace wave {
+namespace {
+
+constexpr std::array<std::pair<std::uint16_t, const char*>, 5> kBlockCodings{{
+    {0x0002, "MS ADPCM"},
+    {0x0011, "IMA ADPCM"},
+    {0x0031, "GSM 6.10"},
+    {0x0050, "MPEG"},
+    {0x0055, "MPEG Layer 3"},
+}};
+
+std::uint32_t FrameBytesFromFields(const TWaveHeader& h) {
+  return std::uint32_t{h.Channels} * ((std::uint32_t{h.BitsPerSample} + 7) / 8);
+}
+
+}  // namespace
+
+bool IsPcmCoding(const TWaveInfo& info) {
+  if (info.Header.FormatTag == kFormatPcm) return true;
+  if (info.Header.FormatTag != kFormatExtensible || info.FmtBlock.size() < kExtensibleFmtSize) return false;
+  return LoadU32(info.FmtBlock.data() + kFmtSubFormat, info.Order) == kFormatPcm;
+}
+
+std::optional<QString> MultiSampleBlockCoding(const TWaveInfo& info) {
+  const std::uint16_t tag = info.Header.FormatTag;
+  for (const auto& [known, name] : kBlockCodings)
+    if (tag == known) return QString::fromLatin1(name);
+  if (IsPcmCoding(info) || info.Header.BlockAlign == FrameBytesFromFields(info.Header)) return std::nullopt;
+  return QStringLiteral("0x") + QString::number(tag, 16).toUpper().rightJustified(4, u'0');
+}
+
+std::uint64_t PlayingFrames(const TWaveInfo& info) {
+  const TWaveHeader& h = info.Header;
+  if (!MultiSampleBlockCoding(info))
+    return platform::DivideOrRaise<std::uint64_t>(info.DataSize, h.BlockAlign,
+                                                  QStringLiteral("ブロックサイズ（1 フレームのバイト数）が 0 です"));
+  if (info.FactFrames) return *info.FactFrames;
+  // data / byteRate * rate without overflow: whole seconds, then the rest.
+  const std::uint64_t seconds = platform::DivideOrRaise<std::uint64_t>(
+      info.DataSize, h.ByteRate, QStringLiteral("平均バイト数（1 秒あたり）が 0 です"));
+  const std::uint64_t rest = info.DataSize % h.ByteRate;
+  return seconds * h.SampleRate + rest * h.SampleRate / h.ByteRate;
+}
+
+}  // namespace wave
