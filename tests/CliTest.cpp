@@ -1,6 +1,7 @@
 // Runs the built varnelo-cli as a user would, on files made here.
 
 #include "tests/QStringPrinter.h"
+#include "tests/ThinVolume.h"
 #include "tests/WaveFixture.h"
 #include "wave/CorrectedWave.h"
 #include "wave/WaveReader.h"
@@ -15,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,11 +76,56 @@ protected:
   }
 
   // What the wave core itself writes for `source` corrected by `n`.
-  static Bytes CoreCopy(const QString& source, std::int32_t n) {
+  static Bytes CoreCopy(const platform::TPath& source, std::int32_t n) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("core.wav"));
     wave::WriteCorrectedWave(wave::ReadWaveInfo(source), source, out, n);
     return ReadFile(out);
+  }
+
+  // Runs `varnelo-cli ARGS` through bash, so ARGS may spell any bytes
+  // ($'caf\xe9.wav'), in the locale `lang`; the output is kept as bytes.
+  struct TRawRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+  };
+  TRawRun RunRaw(const QString& args, const QString& lang = QStringLiteral("C.UTF-8")) {
+    QProcess p;
+    p.setWorkingDirectory(dir_.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LC_ALL"));
+    env.insert(QStringLiteral("LANG"), lang);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("bash"),
+            {QStringLiteral("-c"), QStringLiteral("exec '%1' %2").arg(QStringLiteral(VARNELO_CLI), args)});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+  }
+
+  // A wave file of `frames` numbered frames under a name of any bytes.
+  QByteArray MakeWaveBytes(const QByteArray& name, std::uint64_t frames, std::size_t first = 0) {
+    TWaveFixture w;
+    w.Data = NumberedFrames(frames + first, 4);
+    w.Data.erase(w.Data.begin(), w.Data.begin() + static_cast<std::ptrdiff_t>(4 * first));
+    const QByteArray path = dir_.path().toUtf8() + '/' + name;
+    const Bytes bytes = w.Build();
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    return path;
+  }
+
+  static Bytes ReadBytesNamed(const QByteArray& path) {
+    Bytes bytes;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0) return bytes;
+    char block[65536];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + n);
+    ::close(fd);
+    return bytes;
   }
 
   QTemporaryDir dir_;
@@ -203,6 +253,150 @@ TEST_F(CliTest, InterruptLeavesNoPartialFile) {
     EXPECT_EQ(ListFiles(dir_.path()), (std::vector<std::string>{"long (1ms).wav", "long.wav"}));
     EXPECT_EQ(ReadFile(earlier), Bytes(10, 0x77));
   }
+}
+
+// ---- Names are bytes ----------------------------------------------------------
+
+class CliLocaleTest : public CliTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(CliLocaleTest, NamesAreKeptByteForByte) {
+  const QString lang = QString::fromLatin1(GetParam());
+  const QByteArray latin = MakeWaveBytes("caf\xe9.wav", 4410);
+  const QByteArray ff = MakeWaveBytes("\xff.wav", 4410, 7);
+  const QByteArray japanese = MakeWaveBytes("\xe3\x83\x86\xe3\x82\xa4\xe3\x82\xaf.wav", 4410, 9);
+  // What a name mangled to text would name instead.
+  const QByteArray decoy = MakeWaveBytes("caf\xef\xbf\xbd.wav", 4410, 3);
+  const Bytes decoyBefore = ReadBytesNamed(decoy);
+
+  const TRawRun r = RunRaw(QStringLiteral("5 $'caf\\xe9.wav' $'\\xff.wav' テイク.wav"), lang);
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, QByteArray("caf\xe9 (5ms).wav\n\xff (5ms).wav\n") + QStringLiteral("テイク (5ms).wav\n").toUtf8());
+  const QByteArray folder = dir_.path().toUtf8() + '/';
+  EXPECT_EQ(ReadBytesNamed(folder + "caf\xe9 (5ms).wav"), CoreCopy(platform::TPath::FromBytes(latin), 5));
+  EXPECT_EQ(ReadBytesNamed(folder + "\xff (5ms).wav"), CoreCopy(platform::TPath::FromBytes(ff), 5));
+  EXPECT_EQ(ReadBytesNamed(folder + QStringLiteral("テイク (5ms).wav").toUtf8()),
+            CoreCopy(platform::TPath::FromBytes(japanese), 5));
+  EXPECT_EQ(ReadBytesNamed(decoy), decoyBefore);
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("caf\uFFFD (5ms).wav"))));
+
+  const TRawRun info = RunRaw(QStringLiteral("-i $'caf\\xe9.wav'"), lang);
+  EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+  EXPECT_TRUE(info.out.startsWith("caf\\xE9.wav\n")) << info.out.toStdString();
+  const TRawRun missing = RunRaw(QStringLiteral("5 $'no\\xe9.wav'"), lang);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.err.startsWith("varnelo-cli: no\\xE9.wav: ")) << missing.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CliLocaleTest, testing::Values("C", "C.UTF-8"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[0] == 'C' && info.param[1] == 0 ? "C" : "CUtf8");
+                         });
+
+TEST_F(CliTest, SameOutputTwiceInOneRunIsRefused) {
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("d1")));
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("d2")));
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("out")));
+  const QString first = MakeWave(QStringLiteral("d1/t.wav"), 44100);
+  MakeWave(QStringLiteral("d2/t.wav"), 22050);
+  const TRun r = Run({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("-250"),
+                      QStringLiteral("d1/t.wav"), QStringLiteral("d2/t.wav")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, QStringLiteral("out/t (-250ms).wav\n"));
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: d2/t.wav: "))) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("「d1/t.wav」"))) << r.err.toStdString();
+  EXPECT_EQ(ReadFile(Path(QStringLiteral("out/t (-250ms).wav"))), CoreCopy(first, -250));
+}
+
+// ---- Sources that are no regular files, disks that fail late -------------------
+
+struct NotRegularSourceCase {
+  friend std::ostream& operator<<(std::ostream& os, const NotRegularSourceCase& c) { return os << c.name; }
+  const char* name;
+  const char* source;  // relative to the test's folder
+  const char16_t* kind;
+};
+
+class CliNotRegularTest : public CliTest, public testing::WithParamInterface<NotRegularSourceCase> {};
+
+TEST_P(CliNotRegularTest, IsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(Path(QStringLiteral("f.wav")).toUtf8().constData(), 0600), 0);
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder.wav")));
+  const QString source = QString::fromUtf8(GetParam().source);
+  const TRun r = Run({QStringLiteral("5"), source});  // stdin is a pipe here
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: ") + source + QStringLiteral(": "))) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QString::fromUtf16(GetParam().kind))) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains(QStringLiteral("Unknown error"))) << r.err.toStdString();
+  EXPECT_EQ(r.out, QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliNotRegularTest,
+    testing::Values(NotRegularSourceCase{"Fifo", "f.wav", u"名前付きパイプ"},
+                    NotRegularSourceCase{"Folder", "folder.wav", u"フォルダ"},
+                    NotRegularSourceCase{"DevZero", "/dev/zero", u"デバイス"},
+                    NotRegularSourceCase{"DevUrandom", "/dev/urandom", u"デバイス"},
+                    NotRegularSourceCase{"DevStdin", "/dev/stdin", u"名前付きパイプ"}),
+    [](const testing::TestParamInfo<NotRegularSourceCase>& info) { return info.param.name; });
+
+TEST_F(CliTest, FailedFlushIsAFailure) {
+  testing_support::TThinVolume volume;
+  if (!volume.IsReady()) GTEST_SKIP() << volume.WhyNot().toStdString();
+  TWaveFixture w;
+  w.Data = Bytes(30u << 20, 0x11);
+  const QString source = Path(QStringLiteral("big.wav"));
+  WriteFile(source, w.Build());
+  const TRun r = Run({QStringLiteral("-o"), volume.Folder(), QStringLiteral("5"), source});
+  EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+  EXPECT_EQ(r.out, QString());
+  EXPECT_TRUE(r.err.contains(volume.Folder() + QStringLiteral("/big (5ms).wav"))) << r.err.toStdString();
+  EXPECT_TRUE(ListFiles(volume.Folder()).empty());
+}
+
+// ---- Corrections in every form the help offers ----------------------------------
+
+struct HexCase {
+  friend std::ostream& operator<<(std::ostream& os, const HexCase& c) { return os << c.name; }
+  const char* name;
+  const char* word;
+  const char16_t* output;
+};
+
+class CliHexTest : public CliTest, public testing::WithParamInterface<HexCase> {};
+
+TEST_P(CliHexTest, NegativeHexadecimalIsACorrection) {
+  MakeWave(QStringLiteral("a.wav"), 44100);
+  const TRun r = Run({QString::fromUtf8(GetParam().word), QStringLiteral("a.wav")});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, QString::fromUtf16(GetParam().output) + u'\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliHexTest,
+                         testing::Values(HexCase{"Dollar", "-$A", u"a (-10ms).wav"},
+                                         HexCase{"X", "-x10", u"a (-16ms).wav"},
+                                         HexCase{"ZeroX", "-0x10", u"a (-16ms).wav"},
+                                         HexCase{"Decimal", "-7", u"a (-7ms).wav"}),
+                         [](const testing::TestParamInfo<HexCase>& info) { return info.param.name; });
+
+TEST_F(CliTest, InterruptStopsALongLoad) {
+  // A header, then 16 GiB of nothing (a sparse file) and no data tag: the
+  // search for it reads to the end.
+  TWaveFixture w;
+  Bytes header = w.Build();
+  header.resize(36);
+  const QString source = Path(QStringLiteral("huge.wav"));
+  WriteFile(source, header);
+  ASSERT_EQ(::truncate(source.toUtf8().constData(), std::int64_t{16} << 30), 0);
+
+  QProcess p;
+  p.start(QStringLiteral(VARNELO_CLI), {QStringLiteral("-i"), source});
+  ASSERT_TRUE(p.waitForStarted());
+  QThread::msleep(300);
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const TRun r = Finish(p);
+  EXPECT_TRUE(r.crashed) << "ends by the signal, while loading: " << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("中断されました"))) << r.err.toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/ThinVolume.h"
 #include "tests/WaveFixture.h"
 
 #include <QFile>
@@ -12,6 +13,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,5 +116,185 @@ TEST_F(FileStreamTest, ReadsAtPositionsPastFourGiB) {
   s.Seek(end - 4);
   EXPECT_THROW(s.ReadBuffer(got, sizeof got), platform::EReadError);
 }
+
+// ---- Outputs: the flush decides, links and the source are never written --
+
+TEST(ThinVolumeTest, FlushThatFailsLeavesNoFile) {
+  testing_support::TThinVolume volume;
+  if (!volume.IsReady()) GTEST_SKIP() << volume.WhyNot().toStdString();
+  const QString path = volume.Folder() + QStringLiteral("/copy.wav");
+  const Bytes block(1 << 20, 0x5A);
+  try {
+    TFileStream s(path, Mode::Create);
+    // 30 MiB: the file system takes it all into its cache, the 8 MiB behind it cannot.
+    for (int i = 0; i < 30; ++i) s.Write(block.data(), static_cast<std::int64_t>(block.size()));
+    s.Commit();
+    FAIL() << "a copy whose flush failed was committed";
+  } catch (const platform::EWriteError& e) {
+    EXPECT_TRUE(e.Message().contains(path)) << e.what();
+  }
+  EXPECT_TRUE(ListFiles(volume.Folder()).empty());
+}
+
+struct ProtectedNameCase {
+  friend std::ostream& operator<<(std::ostream& os, const ProtectedNameCase& c) { return os << c.name; }
+  const char* name;
+  // Makes the output name `out` in `dir`, beside the file `source`.
+  std::function<void(const QString& dir, const QString& source, const QString& out)> make;
+  const char16_t* reason;
+};
+
+class ProtectedNameTest : public FileStreamTest, public testing::WithParamInterface<ProtectedNameCase> {};
+
+TEST_P(ProtectedNameTest, IsRefusedAndLeftAsItWas) {
+  const QString source = PathOf(QStringLiteral("a.wav"));
+  const QString out = PathOf(QStringLiteral("a (5ms).wav"));
+  WriteFile(source, Bytes(100, 0x11));
+  GetParam().make(dir_.path(), source, out);
+  const auto before = ListFiles(dir_.path());
+  TFileStream in(source, Mode::OpenRead);
+  try {
+    TFileStream s(out, Mode::Create, in.Id());
+    s.Write("new", 3);
+    s.Commit();
+    FAIL() << "wrote through the protected name";
+  } catch (const platform::EFCreateError& e) {
+    EXPECT_TRUE(e.Message().contains(out)) << e.what();
+    EXPECT_TRUE(e.Message().contains(QString::fromUtf16(GetParam().reason))) << e.what();
+  }
+  EXPECT_EQ(ReadFile(source), Bytes(100, 0x11));
+  EXPECT_EQ(ListFiles(dir_.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProtectedNameTest,
+    testing::Values(
+        ProtectedNameCase{"LinkToTheSource",
+                          [](const QString&, const QString& source, const QString& out) {
+                            ASSERT_EQ(::symlink("a.wav", out.toUtf8().constData()), 0);
+                            (void)source;
+                          },
+                          u"シンボリックリンク"},
+        ProtectedNameCase{"DanglingLink",
+                          [](const QString& dir, const QString&, const QString& out) {
+                            ASSERT_EQ(::symlink((dir + QStringLiteral("/elsewhere.wav")).toUtf8().constData(),
+                                                out.toUtf8().constData()),
+                                      0);
+                          },
+                          u"シンボリックリンク"},
+        ProtectedNameCase{"HardLinkOfTheSource",
+                          [](const QString&, const QString& source, const QString& out) {
+                            ASSERT_EQ(::link(source.toUtf8().constData(), out.toUtf8().constData()), 0);
+                          },
+                          u"元のファイル"},
+        ProtectedNameCase{"TheSourceItself",
+                          [](const QString&, const QString& source, const QString& out) {
+                            ASSERT_EQ(::rename(source.toUtf8().constData(), out.toUtf8().constData()), 0);
+                            ASSERT_EQ(::symlink("a (5ms).wav", source.toUtf8().constData()), 0);
+                          },
+                          u"元のファイル"}),
+    [](const testing::TestParamInfo<ProtectedNameCase>& info) { return info.param.name; });
+
+TEST_F(FileStreamTest, LinkMadeDuringTheCopyIsRefusedAtCommit) {
+  const QString target = PathOf(QStringLiteral("target.wav"));
+  const QString out = PathOf(QStringLiteral("out.wav"));
+  WriteFile(target, Bytes(10, 0x33));
+  TFileStream s(out, Mode::Create);
+  s.Write("new", 3);
+  ASSERT_EQ(::symlink("target.wav", out.toUtf8().constData()), 0);
+  EXPECT_THROW(s.Commit(), platform::EFCreateError);
+  EXPECT_EQ(ReadFile(target), Bytes(10, 0x33));
+}
+
+// ---- Sources: regular files only, refused at once ---------------------------
+
+struct NotRegularCase {
+  friend std::ostream& operator<<(std::ostream& os, const NotRegularCase& c) { return os << c.name; }
+  const char* name;
+  std::function<QString(const QString& dir)> make;  // returns the path to open
+  const char16_t* kind;
+};
+
+class NotRegularTest : public FileStreamTest, public testing::WithParamInterface<NotRegularCase> {};
+
+TEST_P(NotRegularTest, IsRefusedNamingWhatItIs) {
+  const QString path = GetParam().make(dir_.path());
+  try {
+    TFileStream s(path, Mode::OpenRead);
+    FAIL() << "opened " << path.toStdString();
+  } catch (const platform::EFOpenError& e) {
+    EXPECT_TRUE(e.Message().contains(path)) << e.what();
+    EXPECT_TRUE(e.Message().contains(QString::fromUtf16(GetParam().kind))) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotRegularTest,
+    testing::Values(
+        // Opening a pipe with no writer would wait for ever.
+        NotRegularCase{"Fifo",
+                       [](const QString& dir) {
+                         const QString path = dir + QStringLiteral("/f.wav");
+                         EXPECT_EQ(::mkfifo(path.toUtf8().constData(), 0600), 0);
+                         return path;
+                       },
+                       u"名前付きパイプ"},
+        NotRegularCase{"Folder", [](const QString& dir) { return dir; }, u"フォルダ"},
+        NotRegularCase{"Zero", [](const QString&) { return QStringLiteral("/dev/zero"); }, u"デバイス"},
+        NotRegularCase{"Random", [](const QString&) { return QStringLiteral("/dev/urandom"); }, u"デバイス"}),
+    [](const testing::TestParamInfo<NotRegularCase>& info) { return info.param.name; });
+
+// ---- Names at the folder's length limit, and named temporaries --------------
+
+class TemporaryKindTest : public FileStreamTest, public testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override { TFileStream::ForceNamedTemporaries(GetParam()); }
+  void TearDown() override { TFileStream::ForceNamedTemporaries(false); }
+};
+
+TEST_P(TemporaryKindTest, LongestNameCanBeReplacedAgain) {
+  const QString name = QString(251, u'n') + QStringLiteral(".wav");  // 255 bytes
+  const QString path = PathOf(name);
+  for (const char* text : {"first", "second"}) {
+    TFileStream s(path, Mode::Create);
+    s.Write(text, static_cast<std::int64_t>(std::strlen(text)));
+    s.Commit();
+    EXPECT_EQ(ReadFile(path), Bytes(text, text + std::strlen(text)));
+  }
+  EXPECT_EQ(ListFiles(dir_.path()), std::vector<std::string>{name.toStdString()});
+}
+
+TEST_P(TemporaryKindTest, NameTooLongIsRefusedBeforeWriting) {
+  const QString path = PathOf(QString(252, u'n') + QStringLiteral(".wav"));  // 256 bytes
+  try {
+    TFileStream s(path, Mode::Create);
+    FAIL() << "created a file whose name the folder cannot hold";
+  } catch (const platform::EFCreateError& e) {
+    EXPECT_TRUE(e.Message().contains(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)))) << e.what();
+  }
+  EXPECT_TRUE(ListFiles(dir_.path()).empty());
+}
+
+TEST_P(TemporaryKindTest, TemporaryIsHiddenOursAndRemoved) {
+  const QString path = PathOf(QStringLiteral("take1 (5ms).wav"));
+  {
+    TFileStream s(path, Mode::Create);
+    s.Write("partial", 7);
+    const auto during = ListFiles(dir_.path());
+    if (GetParam()) {
+      ASSERT_EQ(during.size(), 1u);
+      EXPECT_EQ(during[0].rfind(".varnelo-", 0), 0u) << during[0];
+      EXPECT_NE(during[0].find("take1 (5ms).wav"), std::string::npos) << during[0];
+    } else {
+      EXPECT_TRUE(during.empty()) << "an unnamed temporary";
+    }
+  }
+  EXPECT_TRUE(ListFiles(dir_.path()).empty()) << "an abandoned copy leaves nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TemporaryKindTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Named" : "Unnamed");
+                         });
 
 }  // namespace

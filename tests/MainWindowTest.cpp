@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 using testing_support::Bytes;
@@ -71,9 +73,13 @@ protected:
   }
 
   void Drop(const QStringList& paths) {
-    auto* mime = new QMimeData;
     QList<QUrl> urls;
     for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    DropUrls(urls);
+  }
+
+  void DropUrls(const QList<QUrl>& urls) {
+    auto* mime = new QMimeData;
     mime->setUrls(urls);
     QWidget* target = form_->Widget();
     const QPoint at(100, 100);
@@ -267,6 +273,46 @@ TEST_F(MainWindowTest, FileThatIsNoWaveLeavesNothingLoaded) {
   SetDestinationFolder(folder_);
   ExpectRefusedCopy(QStringLiteral("100"), QStringLiteral("読み込まれていない"));
   EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("notes (100ms).wav")));
+}
+
+// A file manager percent-encodes a name's bytes in the URL it drops.
+TEST_F(MainWindowTest, DroppedNameThatIsNotUtf8IsKeptByteForByte) {
+  TWaveFixture w;
+  w.Data = NumberedFrames(44100, 4);
+  const QByteArray source = folder_.toUtf8() + "caf\xe9.wav";
+  WriteFile(QString::fromUtf8(folder_.toUtf8()) + QStringLiteral("plain.wav"), w.Build());
+  ASSERT_EQ(::rename((folder_ + QStringLiteral("plain.wav")).toUtf8().constData(), source.constData()), 0);
+  DropUrls({QUrl::fromEncoded("file://" + folder_.toUtf8().toPercentEncoding("/") + "caf%E9.wav")});
+  EXPECT_EQ(form_->Label6->Caption(), folder_ + QStringLiteral("caf\\xE9.wav"));
+  EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間:0分1秒"));
+  form_->Edit1->SetText(QStringLiteral("5"));
+  Click(form_->Button2);
+  EXPECT_EQ(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+  EXPECT_EQ(::access((folder_.toUtf8() + "caf\xe9 (5ms).wav").constData(), F_OK), 0);
+}
+
+TEST_F(MainWindowTest, LongLoadShowsItsProgress) {
+  // A header, then 1 GiB of nothing (a sparse file) and no data tag.
+  TWaveFixture w;
+  Bytes header = w.Build();
+  header.resize(36);
+  const QString source = folder_ + QStringLiteral("long.wav");
+  WriteFile(source, header);
+  ASSERT_EQ(::truncate(source.toUtf8().constData(), std::int64_t{1} << 30), 0);
+  QStringList seen;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const QString text = form_->StatusBar1->PanelText(0);
+    if (seen.isEmpty() || seen.back() != text) seen << text;
+  });
+  watch.start(1);
+  bool shown = false;
+  ExpectErrorReport(QStringLiteral("「data」"), &shown);
+  Drop({source});
+  watch.stop();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(seen.filter(QStringLiteral("読み込み中 ")).isEmpty()) << seen.join(u',').toStdString();
+  EXPECT_EQ(form_->StatusBar1->PanelText(0), QString()) << "no progress stays behind";
 }
 
 TEST_F(MainWindowTest, RefusedCopyNeverShowsFinished) {

@@ -6,3 +6,9 @@
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+#include "platform/Path.h"
+
+namespace platform {
+inline void PrintTo(const TPath& path, std::ostream* os) { *os << '"' << path.Display().toStdString() << '"'; }
+}  // namespace platform
