@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev  # Qt 6 Widgets, its X11 and offscreen platforms
   fonts-noto-cjk                       # Japanese text in the window
   libgtest-dev                         # the tests
+  e2fsprogs mount util-linux           # the tests' full thin volume: mkfs.ext4, loop mounts
+  sox ffmpeg python3-soundfile         # independent readers that check the copies
 )
 export DEBIAN_FRONTEND=noninteractive
 apt-get update

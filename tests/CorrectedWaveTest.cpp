@@ -4,6 +4,7 @@
 #include "wave/CorrectedWave.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveReader.h"
+#include "wave/WaveTexts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -403,6 +404,97 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
 
 // ---- Progress -------------------------------------------------------------------
+
+// A big-endian source gives a big-endian copy; its samples move as they are.
+TEST_F(CopyTest, RifxCopyStaysBigEndian) {
+  TWaveFixture w = Pcm(8000, 4, NumberedFrames(8000, 4));
+  w.Form = "RIFX";
+  w.Channels = 2;
+  w.BitsPerSample = 16;
+  w.AfterData.clear();
+  Load(w);
+  const Bytes out = Correct(100);
+  const auto be32 = [&](std::size_t at) {
+    return std::uint32_t{out.at(at)} << 24 | std::uint32_t{out.at(at + 1)} << 16 |
+           std::uint32_t{out.at(at + 2)} << 8 | out.at(at + 3);
+  };
+  const auto be16 = [&](std::size_t at) { return static_cast<std::uint16_t>(out.at(at) << 8 | out.at(at + 1)); };
+  const Bytes expected = ExpectedData(Bytes(source_.begin() + 44, source_.end()), 4, 800, true);
+  ASSERT_EQ(out.size(), 44 + expected.size());
+  EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "RIFX");
+  EXPECT_EQ(be32(4), 36 + expected.size());
+  EXPECT_EQ(std::string(out.begin() + 8, out.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(be32(16), 16u);
+  EXPECT_EQ(be16(20), 1);
+  EXPECT_EQ(be16(22), 2);
+  EXPECT_EQ(be32(24), 8000u);
+  EXPECT_EQ(be32(28), 32000u);
+  EXPECT_EQ(be16(32), 4);
+  EXPECT_EQ(be16(34), 16);
+  EXPECT_EQ(be32(40), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 44));
+}
+
+// The copy becomes RF64 exactly when its RIFF size would pass 32 bits; the
+// data of odd length counts its pad byte.
+TEST(CorrectedHeaderTest, Rf64OnlyPastFourGiB) {
+  wave::TWaveInfo info = CountsHeader(1000, 1, 0xFFFFFF00);
+  info.Header.Channels = 1;
+  info.Header.BitsPerSample = 8;
+  const Bytes riff = wave::MakeCorrectedHeader(info, PlanCorrection(info, 0xDA));  // data 0xFFFFFFDA
+  ASSERT_EQ(riff.size(), 44u);
+  EXPECT_EQ(std::string(riff.begin(), riff.begin() + 4), "RIFF");
+  EXPECT_EQ(U32At(riff, 4), 0xFFFFFFFEu);
+  EXPECT_EQ(U32At(riff, 40), 0xFFFFFFDAu);
+
+  const Bytes rf64 = wave::MakeCorrectedHeader(info, PlanCorrection(info, 0xDB));  // data 0xFFFFFFDB and a pad byte
+  ASSERT_EQ(rf64.size(), 80u);
+  EXPECT_EQ(std::string(rf64.begin(), rf64.begin() + 4), "RF64");
+  EXPECT_EQ(U32At(rf64, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(std::string(rf64.begin() + 8, rf64.begin() + 16), "WAVEds64");
+  EXPECT_EQ(U32At(rf64, 16), 28u);
+  const auto u64 = [&](std::size_t at) { return std::uint64_t{U32At(rf64, at)} | std::uint64_t{U32At(rf64, at + 4)} << 32; };
+  EXPECT_EQ(u64(20), 0x100000000u + 36);  // RIFF size: 2^32 as plain RIFF, and the ds64 chunk
+  EXPECT_EQ(u64(28), 0xFFFFFFDBu);             // data size
+  EXPECT_EQ(u64(36), 0xFFFFFFDBu);             // frames
+  EXPECT_EQ(U32At(rf64, 44), 0u);              // no table
+  EXPECT_EQ(std::string(rf64.begin() + 48, rf64.begin() + 52), "fmt ");
+  EXPECT_EQ(U32At(rf64, 52), 16u);
+  EXPECT_EQ(std::string(rf64.begin() + 72, rf64.begin() + 76), "data");
+  EXPECT_EQ(U32At(rf64, 76), 0xFFFFFFFFu);
+
+  info.Order = wave::TByteOrder::Big;
+  EXPECT_THROW(wave::MakeCorrectedHeader(info, PlanCorrection(info, 0xDB)), platform::ERangeError);
+}
+
+// IMA ADPCM, 2041 samples in each 1024-byte block of stereo.
+TWaveFixture ImaAdpcm(bool withFact) {
+  TWaveFixture w;
+  w.FormatTag = 0x0011;
+  w.BitsPerSample = 4;
+  w.BlockAlign = 1024;
+  w.ByteRate = 44359;
+  w.FmtExtension = {2, 0, 0xF9, 0x07};  // extension size, samples per block
+  if (withFact) w.BeforeData = {{"fact", {0x74, 0x7C, 0x28, 0x00}}};  // 2 653 300 frames: 60.2 s
+  w.Data = Bytes(1300 * 1024, 0x11);
+  return w;
+}
+
+TEST_F(CopyTest, BlockCodingIsDescribedButNotCorrected) {
+  // The fact chunk's frames, or else the data at its byte rate (30.0 s).
+  for (const auto& [fact, time] : {std::pair{true, u"演奏時間:1分0秒"}, std::pair{false, u"演奏時間:0分30秒"}}) {
+    Load(ImaAdpcm(fact));
+    EXPECT_EQ(wave::MakePlayingTimeText(info_), QString::fromUtf16(time));
+    EXPECT_EQ(wave::MakeAttributeText(info_.Header), QStringLiteral("WAV属性:stereo/4bit/44100Hz"));
+    try {
+      Correct(1);
+      FAIL() << "corrected a block coding frame by frame";
+    } catch (const platform::ERangeError& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("IMA ADPCM"))) << e.what();
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"in.wav"});
+  }
+}
 
 struct ProgressCase {
   friend std::ostream& operator<<(std::ostream& os, const ProgressCase& c) { return os << c.name; }

@@ -9,54 +9,79 @@
 namespace testing_support {
 namespace {
 
-void PutU16(Bytes& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PutU32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 void PutTag(Bytes& out, const std::string& tag) {
   if (tag.size() != 4) throw std::invalid_argument("a chunk tag has four characters");
   out.insert(out.end(), tag.begin(), tag.end());
 }
 
-void PutChunk(Bytes& out, const TChunk& chunk) {
-  PutTag(out, chunk.Tag);
-  PutU32(out, static_cast<std::uint32_t>(chunk.StatedSize < 0 ? static_cast<std::int64_t>(chunk.Body.size())
-                                                               : chunk.StatedSize));
-  out.insert(out.end(), chunk.Body.begin(), chunk.Body.end());
-  if (chunk.Body.size() % 2 != 0) out.push_back(0);
-}
+// Puts numbers in the file's byte order.
+struct TPut {
+  bool bigEndian = false;
+  void Number(Bytes& out, std::uint64_t v, int bytes) const {
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+      out.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+  }
+  void U16(Bytes& out, std::uint16_t v) const { Number(out, v, 2); }
+  void U32(Bytes& out, std::uint32_t v) const { Number(out, v, 4); }
+  void U64(Bytes& out, std::uint64_t v) const { Number(out, v, 8); }
+  void Chunk(Bytes& out, const TChunk& chunk) const {
+    PutTag(out, chunk.Tag);
+    U32(out, static_cast<std::uint32_t>(chunk.StatedSize < 0 ? static_cast<std::int64_t>(chunk.Body.size())
+                                                            : chunk.StatedSize));
+    out.insert(out.end(), chunk.Body.begin(), chunk.Body.end());
+    if (chunk.Body.size() % 2 != 0) out.push_back(0);
+  }
+};
+
+void PutU16(Bytes& out, std::uint16_t v) { TPut{}.U16(out, v); }
+void PutU32(Bytes& out, std::uint32_t v) { TPut{}.U32(out, v); }
 
 }  // namespace
 
 Bytes TWaveFixture::Build() const {
+  const TPut put{Form == "RIFX"};
+  const bool ds64 = Form == "RF64" || Form == "BW64";
+  const std::uint64_t dataSize = StatedDataSize < 0 ? Data.size() : static_cast<std::uint64_t>(StatedDataSize);
+
   Bytes fmt;
-  PutU16(fmt, FormatTag);
-  PutU16(fmt, Channels);
-  PutU32(fmt, SampleRate);
-  PutU32(fmt, ByteRate);
-  PutU16(fmt, BlockAlign);
-  PutU16(fmt, BitsPerSample);
+  put.U16(fmt, FormatTag);
+  put.U16(fmt, Channels);
+  put.U32(fmt, SampleRate);
+  put.U32(fmt, ByteRate);
+  put.U16(fmt, BlockAlign);
+  put.U16(fmt, BitsPerSample);
   fmt.insert(fmt.end(), FmtExtension.begin(), FmtExtension.end());
 
   Bytes body;  // everything after the RIFF size
   PutTag(body, "WAVE");
-  PutChunk(body, {"fmt ", fmt});
-  for (const TChunk& c : BeforeData) PutChunk(body, c);
+  std::size_t ds64At = 0;
+  if (ds64) {
+    ds64At = body.size() + 8;
+    put.Chunk(body, {"ds64", Bytes(28, 0)});
+  }
+  for (const TChunk& c : BeforeFmt) put.Chunk(body, c);
+  put.Chunk(body, {"fmt ", fmt});
+  for (const TChunk& c : BeforeData) put.Chunk(body, c);
   PutTag(body, "data");
-  PutU32(body, StatedDataSize < 0 ? static_cast<std::uint32_t>(Data.size())
-                                  : static_cast<std::uint32_t>(StatedDataSize));
+  put.U32(body, ds64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(dataSize));
   body.insert(body.end(), Data.begin(), Data.end());
   if (Data.size() % 2 != 0 && !AfterData.empty()) body.push_back(0);
-  for (const TChunk& c : AfterData) PutChunk(body, c);
+  for (const TChunk& c : AfterData) put.Chunk(body, c);
 
+  if (ds64) {
+    // The RIFF size as the data size states it, whatever Data holds.
+    Bytes sizes;
+    put.U64(sizes, body.size() - Data.size() + dataSize);
+    put.U64(sizes, dataSize);
+    put.U64(sizes, BlockAlign ? dataSize / BlockAlign : 0);
+    put.U32(sizes, 0);
+    std::copy(sizes.begin(), sizes.end(), body.begin() + static_cast<std::ptrdiff_t>(ds64At));
+  }
   Bytes file;
-  PutTag(file, "RIFF");
-  PutU32(file, static_cast<std::uint32_t>(body.size()));
+  PutTag(file, Form);
+  put.U32(file, ds64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(body.size()));
   file.insert(file.end(), body.begin(), body.end());
   return file;
 }

@@ -19,10 +19,14 @@ struct TChunk {
   std::int64_t StatedSize = -1;  // the size written; -1: Body's size
 };
 
-// A RIFF/WAVE file: "RIFF", "WAVE", a "fmt " chunk, the chunks before the
-// data, the "data" chunk and the chunks after it. The defaults describe a
-// canonical 44.1 kHz 16-bit stereo PCM file.
+// A RIFF/WAVE file: "RIFF", "WAVE", the chunks before the format, a "fmt "
+// chunk, the chunks before the data, the "data" chunk and the chunks after
+// it. The defaults describe a canonical 44.1 kHz 16-bit stereo PCM file.
 struct TWaveFixture {
+  // "RIFF"; "RIFX" writes every number big-endian; "RF64" and "BW64" put a
+  // ds64 chunk first with the real sizes and 0xFFFFFFFF in the 32-bit ones.
+  std::string Form = "RIFF";
+  std::vector<TChunk> BeforeFmt;
   std::uint16_t FormatTag = 1;
   std::uint16_t Channels = 2;
   std::uint32_t SampleRate = 44100;

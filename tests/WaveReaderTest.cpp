@@ -111,6 +111,51 @@ INSTANTIATE_TEST_SUITE_P(
                    return w.Build();
                  },
                  12, 56, 16, 1, 400},
+        LoadCase{"DataTextInAnInfoComment",
+                 // As ffmpeg writes it: a LIST/INFO comment whose text holds "data".
+                 [] {
+                   TWaveFixture w;
+                   const std::string list = std::string("INFOICMT", 8) + std::string("\x10\0\0\0", 4) +
+                                            "edited metadata";
+                   w.BeforeData = {{"LIST", Bytes(list.begin(), list.end())}};
+                   w.Data = Bytes(400, 0x5A);
+                   return w.Build();
+                 },
+                 12, 36 + 8 + 28, 16, 1, 400},
+        LoadCase{"RecorderChunksBeforeFmt",
+                 // bext and an odd-sized iXML, whose text names "data", before the format.
+                 [] {
+                   TWaveFixture w;
+                   const std::string xml = "<BWFXML><TRACK_LIST>data</TRACK_LIST></BWFXML>x";  // 47 bytes
+                   w.BeforeFmt = {{"bext", Bytes(602, 0)}, {"iXML", Bytes(xml.begin(), xml.end())}};
+                   w.Data = Bytes(400, 0x5A);
+                   return w.Build();
+                 },
+                 12 + 610 + 56, 12 + 610 + 56 + 24, 16, 1, 400},
+        LoadCase{"BigEndianRifx",
+                 [] {
+                   TWaveFixture w;
+                   w.Form = "RIFX";
+                   w.Data = Bytes(400, 0x5A);
+                   return w.Build();
+                 },
+                 12, 36, 16, 1, 400},
+        LoadCase{"Rf64SizesInDs64",
+                 [] {
+                   TWaveFixture w;
+                   w.Form = "RF64";
+                   w.Data = Bytes(400, 0x5A);
+                   return w.Build();
+                 },
+                 48, 72, 16, 1, 400},
+        LoadCase{"Bw64SizesInDs64",
+                 [] {
+                   TWaveFixture w;
+                   w.Form = "BW64";
+                   w.Data = Bytes(400, 0x5A);
+                   return w.Build();
+                 },
+                 48, 72, 16, 1, 400},
         LoadCase{"DataTagStraddlingTheFirstBlock", [] { return DataStraddling(kFirstBlockEnd); }, 12,
                  36 + static_cast<std::int64_t>(kFirstBlockEnd) - 2, 16, 1, 400},
         LoadCase{"DataTagStraddlingALargeBlock", [] { return DataStraddling(kFirstLargeBlockEnd); },
@@ -290,6 +335,40 @@ TEST(LoadTest, SourcePastFourGiBKeepsItsStatedSize) {
   }
   EXPECT_EQ(ReadWaveInfo(path).Header.DataSize, std::uint32_t{3} << 30)
       << "clamped to what the file holds";
+}
+
+// What the walk records of a file beyond the format and the data.
+TEST(LoadTest, KeepsTheChunkListFormAndByteOrder) {
+  QTemporaryDir dir;
+  TWaveFixture w;
+  w.Form = "RF64";
+  w.FormatTag = 3;
+  w.BitsPerSample = 32;
+  w.BlockAlign = 8;
+  w.FmtExtension = {0, 0};
+  w.BeforeData = {{"fact", {100, 0, 0, 0}}};
+  w.Data = Bytes(800, 0);
+  w.AfterData = {{"LIST", Bytes(5, 'i')}, {"cue ", Bytes(4, 0)}};
+  const wave::TWaveInfo info = ReadWaveInfo(WriteTemp(dir, w.Build()));
+  EXPECT_EQ(info.Form, wave::TRiffForm::Rf64);
+  EXPECT_EQ(info.Order, wave::TByteOrder::Little);
+  ASSERT_TRUE(info.FactFrames.has_value());
+  EXPECT_EQ(*info.FactFrames, 100u);
+  EXPECT_EQ(info.DataSize, 800u);
+  const std::vector<wave::TChunkInfo> expected{
+      {{'d', 's', '6', '4'}, 12, 28},  {{'f', 'm', 't', ' '}, 48, 18},   {{'f', 'a', 'c', 't'}, 74, 4},
+      {{'d', 'a', 't', 'a'}, 86, 800}, {{'L', 'I', 'S', 'T'}, 894, 5}, {{'c', 'u', 'e', ' '}, 908, 4}};
+  EXPECT_EQ(info.Chunks, expected);
+
+  w.Form = "RIFX";
+  w.BeforeData = {{"fact", {0, 0, 0, 100}}};
+  const wave::TWaveInfo rifx = ReadWaveInfo(WriteTemp(dir, w.Build()));
+  EXPECT_EQ(rifx.Form, wave::TRiffForm::Rifx);
+  EXPECT_EQ(rifx.Order, wave::TByteOrder::Big);
+  EXPECT_EQ(rifx.Header.SampleRate, 44100u);
+  EXPECT_EQ(rifx.Header.BitsPerSample, 32);
+  EXPECT_EQ(rifx.DataSize, 800u);
+  EXPECT_EQ(*rifx.FactFrames, 100u);
 }
 
 }  // namespace
