@@ -1,0 +1,28 @@
+#pragma once
+// Independent readers of wave files, as Debian ships them: sox's soxi,
+// ffmpeg's ffprobe and Python's soundfile (libsndfile). Each check returns
+// nothing when its reader is not installed; a reader that refuses the file,
+// or warns about it, is a test failure.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace testing_support {
+
+// What a reader says of a file.
+struct TReaderView {
+  std::uint64_t Frames = 0;
+  int Channels = 0;
+  int SampleRate = 0;
+  QString ChannelLayout;  // ffprobe's name for the speaker layout; empty from the others
+};
+
+// `allowedWarning`: a warning sox gives for a layout it misreads (the end of
+// its line), which the test then accepts.
+std::optional<TReaderView> SoxView(const QString& path, const QString& allowedWarning = {});
+std::optional<TReaderView> FfprobeView(const QString& path);
+std::optional<TReaderView> SoundfileView(const QString& path);
+
+}  // namespace testing_support
