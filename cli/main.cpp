@@ -84,6 +84,7 @@ void InstallInterruptHandlers() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 void PrintBytes(std::FILE* to, const QByteArray& bytes) {

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the wave core as a wave file: load it, make both
 // texts, and write a corrected copy. Any input must end in a refusal by one
-// of the platform's errors or in a copy whose length is the 44-byte header
-// plus the data size it states; a refused copy must leave no file.
+// of the platform's errors or in a copy whose chunk list is whole: its RIFF
+// size (or ds64's) is the file's size less 8, and its data chunk, with the
+// pad byte an odd size needs, ends the file; a refused copy must leave no file.
 //
 // Input: two control bytes (the correction in ms, little-endian, signed),
 // then the file.
@@ -27,15 +28,43 @@ namespace {
   std::abort();
 }
 
-std::uint32_t StatedDataSize(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) Fail("cannot reopen the copy");
-  const QByteArray head = f.read(44);
-  if (head.size() != 44) Fail("the copy is shorter than its header");
-  const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
-  return b[40] | (b[41] << 8) | (b[42] << 16) | (static_cast<std::uint32_t>(b[43]) << 24);
+std::uint64_t Load(const unsigned char* p, int bytes, bool bigEndian) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= std::uint64_t{p[i]} << (8 * (bigEndian ? bytes - 1 - i : i));
+  return v;
 }
 
+// Checks the copy's structure with a walk of its own.
+void CheckCopy(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) Fail("cannot reopen the copy");
+  const QByteArray all = f.readAll();
+  const auto* b = reinterpret_cast<const unsigned char*>(all.constData());
+  const auto size = static_cast<std::uint64_t>(all.size());
+  if (size < 12) Fail("the copy is shorter than its form header");
+  const QByteArray form = all.left(4);
+  const bool big = form == "RIFX";
+  const bool rf64 = form == "RF64";
+  if (!big && !rf64 && form != "RIFF") Fail("the copy has no RIFF form");
+  std::uint64_t riffSize = Load(b + 4, 4, big);
+  std::uint64_t ds64Data = 0;
+  if (rf64) {
+    if (size < 48 || all.mid(12, 4) != "ds64") Fail("an RF64 copy without ds64 first");
+    riffSize = Load(b + 20, 8, false);
+    ds64Data = Load(b + 28, 8, false);
+  }
+  if (riffSize != size - 8) Fail("the RIFF size is not the copy's size less 8");
+  for (std::uint64_t at = 12; at + 8 <= size;) {
+    std::uint64_t chunk = Load(b + at + 4, 4, big);
+    if (all.mid(static_cast<qsizetype>(at), 4) == "data") {
+      if (rf64 && chunk == 0xFFFFFFFF) chunk = ds64Data;
+      if (at + 8 + chunk + (chunk & 1) != size) Fail("the data chunk does not end the copy");
+      return;
+    }
+    at += 8 + chunk + (chunk & 1);
+  }
+  Fail("the copy has no data chunk");
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,11 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const platform::Exception&) {
     return 0;
   }
-  if (info.Header.DataSize > 0 &&
-      static_cast<std::uint64_t>(info.DataStart()) + info.Header.DataSize > size - 2)
+  if (info.DataSize > 0 && static_cast<std::uint64_t>(info.DataStart()) + info.DataSize > size - 2)
     Fail("the data size runs past the end of the file");
   try {
-    (void)wave::MakePlayingTimeText(info.Header);
+    (void)wave::MakePlayingTimeText(info);
     (void)wave::MakeAttributeText(info.Header);
   } catch (const platform::Exception&) {
   }
@@ -72,7 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != 1) Fail("a refused copy left a temporary file");
     return 0;
   }
-  if (QFileInfo(output).size() != 44 + static_cast<qint64>(StatedDataSize(output)))
-    Fail("the copy's length is not 44 + its stated data size");
+  CheckCopy(output);
   return 0;
 }

@@ -57,6 +57,19 @@ def seeds():
     yield "odd-chunk", wave(fmt(), s(800, 4), chunks_before=chunk(b"LIST", b"abc"))
     yield "two-fmt", wave(fmt(), s(800, 4), chunks_before=chunk(b"fmt ", fmt(channels=6, rate=48000, bits=24)))
     yield "data-in-list", wave(fmt(), s(800, 4), chunks_before=chunk(b"LIST", b"xdata\x08\0\0\0ab"))
+    # Real recordings' layouts.
+    yield "list-data-text", wave(fmt(), s(800, 4), chunks_before=chunk(b"LIST", b"INFOICMT\x10\0\0\0edited metadata\0"))
+    rifx_body = b"WAVE" + b"fmt " + struct.pack(">IHHIIHH", 16, 1, 2, 8000, 32000, 4, 16) + b"data" + struct.pack(">I", 3200) + s(800, 4)
+    yield "rifx", b"RIFX" + struct.pack(">I", len(rifx_body)) + rifx_body
+    for form in (b"RF64", b"BW64"):
+        rest = chunk(b"fmt ", fmt()) + b"data" + struct.pack("<I", 0xFFFFFFFF) + s(800, 4)
+        ds64 = chunk(b"ds64", struct.pack("<QQQI", 4 + 36 + len(rest), 3200, 800, 0))
+        yield form.decode().lower(), form + struct.pack("<I", 0xFFFFFFFF) + b"WAVE" + ds64 + rest
+    bwf = b"WAVE" + chunk(b"bext", bytes(602)) + chunk(b"iXML", b"<BWFXML>data</BWFXML>") + chunk(b"fmt ", fmt()) + chunk(b"data", s(800, 4))
+    yield "bext-ixml-first", b"RIFF" + struct.pack("<I", len(bwf)) + bwf
+    yield "ima-adpcm", wave(fmt(tag=0x11, bits=4, align=1024, rate_bytes=44359, extra=b"\x02\0\xf9\x07"), s(2, 1024),
+                            chunks_before=chunk(b"fact", struct.pack("<I", 4082)))
+    yield "chunk-past-end", wave(fmt(), s(800, 4), chunks_before=chunk(b"LIST", b"abcd", size=0x7FFFFFF0))
     yield "not-wave", b"just some text, not a wave file\n"
     yield "empty", b""
     yield "only-riff", b"RIFF\xff\xff\xff\xffWAVE"
