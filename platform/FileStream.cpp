@@ -33,6 +33,10 @@ constexpr int kTemporaryAttempts = 100;
 
 std::atomic<bool> forceNamedTemporaries{false};
 
+QString ShortReadReason(std::int64_t count, std::int64_t got) {
+  return QStringLiteral("ファイルが途中で終わっています（%1 バイト中 %2 バイトしか読めません）").arg(count).arg(got);
+}
+
 QString NotRegularReason(mode_t mode) {
   const char* what = S_ISDIR(mode)   ? "フォルダ"
                      : S_ISFIFO(mode) ? "名前付きパイプ"
@@ -207,10 +211,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
 void TFileStream::ReadBuffer(void* buffer, std::int64_t count) {
   const std::int64_t got = Read(buffer, count);
   if (got != count)
-    throw EReadError(path_.Display(),
-                     QStringLiteral("ファイルが途中で終わっています（%1 バイト中 %2 バイトしか読めません）")
-                         .arg(count)
-                         .arg(got));
+    throw EReadError(path_.Display(), ShortReadReason(count, got));
 }
 
 void TFileStream::Write(const void* buffer, std::int64_t count) {
@@ -243,6 +244,24 @@ void TFileStream::WriteGather(const TByteRun* runs, std::size_t count) {
     }
   }
   if (mode_ == Mode::Create && written_ - writeBackFrom_ >= kWriteBackRun) StartWriteBack();
+}
+
+bool TFileStream::CopyFrom(const TFileStream& source, std::int64_t offset, std::int64_t count) {
+  loff_t from = offset;
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::copy_file_range(source.fd_, &from, fd_, nullptr, static_cast<std::size_t>(count - done), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && done == 0 && (errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS))
+      return false;
+    if (n < 0) RaiseWriteError(errno);
+    if (n == 0)
+      throw EReadError(source.path_.Display(), ShortReadReason(count, done));
+    done += n;
+    written_ += n;
+  }
+  if (written_ - writeBackFrom_ >= kWriteBackRun) StartWriteBack();
+  return true;
 }
 
 // Commit() flushes the whole file to the device before the file takes its

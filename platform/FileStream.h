@@ -88,6 +88,13 @@ public:
   // allows, or raises EWriteError.
   void WriteGather(const TByteRun* runs, std::size_t count);
 
+  // Appends `count` bytes of `source` from `offset` by the kernel's own copy,
+  // without passing them through this process. Returns false, having copied
+  // nothing, where the file systems cannot do that (the caller then copies
+  // by reading and writing); raises EReadError when the source ends before
+  // `count` bytes and EWriteError on any other failure.
+  bool CopyFrom(const TFileStream& source, std::int64_t offset, std::int64_t count);
+
   // Create mode only: flushes and moves the written file to its final name.
   void Commit();
 

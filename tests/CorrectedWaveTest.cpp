@@ -42,8 +42,6 @@ TWaveFixture Pcm(std::uint32_t rate, std::uint16_t blockAlign, Bytes data) {
   w.BitsPerSample = static_cast<std::uint16_t>(8 * blockAlign);
   w.ByteRate = rate * blockAlign;
   w.Data = std::move(data);
-  // Chunks after the sample data are never copied.
-  w.AfterData = {{"LIST", Bytes(21, 'i')}};
   return w;
 }
 
@@ -297,7 +295,9 @@ TEST_P(EveryByteTest, DataIsTheFrameByFrameCopy) {
   ASSERT_EQ(out.size(), 44 + expected.size() + pad);
   EXPECT_EQ(U32At(out, 40), expected.size());
   EXPECT_EQ(U32At(out, 4), 36 + expected.size() + pad);
-  if (pad) EXPECT_EQ(out.back(), 0);
+  if (pad) {
+    EXPECT_EQ(out.back(), 0);
+  }
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 44))
       << "first difference at output byte "
       << 44 + (std::mismatch(expected.begin(), expected.end(), out.begin() + 44).first - expected.begin());
@@ -378,8 +378,12 @@ TEST_P(HeaderTest, KeepsTheFormatBlockItsCodingNeeds) {
   }
   EXPECT_EQ(std::string(out.begin() + dataAt, out.begin() + dataAt + 4), "data");
   EXPECT_EQ(U32At(out, dataAt + 4), 48480u * 6);
-  EXPECT_EQ(U32At(out, 4), dataAt + 8 + 48480u * 6 - 8);
-  EXPECT_EQ(out.size(), dataAt + 8 + 48480u * 6);
+  // The source's LIST chunk follows the data.
+  const std::size_t listAt = dataAt + 8 + 48480u * 6;
+  EXPECT_EQ(std::string(out.begin() + listAt, out.begin() + listAt + 4), "LIST");
+  EXPECT_EQ(U32At(out, listAt + 4), 10u);
+  EXPECT_EQ(out.size(), listAt + 8 + 10);
+  EXPECT_EQ(U32At(out, 4), out.size() - 8);
 }
 
 // The ambisonic B-format PCM subformat, 00000001-0721-11D3-8644-C8C1CA000000.

@@ -111,7 +111,9 @@ TEST_P(LargeFileTest, LoadsAndCopiesToTheFarEnd) {
   // What independent readers make of the copy's header (not sox, which
   // reads an RF64 file through to count it).
   for (const auto& view : {testing_support::FfprobeView(output), testing_support::SoundfileView(output)})
-    if (view) EXPECT_EQ(view->Frames, plan.NewFrames);
+    if (view) {
+      EXPECT_EQ(view->Frames, plan.NewFrames);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -93,8 +93,10 @@ TEST_P(MalformedFileTest, EndsInARefusalOrTheDefinedResult) {
   EXPECT_EQ(OutcomeOf([&] { wave::WriteCorrectedWave(info, source, output, 1); }), c.copy);
   if (c.copy == Outcome::Ok) {
     const Bytes out = testing_support::ReadFile(output);
+    // The copy's chunk list runs exactly to its end.
     const testing_support::TFoundChunk data = testing_support::FindChunk(out, "data");
-    EXPECT_EQ(out.size(), data.Offset + 8 + data.Size + data.Size % 2);
+    const testing_support::TFoundChunk last = testing_support::ListChunks(out).back();
+    EXPECT_EQ(out.size(), last.Offset + 8 + last.Size + last.Size % 2);
     EXPECT_EQ(testing_support::U32At(out, 4), out.size() - 8);
     if (c.newSize) {
       EXPECT_EQ(data.Size, *c.newSize);
@@ -155,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       }),
                       Outcome::Ok, Outcome::Ok, Outcome::Ok, kLonger},
         MalformedCase{"ControlBytesInAChunkId",
-                      With([](TWaveFixture& w) { w.BeforeData = {TChunk{std::string("\x01\x02ab", 4), Bytes(6, 'i')}}; }),
+                      With([](TWaveFixture& w) { w.BeforeData = {TChunk{std::string("\x01\x02" "ab", 4), Bytes(6, 'i')}}; }),
                       Outcome::Ok, Outcome::Ok, Outcome::Ok, kLonger},
         MalformedCase{"ExtensibleBlockCutShort",
                       [] {

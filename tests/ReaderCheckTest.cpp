@@ -86,7 +86,9 @@ TEST_P(ReaderCheckTest, EveryReaderOpensTheCopy) {
   check("sox", testing_support::SoxView(output, QString::fromLatin1(c.soxWarning)));
   const std::optional<TReaderView> ffprobe = testing_support::FfprobeView(output);
   check("ffprobe", ffprobe);
-  if (ffprobe && *c.layout) EXPECT_EQ(ffprobe->ChannelLayout, QString::fromLatin1(c.layout));
+  if (ffprobe && *c.layout) {
+    EXPECT_EQ(ffprobe->ChannelLayout, QString::fromLatin1(c.layout));
+  }
   check("soundfile", testing_support::SoundfileView(output));
   if (readers == 0) GTEST_SKIP() << "none of soxi, ffprobe and python3-soundfile is installed";
 }

@@ -357,7 +357,7 @@ TEST(LoadTest, KeepsTheChunkListFormAndByteOrder) {
   EXPECT_EQ(info.DataSize, 800u);
   const std::vector<wave::TChunkInfo> expected{
       {{'d', 's', '6', '4'}, 12, 28},  {{'f', 'm', 't', ' '}, 48, 18},   {{'f', 'a', 'c', 't'}, 74, 4},
-      {{'d', 'a', 't', 'a'}, 86, 800}, {{'L', 'I', 'S', 'T'}, 894, 5}, {{'c', 'u', 'e', ' '}, 908, 4}};
+      {{'d', 'a', 't', 'a'}, 86, 800}, {{'L', 'I', 'S', 'T'}, 894, 5, {'i', 'i', 'i', 'i'}}, {{'c', 'u', 'e', ' '}, 908, 4}};
   EXPECT_EQ(info.Chunks, expected);
 
   w.Form = "RIFX";

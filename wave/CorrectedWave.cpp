@@ -6,11 +6,14 @@
 #include "platform/Format.h"
 #include "platform/PathParts.h"
 #include "wave/ByteOrder.h"
+#include "wave/Metadata.h"
 #include "wave/WaveFormat.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -94,6 +97,13 @@ public:
     pending_ += count;
   }
   std::size_t StagingRoom() const { return kStagingSize - used_; }
+
+  // Counts bytes that went to the file by another way (the kernel's copy),
+  // once everything before them has been flushed.
+  void Account(std::uint64_t bytes) {
+    written_ += bytes;
+    if (onBlock_) onBlock_(written_, total_);
+  }
 
   void Flush() {
     CloseStaged();
@@ -349,13 +359,25 @@ std::uint64_t PaddedSize(std::uint64_t size) { return size + (size & 1); }
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan) {
+std::vector<TRun> ListRuns(const TCorrectionPlan& plan, std::uint16_t blockAlign) {
+  std::vector<TRun> runs;
+  const std::uint64_t frame = blockAlign;
+  const std::uint64_t groupBytes = (plan.Lengthen ? plan.S : plan.S + 1) * frame;
+  for (std::uint64_t g = 0; g < plan.K; ++g)
+    runs.push_back({g * groupBytes, plan.S * frame, plan.Lengthen, !plan.Lengthen});
+  const std::uint64_t tail = plan.Rest * frame + plan.Partial;
+  if (tail > 0) runs.push_back({plan.K * groupBytes, tail, false, false});
+  return runs;
+}
+
+std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan,
+                                              std::uint64_t trailing) {
   const std::vector<std::uint8_t> fmt = CopyFormatBlock(source);
   const bool fact = !IsPcmCoding(source);
   // What the RIFF size counts: "WAVE", the chunks, the data and its pad.
   std::uint64_t riffSize = 4 + kChunkHeaderSize + PaddedSize(fmt.size()) +
                            (fact ? kChunkHeaderSize + kFactBodySize : 0) + kChunkHeaderSize +
-                           PaddedSize(plan.NewSize);
+                           PaddedSize(plan.NewSize) + trailing;
   const bool rf64 = riffSize > kMaxChunkSize;
   if (rf64) {
     if (source.Order == TByteOrder::Big)
@@ -391,11 +413,223 @@ std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCo
   return b.Take();
 }
 
+namespace {
+
+// Runs at least this long go by the kernel's own copy where the file
+// systems allow it: past this length the call costs less than the two
+// copies through our buffer. Each call moves at most kKernelCopyStep bytes,
+// so callers can abandon a long run between calls.
+constexpr std::uint64_t kKernelCopyMinimum = std::uint64_t{256} << 10;
+constexpr std::uint64_t kKernelCopyStep = std::uint64_t{8} << 20;
+
+// A position field within a fixed-size record of a chunk.
+struct TPositionField {
+  std::size_t Offset;
+  bool ZeroMeansNone;  // 0 stands for "no position" and stays 0
+};
+
+// Writes the copy's bytes after its header: the sample data by the plan's
+// runs, then the carried chunks.
+class TCopyWriter {
+public:
+  TCopyWriter(TFileStream& in, TFileStream& out, const TWaveInfo& source, const TCorrectionPlan& plan,
+              std::uint8_t* input, TSampleWriter& writer)
+      : in_(in), out_(out), source_(source), plan_(plan), input_(input), writer_(writer) {}
+
+  // Appends `count` source bytes from `offset`: by the kernel's copy while
+  // it works, otherwise through the input buffer.
+  void CopySourceBytes(std::uint64_t offset, std::uint64_t count) {
+    if (count >= kKernelCopyMinimum && kernelCopy_) {
+      writer_.Flush();
+      while (count > 0) {
+        const std::uint64_t step = std::min(count, kKernelCopyStep);
+        if (!out_.CopyFrom(in_, static_cast<std::int64_t>(offset), static_cast<std::int64_t>(step))) {
+          kernelCopy_ = false;
+          break;
+        }
+        writer_.Account(step);
+        offset += step;
+        count -= step;
+      }
+    }
+    while (count > 0) {
+      writer_.Flush();  // the writer may still point into the input buffer
+      const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBlockSize));
+      in_.Seek(static_cast<std::int64_t>(offset));
+      in_.ReadBuffer(input_, static_cast<std::int64_t>(step));
+      writer_.Write(input_, step);
+      offset += step;
+      count -= step;
+    }
+  }
+
+  // Groups whose runs are long enough for the kernel's copy: each run by
+  // CopySourceBytes, a repeated frame by a small read and write.
+  void CopyLongGroups(std::uint64_t groupBytes, std::uint64_t runBytes, TProgressReporter& reporter) {
+    const std::size_t frame = source_.Header.BlockAlign;
+    const auto start = static_cast<std::uint64_t>(source_.DataStart());
+    for (std::uint64_t g = 0; g < plan_.K; ++g) {
+      const std::uint64_t from = start + g * groupBytes;
+      CopySourceBytes(from, runBytes);
+      if (plan_.Lengthen) {
+        writer_.Flush();
+        in_.Seek(static_cast<std::int64_t>(from + runBytes - frame));
+        in_.ReadBuffer(input_, static_cast<std::int64_t>(frame));
+        WriteOwned(input_, frame);
+      }
+      reporter.StepsDone(g + 1);
+    }
+    CopySourceBytes(start + plan_.K * groupBytes, plan_.Rest * frame + plan_.Partial);
+  }
+
+  void WriteChunk(const TCarriedChunk& c, std::int32_t n) {
+    std::uint8_t header[kChunkHeaderSize];
+    std::copy(c.Source.Id.begin(), c.Source.Id.end(), header);
+    StoreUnsigned(header + 4, 4, c.OutputSize, source_.Order);
+    writer_.Write(header, sizeof header);
+    const std::uint64_t body = static_cast<std::uint64_t>(c.Source.Offset) + kChunkHeaderSize;
+    const std::string_view id(reinterpret_cast<const char*>(c.Source.Id.data()), c.Source.Id.size());
+    if (c.Action == TChunkAction::Kept && id == "bext" && source_.Bext) {
+      const QByteArray bext = CorrectedBext(*source_.Bext, CodingHistoryLine(source_, plan_, n));
+      WriteOwned(reinterpret_cast<const std::uint8_t*>(bext.constData()), static_cast<std::size_t>(bext.size()));
+    } else if (c.Action == TChunkAction::Kept) {
+      CopySourceBytes(body, c.Source.Size);
+    } else if (id == "cue ") {
+      // dwName, dwPosition, fccChunk, dwChunkStart, dwBlockStart, dwSampleOffset.
+      MoveRecords(body, c.Source.Size, 4, 24, std::nullopt, {{4, true}, {20, false}});
+    } else if (id == "PEAK") {
+      // Version and time stamp, then each channel's peak value and its position.
+      MoveRecords(body, c.Source.Size, 8, 8, std::nullopt, {{4, false}});
+    } else if (id == "smpl") {
+      // Nine fields, the loop count the eighth; each loop's start and end frame.
+      MoveRecords(body, c.Source.Size, 36, 24, 28, {{8, false}, {12, false}});
+    } else if (id == "fact") {
+      MoveRecords(body, c.Source.Size, 0, 4, std::nullopt, {}, plan_.NewFrames);
+    } else {
+      MoveLabelledTexts(body, c.Source.Size);
+    }
+    if (c.OutputSize & 1) WritePad();
+  }
+
+  void WritePad() {
+    static constexpr std::uint8_t kPadByte = 0;
+    writer_.Write(&kPadByte, 1);
+  }
+
+private:
+  std::uint32_t Load32(const std::uint8_t* p) const { return LoadU32(p, source_.Order); }
+  void Store32(std::uint8_t* p, std::uint64_t v) const {
+    StoreUnsigned(p, 4, std::min<std::uint64_t>(v, kMaxChunkSize), source_.Order);
+  }
+
+  // Bytes that live in our own memory until they are written.
+  void WriteOwned(const std::uint8_t* data, std::size_t count) {
+    writer_.Write(data, count);
+    writer_.Flush();
+  }
+
+  // Streams a chunk of `headerBytes` then fixed-size records through the
+  // input buffer, mapping each record's position fields (`frames`, when
+  // given, replaces the first record's first field: fact's count). The
+  // record count is the header's field at `countAt`, or as many as fit;
+  // bytes after the records are copied as they are.
+  void MoveRecords(std::uint64_t body, std::uint64_t size, std::size_t headerBytes, std::size_t recordBytes,
+                   std::optional<std::size_t> countAt, const std::vector<TPositionField>& fields,
+                   std::optional<std::uint64_t> frames = std::nullopt) {
+    const std::uint64_t head = std::min<std::uint64_t>(headerBytes, size);
+    std::uint64_t records = (size - head) / recordBytes;
+    if (head > 0) {
+      writer_.Flush();
+      in_.Seek(static_cast<std::int64_t>(body));
+      in_.ReadBuffer(input_, static_cast<std::int64_t>(head));
+      if (countAt && *countAt + 4 <= head) records = std::min<std::uint64_t>(records, Load32(input_ + *countAt));
+      WriteOwned(input_, static_cast<std::size_t>(head));
+    }
+    const std::uint64_t perBlock = kCopyBlockSize / recordBytes;
+    std::uint64_t at = body + head;
+    for (std::uint64_t done = 0; done < records;) {
+      const std::uint64_t count = std::min(records - done, perBlock);
+      const auto bytes = static_cast<std::size_t>(count * recordBytes);
+      writer_.Flush();
+      in_.Seek(static_cast<std::int64_t>(at));
+      in_.ReadBuffer(input_, static_cast<std::int64_t>(bytes));
+      for (std::uint64_t r = 0; r < count; ++r) {
+        std::uint8_t* record = input_ + r * recordBytes;
+        for (const TPositionField& f : fields) {
+          const std::uint32_t p = Load32(record + f.Offset);
+          if (!(f.ZeroMeansNone && p == 0)) Store32(record + f.Offset, MapPosition(plan_, p));
+        }
+        if (frames && done + r == 0) Store32(record, *frames);
+      }
+      WriteOwned(input_, bytes);
+      done += count;
+      at += bytes;
+    }
+    CopySourceBytes(at, body + size - at);
+  }
+
+  // A LIST/adtl chunk: labels and notes as they are; each labelled text's
+  // length (in frames from its cue point) mapped with the cue point. Read
+  // whole: such lists hold a few bytes per marker.
+  void MoveLabelledTexts(std::uint64_t body, std::uint64_t size) {
+    std::vector<std::uint8_t> list(static_cast<std::size_t>(size));
+    in_.Seek(static_cast<std::int64_t>(body));
+    in_.ReadBuffer(list.data(), static_cast<std::int64_t>(size));
+    const std::map<std::uint32_t, std::uint32_t> cues = CuePositions();
+    for (std::size_t at = 4; at + kChunkHeaderSize <= list.size();) {
+      const std::uint32_t sub = Load32(list.data() + at + 4);
+      const std::size_t text = at + kChunkHeaderSize;
+      // ltxt: dwName (its cue point), dwSampleLength, then purpose and text.
+      if (std::equal(list.begin() + static_cast<std::ptrdiff_t>(at), list.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                     "ltxt") && sub >= 8 && text + 8 <= list.size()) {
+        if (const auto cue = cues.find(Load32(list.data() + text)); cue != cues.end()) {
+          const std::uint64_t p = cue->second;
+          const std::uint64_t length = Load32(list.data() + text + 4);
+          Store32(list.data() + text + 4, MapPosition(plan_, p + length) - MapPosition(plan_, p));
+        }
+      }
+      at = text + sub + (sub & 1);
+    }
+    WriteOwned(list.data(), list.size());
+  }
+
+  // The first cue chunk's points: each one's id and sample offset.
+  std::map<std::uint32_t, std::uint32_t> CuePositions() {
+    std::map<std::uint32_t, std::uint32_t> cues;
+    for (const TChunkInfo& c : source_.Chunks) {
+      if (c.Id != TTag{'c', 'u', 'e', ' '} || c.Size < 4) continue;
+      std::vector<std::uint8_t> body(static_cast<std::size_t>(std::min<std::uint64_t>(c.Size, kCopyBlockSize * 16)));
+      in_.Seek(c.Offset + static_cast<std::int64_t>(kChunkHeaderSize));
+      in_.ReadBuffer(body.data(), static_cast<std::int64_t>(body.size()));
+      for (std::size_t at = 4; at + 24 <= body.size(); at += 24)
+        cues.emplace(Load32(body.data() + at), Load32(body.data() + at + 20));
+      break;
+    }
+    return cues;
+  }
+
+  TFileStream& in_;
+  TFileStream& out_;
+  const TWaveInfo& source_;
+  const TCorrectionPlan& plan_;
+  std::uint8_t* input_;
+  TSampleWriter& writer_;
+  bool kernelCopy_ = true;
+};
+
+}  // namespace
+
 void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePath,
                         const platform::TPath& outputPath, std::int32_t n,
-                        const TProgressCallback& progress, const TBlockCallback& onBlock) {
+                        const TProgressCallback& progress, const TBlockCallback& onBlock,
+                        const TCopyOptions& options) {
   const TCorrectionPlan plan = PlanCorrection(source, n);
-  const std::vector<std::uint8_t> header = MakeCorrectedHeader(source, plan);
+  std::vector<TCarriedChunk> chunks;
+  if (!options.Plain) chunks = PlanChunks(source, plan, n, !IsPcmCoding(source));
+  std::erase_if(chunks, [](const TCarriedChunk& c) { return c.Action == TChunkAction::Dropped; });
+  std::uint64_t trailing = 0;
+  for (const TCarriedChunk& c : chunks) trailing += kChunkHeaderSize + PaddedSize(c.OutputSize);
+  const std::vector<std::uint8_t> header = MakeCorrectedHeader(source, plan, trailing);
   const std::size_t frame = source.Header.BlockAlign;
   const std::uint64_t pad = plan.NewSize & 1;
 
@@ -404,8 +638,8 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
   const platform::TCopyBuffer memory(kCopyMemory);
   std::uint8_t* const input = memory.Data();
   std::uint8_t* const staging = input + kCopyBlockSize + kFixedCopy;
-  TSampleWriter writer(out, staging, header.size() + plan.NewSize + pad, onBlock);
-  TSampleReader reader(in, input, source.DataStart(), source.DataSize, writer);
+  TSampleWriter writer(out, staging, header.size() + plan.NewSize + pad + trailing, onBlock);
+  TCopyWriter copier(in, out, source, plan, input, writer);
   TProgressReporter reporter(progress, plan.K);
   writer.Write(header.data(), header.size());
 
@@ -414,20 +648,23 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
   // and leaves out the one after them.
   const std::uint64_t groupBytes = (plan.Lengthen ? plan.S : plan.S + 1) * frame;
   const std::uint64_t runBytes = plan.S * frame;
-  const std::uint64_t repeatBytes = plan.Lengthen ? frame : 0;
-  const std::uint64_t outPerGroup = runBytes + repeatBytes;
-  // Groups too short to be written straight through are moved with
-  // fixed-size copies, which cost far less than a call per piece.
-  const bool shortGroups = runBytes < kGatherMinimum && repeatBytes <= kFixedCopy;
-  std::uint64_t done = 0;
-  if (runBytes == 0) {
-    // Every step only leaves a frame out: nothing of them is read.
-    reader.Skip(plan.K * frame);
-    reporter.StepsDone(plan.K);
-    done = plan.K;
-  }
-  while (done < plan.K) {
-    if (groupBytes <= kLargestWholeGroup) {
+  if (runBytes >= kKernelCopyMinimum) {
+    copier.CopyLongGroups(groupBytes, runBytes, reporter);
+  } else {
+    TSampleReader reader(in, input, source.DataStart(), source.DataSize, writer);
+    const std::uint64_t repeatBytes = plan.Lengthen ? frame : 0;
+    const std::uint64_t outPerGroup = runBytes + repeatBytes;
+    // Groups too short to be written straight through are moved with
+    // fixed-size copies, which cost far less than a call per piece.
+    const bool shortGroups = runBytes < kGatherMinimum && repeatBytes <= kFixedCopy;
+    std::uint64_t done = 0;
+    if (runBytes == 0) {
+      // Every step only leaves a frame out: nothing of them is read.
+      reader.Skip(plan.K * frame);
+      reporter.StepsDone(plan.K);
+      done = plan.K;
+    }
+    while (done < plan.K) {
       // As many whole groups as the input buffer holds, in one pass.
       reader.Ensure(static_cast<std::size_t>(groupBytes));
       std::uint64_t groups = std::min({plan.K - done, reader.Available() / groupBytes,
@@ -448,27 +685,16 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
       }
       reader.Advance(static_cast<std::size_t>(groups * groupBytes));
       done += groups;
-    } else if (plan.Lengthen) {
-      reader.CopyTo(runBytes - frame);
-      reader.Ensure(frame);
-      writer.Write(reader.Data(), frame);
-      writer.Write(reader.Data(), frame);
-      reader.Advance(frame);
-      ++done;
-    } else {
-      reader.CopyTo(runBytes);
-      reader.Skip(frame);
-      ++done;
+      reporter.StepsDone(done);
     }
-    reporter.StepsDone(done);
+    // The last frames unchanged, then the bytes of a partial frame, so the
+    // copy holds exactly the data size its header states.
+    reader.CopyTo(plan.Rest * frame + plan.Partial);
   }
-  // The last frames unchanged, then the bytes of a partial frame, so the
-  // copy holds exactly the data size its header states.
-  reader.CopyTo(plan.Rest * frame + plan.Partial);
   // Chunks are 2-byte aligned: sample data of odd length is followed by a
   // pad byte, which the header's sizes count.
-  static constexpr std::uint8_t kPadByte = 0;
-  if (pad) writer.Write(&kPadByte, 1);
+  if (pad) copier.WritePad();
+  for (const TCarriedChunk& c : chunks) copier.WriteChunk(c, n);
   writer.Flush();
   out.Commit();
 }

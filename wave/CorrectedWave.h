@@ -52,9 +52,32 @@ platform::TPath MakeCorrectedName(const platform::TPath& folder, const platform:
 //    for any other coding. Block align 0 is written as the value it stood for;
 //  - a fact chunk with the copy's frame count for every coding but PCM;
 //  - the data chunk's tag and size.
-// The sizes count the pad byte that follows sample data of odd length.
+// The sizes count the pad byte that follows sample data of odd length, and
+// `trailing` bytes of chunks after it.
 // Raises ERangeError for a big-endian copy past 4 GiB, which no form holds.
-std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan);
+std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan,
+                                              std::uint64_t trailing = 0);
+
+// One run of the copy's sample data: bytes taken from the source, and what
+// follows them.
+struct TRun {
+  std::uint64_t From = 0;        // byte offset within the source's sample data
+  std::uint64_t Bytes = 0;       // copied from there
+  bool RepeatLastFrame = false;  // the run's last frame is written once more
+  bool SkipFrame = false;        // the frame after the run is left out
+  friend bool operator==(const TRun&, const TRun&) = default;
+};
+
+// The copy's sample data as runs, in order: K runs of a group each (S
+// frames, then the repeated or skipped frame), then one run of the frames
+// and partial frame that follow unchanged (none when there are none).
+std::vector<TRun> ListRuns(const TCorrectionPlan& plan, std::uint16_t blockAlign);
+
+struct TCopyOptions {
+  // Only the header and the sample data, as the first versions wrote them:
+  // no chunk of the source is carried over.
+  bool Plain = false;
+};
 
 // Called during a copy with the step just done (1..K) and trunc(step*100/K),
 // each time that percentage changes. It may throw to abandon the copy.
@@ -75,6 +98,6 @@ using TBlockCallback = std::function<void(std::uint64_t written, std::uint64_t t
 void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePath,
                         const platform::TPath& outputPath, std::int32_t n,
                         const TProgressCallback& progress = {},
-                        const TBlockCallback& onBlock = {});
+                        const TBlockCallback& onBlock = {}, const TCopyOptions& options = {});
 
 }  // namespace wave

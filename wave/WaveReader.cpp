@@ -72,9 +72,16 @@ public:
     return buffer_.data() + (offset - start_);
   }
 
-  // Up to `count` bytes at `offset`, fewer where the file ends.
+  // Up to `count` bytes at `offset`, fewer where the file ends; a large
+  // count is read past the buffer.
   std::vector<std::uint8_t> Bytes(std::int64_t offset, std::size_t count) {
     const auto held = static_cast<std::size_t>(std::clamp<std::int64_t>(fileSize_ - offset, 0, static_cast<std::int64_t>(count)));
+    if (held > kWalkBlockSize) {
+      std::vector<std::uint8_t> bytes(held);
+      stream_.Seek(offset);
+      bytes.resize(static_cast<std::size_t>(stream_.Read(bytes.data(), static_cast<std::int64_t>(held))));
+      return bytes;
+    }
     const std::uint8_t* p = At(offset, held);
     return p ? std::vector<std::uint8_t>(p, p + held) : std::vector<std::uint8_t>{};
   }
@@ -154,8 +161,12 @@ struct TWalk {
   std::int64_t BrokenAt = -1;      // where the walk broke; -1 when it reached the end
   std::optional<TDs64> Ds64;
   std::optional<std::uint64_t> FactFrames;
+  std::optional<std::vector<std::uint8_t>> Bext;
   std::vector<TChunkInfo> Chunks;
 };
+
+constexpr TTag kListId{'L', 'I', 'S', 'T'};
+constexpr TTag kBextId{'b', 'e', 'x', 't'};
 
 TWalk WalkChunks(TPieceReader& reader, std::int64_t fileSize, TRiffForm form, TByteOrder order) {
   const bool sizesInDs64 = form == TRiffForm::Rf64 || form == TRiffForm::Bw64;
@@ -191,8 +202,14 @@ TWalk WalkChunks(TPieceReader& reader, std::int64_t fileSize, TRiffForm form, TB
       walk.BrokenAt = offset;
       return walk;
     }
-    walk.Chunks.push_back({id, offset, size});
-    if (id == kDs64Tag && sizesInDs64 && walk.Chunks.size() == 1) {
+    TChunkInfo chunk{id, offset, size};
+    if (id == kListId && size >= 4) {
+      if (const std::uint8_t* type = reader.At(body, 4)) chunk.ListType = TagAt(type);
+    }
+    walk.Chunks.push_back(chunk);
+    if (id == kBextId && !walk.Bext && size <= kMaxBext) {
+      walk.Bext = reader.Bytes(body, static_cast<std::size_t>(size));
+    } else if (id == kDs64Tag && sizesInDs64 && walk.Chunks.size() == 1) {
       // The table's entries follow the fixed part; a table of absurd length
       // is read only as far as a format block's worth.
       walk.Ds64 = ParseDs64(reader.Bytes(body, static_cast<std::size_t>(std::min<std::uint64_t>(size, kWalkBlockSize))));
@@ -266,6 +283,7 @@ TWaveInfo ReadWaveInfo(const platform::TPath& path, const TLoadProgress& progres
   else walk.BrokenAt = 0;
   info.Chunks = std::move(walk.Chunks);
   info.FactFrames = walk.FactFrames;
+  info.Bext = std::move(walk.Bext);
 
   // Where the walk broke, the missing tags are searched for byte by byte,
   // as in a file with no RIFF header; a walk that reached the end has

@@ -26,6 +26,7 @@ struct TChunkInfo {
   TTag Id{};
   std::int64_t Offset = 0;  // of its tag; the body starts 8 bytes on
   std::uint64_t Size = 0;   // of its body, as stated (64-bit where ds64 holds it)
+  TTag ListType{};          // a LIST chunk's list type ("INFO", "adtl"); zero for others
   friend bool operator==(const TChunkInfo&, const TChunkInfo&) = default;
 };
 
@@ -56,12 +57,16 @@ struct TWaveInfo {
   // Every chunk the walk passed, in file order, "fmt " and "data" included.
   // Empty for a file whose tags were found by searching.
   std::vector<TChunkInfo> Chunks;
+  // The first bext chunk's body, where it has one of at most kMaxBext bytes.
+  std::optional<std::vector<std::uint8_t>> Bext;
 
   std::int64_t DataStart() const { return DataTagOffset + static_cast<std::int64_t>(kChunkHeaderSize); }
 };
 
 // The most of a format block that is kept; real ones are far smaller.
 inline constexpr std::size_t kMaxFmtBlock = 1024;
+// The largest bext chunk read; real ones hold a few KiB of coding history.
+inline constexpr std::size_t kMaxBext = 1 << 20;
 
 // A file that lacks a tag the reader needs: it is no wave file.
 class EWaveFormatError : public platform::Exception {
