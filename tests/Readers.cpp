@@ -69,6 +69,21 @@ std::optional<TReaderView> FfprobeView(const QString& path) {
   return v;
 }
 
+std::optional<QString> FfprobeTitle(const QString& path) {
+  const std::optional<QString> out =
+      RunReader(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"),
+                                            QStringLiteral("-of"), QStringLiteral("json"), path});
+  if (!out) return std::nullopt;
+  return QJsonDocument::fromJson(out->toUtf8())
+      .object()
+      .value(QStringLiteral("format"))
+      .toObject()
+      .value(QStringLiteral("tags"))
+      .toObject()
+      .value(QStringLiteral("title"))
+      .toString();
+}
+
 std::optional<TReaderView> SoundfileView(const QString& path) {
   // Debian's own Python, where python3-soundfile is installed.
   const QString python = QStringLiteral("/usr/bin/python3");

@@ -25,4 +25,7 @@ std::optional<TReaderView> SoxView(const QString& path, const QString& allowedWa
 std::optional<TReaderView> FfprobeView(const QString& path);
 std::optional<TReaderView> SoundfileView(const QString& path);
 
+// The title tag ffprobe finds in the file (LIST/INFO's INAM); empty when none.
+std::optional<QString> FfprobeTitle(const QString& path);
+
 }  // namespace testing_support

@@ -1,0 +1,320 @@
+// The chunks a copy carries after its data, and the positions in them moved
+// to the copy's timeline.
+
+#include "tests/QStringPrinter.h"
+#include "tests/Readers.h"
+#include "tests/WaveFixture.h"
+#include "wave/CorrectedWave.h"
+#include "wave/Metadata.h"
+#include "wave/WaveReader.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::FindChunk;
+using testing_support::ListChunks;
+using testing_support::NumberedFrames;
+using testing_support::ReadFile;
+using testing_support::TChunk;
+using testing_support::TWaveFixture;
+using testing_support::U32At;
+using wave::PlanCorrection;
+using wave::TRun;
+
+// A loaded PCM file of `frames` frames of `blockAlign` bytes at `rate`.
+wave::TWaveInfo Counts(std::uint32_t rate, std::uint16_t blockAlign, std::uint64_t frames) {
+  wave::TWaveInfo info;
+  info.Header.FormatTag = wave::kFormatPcm;
+  info.Header.SampleRate = rate;
+  info.Header.BlockAlign = blockAlign;
+  info.DataSize = frames * blockAlign;
+  return info;
+}
+
+// ---- The runs of a plan --------------------------------------------------------
+
+struct RunsCase {
+  friend std::ostream& operator<<(std::ostream& os, const RunsCase& c) { return os << c.name; }
+  const char* name;
+  std::uint64_t frames;
+  std::int32_t n;  // at 1000 Hz: one frame per millisecond
+  std::vector<TRun> runs;  // in bytes of 2-byte frames
+};
+
+class RunsTest : public testing::TestWithParam<RunsCase> {};
+
+TEST_P(RunsTest, ListsEachGroupAndTheTail) {
+  const RunsCase& c = GetParam();
+  EXPECT_EQ(wave::ListRuns(PlanCorrection(Counts(1000, 2, c.frames), c.n), 2), c.runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunsTest,
+    testing::Values(
+        // Groups of 3 frames, each with its last frame again; frame 9 unchanged.
+        RunsCase{"Lengthen", 10, 3, {{0, 6, true, false}, {6, 6, true, false}, {12, 6, true, false}, {18, 2, false, false}}},
+        // Groups of 3 frames of which the third is left out.
+        RunsCase{"Shorten", 10, -3, {{0, 4, false, true}, {6, 4, false, true}, {12, 4, false, true}, {18, 2, false, false}}},
+        RunsCase{"NoTail", 6, 3, {{0, 4, true, false}, {4, 4, true, false}, {8, 4, true, false}}},
+        RunsCase{"ShortenByAll", 2, -2, {{0, 0, false, true}, {2, 0, false, true}}}),
+    [](const testing::TestParamInfo<RunsCase>& info) { return info.param.name; });
+
+// ---- Positions on the new timeline ------------------------------------------------
+
+struct MapCase {
+  friend std::ostream& operator<<(std::ostream& os, const MapCase& c) { return os << c.name; }
+  const char* name;
+  std::int32_t n;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> positions;  // before, after
+};
+
+class MapTest : public testing::TestWithParam<MapCase> {};
+
+// 1000 frames at 1000 Hz corrected by 10 ms: 10 groups of 100 frames.
+TEST_P(MapTest, MovesEachPositionByTheEditsBeforeIt) {
+  const wave::TCorrectionPlan plan = PlanCorrection(Counts(1000, 2, 1000), GetParam().n);
+  for (const auto& [before, after] : GetParam().positions) EXPECT_EQ(wave::MapPosition(plan, before), after) << before;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MapTest,
+    testing::Values(MapCase{"Lengthen", 10, {{0, 0}, {99, 99}, {100, 101}, {250, 252}, {999, 1008}, {1000, 1010}}},
+                    // Frames 99 and 999 are left out: each position lands on the
+                    // frame after it (999 on the end).
+                    MapCase{"Shorten", -10, {{0, 0}, {98, 98}, {99, 99}, {100, 99}, {250, 248}, {999, 990}, {1000, 990}}}),
+    [](const testing::TestParamInfo<MapCase>& info) { return info.param.name; });
+
+struct LandingCase {
+  friend std::ostream& operator<<(std::ostream& os, const LandingCase& c) { return os << c.name; }
+  const char* name;
+  std::uint64_t frames;
+  std::int32_t n;
+};
+
+class LandingTest : public testing::TestWithParam<LandingCase> {};
+
+// Read from the copy itself: the frame at a moved position is the one that
+// was at the old position, or, for a frame left out, the one after it.
+TEST_P(LandingTest, MovedPositionHoldsTheSameFrame) {
+  const LandingCase& c = GetParam();
+  QTemporaryDir dir;
+  TWaveFixture w;
+  w.Channels = 1;
+  w.SampleRate = 1000;
+  w.BlockAlign = 4;
+  w.BitsPerSample = 32;
+  w.Data = NumberedFrames(c.frames, 4);
+  const QString source = dir.filePath(QStringLiteral("in.wav"));
+  const QString output = dir.filePath(QStringLiteral("out.wav"));
+  testing_support::WriteFile(source, w.Build());
+  const wave::TWaveInfo info = wave::ReadWaveInfo(source);
+  wave::WriteCorrectedWave(info, source, output, c.n);
+  const Bytes out = ReadFile(output);
+  const wave::TCorrectionPlan plan = PlanCorrection(info, c.n);
+  for (std::uint64_t p = 0; p < c.frames; ++p) {
+    const std::uint64_t at = wave::MapPosition(plan, p);
+    ASSERT_LE(at, plan.NewFrames);
+    if (at == plan.NewFrames) {
+      EXPECT_FALSE(plan.Lengthen) << "only a dropped last frame maps to the end: " << p;
+      continue;
+    }
+    const std::uint32_t frame = U32At(out, 44 + 4 * at);
+    EXPECT_TRUE(frame == p || (!plan.Lengthen && frame == p + 1)) << p << " landed on frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LandingTest,
+                         testing::Values(LandingCase{"Lengthen", 1000, 10}, LandingCase{"Shorten", 1000, -10},
+                                         LandingCase{"LengthenWithTail", 997, 7}, LandingCase{"ShortenWithTail", 997, -7},
+                                         LandingCase{"DoubleEveryFrame", 300, 300},
+                                         LandingCase{"EveryOtherFrame", 300, -150}),
+                         [](const testing::TestParamInfo<LandingCase>& info) { return info.param.name; });
+
+// ---- A broadcast wave file with every kind of chunk --------------------------------
+
+void Put32(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+Bytes U32s(std::initializer_list<std::uint32_t> values) {
+  Bytes b;
+  for (std::uint32_t v : values) Put32(b, v);
+  return b;
+}
+Bytes SubChunk(const std::string& tag, const Bytes& body) {
+  Bytes b = Text(tag);
+  Put32(b, static_cast<std::uint32_t>(body.size()));
+  b.insert(b.end(), body.begin(), body.end());
+  if (body.size() % 2) b.push_back(0);
+  return b;
+}
+
+constexpr char kHistory[] = "A=PCM,F=1000,W=16,M=mono,T=recorder\r\n";
+
+Bytes Bext() {
+  Bytes b(602, 0);
+  std::memcpy(b.data(), "take 1", 6);
+  const std::uint64_t timeReference = 172800000;  // an hour at 48 kHz
+  for (int i = 0; i < 8; ++i) b[338 + i] = static_cast<std::uint8_t>(timeReference >> (8 * i));
+  const Bytes history = Text(kHistory);
+  b.insert(b.end(), history.begin(), history.end());
+  b.insert(b.end(), 4, 0);  // NUL padding after the history, as recorders leave it
+  return b;
+}
+
+// 1000 frames of 16-bit mono at 1000 Hz, with chunks before the format,
+// before the data and after it.
+TWaveFixture Broadcast() {
+  TWaveFixture w;
+  w.Channels = 1;
+  w.SampleRate = 1000;
+  w.BlockAlign = 2;
+  w.ByteRate = 2000;
+  w.Data = NumberedFrames(1000, 2);
+  w.BeforeFmt = {{"bext", Bext()}, {"JUNK", Bytes(28, 0)}};
+  w.BeforeData = {{"iXML", Text("<BWFXML><SCENE>12</SCENE></BWFXML>x")},
+                  {"LIST", Cat({Text("INFO"), SubChunk("INAM", Text("Take one"))})},
+                  {"fact", U32s({1000})}};
+  w.AfterData = {
+      // Three points: id, position, "data", chunk start, block start, sample offset.
+      {"cue ", Cat({U32s({3}), U32s({1, 0, 0x61746164, 0, 0, 100}), U32s({2, 250, 0x61746164, 0, 0, 250}),
+                    U32s({3, 0, 0x61746164, 0, 0, 999})})},
+      {"LIST", Cat({Text("adtl"), SubChunk("labl", Cat({U32s({1}), Text(std::string("intro\0", 6))})),
+                    SubChunk("ltxt", Cat({U32s({2, 500}), Text("rgn "), Bytes(8, 0)}))})},
+      // Nine fields (loop count 1, no sampler data), then one loop from 100 to 199.
+      {"smpl", Cat({U32s({0, 0, 1000000, 60, 0, 0, 0, 1, 0}), U32s({0, 0, 100, 199, 0, 0})})},
+      {"PEAK", Cat({U32s({1, 0}), U32s({0x3F000000, 999})})},
+      {"MD5 ", Bytes(16, 0xAB)},
+      {"zzzz", Text("odd")},
+  };
+  return w;
+}
+
+struct BroadcastCase {
+  friend std::ostream& operator<<(std::ostream& os, const BroadcastCase& c) { return os << c.name; }
+  const char* name;
+  std::int32_t n;
+  std::uint32_t frames;                     // of the copy
+  std::vector<std::uint32_t> cueOffsets;    // each point's sample offset
+  std::uint32_t cuePosition;                // the second point's non-zero position
+  std::uint32_t regionLength;               // the ltxt's length from point 2
+  std::uint32_t loopStart, loopEnd, peakAt;
+  const char* historyLine;
+};
+
+class BroadcastTest : public testing::TestWithParam<BroadcastCase> {};
+
+TEST_P(BroadcastTest, CarriesKeepsMovesAndDrops) {
+  const BroadcastCase& c = GetParam();
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("in.wav"));
+  const QString output = dir.filePath(QStringLiteral("out.wav"));
+  const Bytes in = Broadcast().Build();
+  testing_support::WriteFile(source, in);
+  wave::WriteCorrectedWave(wave::ReadWaveInfo(source), source, output, c.n);
+  const Bytes out = ReadFile(output);
+
+  std::vector<std::string> tags;
+  for (const auto& chunk : ListChunks(out)) tags.push_back(chunk.Tag);
+  EXPECT_EQ(tags, (std::vector<std::string>{"fmt ", "data", "bext", "iXML", "LIST", "fact", "cue ", "LIST", "smpl",
+                                            "PEAK", "zzzz"}));
+  EXPECT_EQ(U32At(out, 4), out.size() - 8);
+  EXPECT_EQ(U32At(out, 40), c.frames * 2) << "the plain 44-byte header comes first";
+  const auto bodyIn = [](const Bytes& file, const testing_support::TFoundChunk& chunk) {
+    return Bytes(file.begin() + static_cast<std::ptrdiff_t>(chunk.Offset + 8),
+                 file.begin() + static_cast<std::ptrdiff_t>(chunk.Offset + 8 + chunk.Size));
+  };
+  const auto body = [&](const testing_support::TFoundChunk& chunk) { return bodyIn(out, chunk); };
+  const auto sourceBody = [&](const std::string& tag) { return bodyIn(in, FindChunk(in, tag)); };
+  const auto chunks = ListChunks(out);
+
+  // Kept as they are: iXML, the INFO list, the unknown chunk (with its pad byte).
+  EXPECT_EQ(body(chunks[3]), sourceBody("iXML"));
+  EXPECT_EQ(body(chunks[4]), sourceBody("LIST"));
+  EXPECT_EQ(body(chunks[10]), Text("odd"));
+  EXPECT_EQ(out.size(), chunks[10].Offset + 8 + 4);
+
+  // bext: the same fields and time reference, one more line of history.
+  const Bytes bext = body(chunks[2]);
+  const Bytes sourceBext = Bext();
+  EXPECT_TRUE(std::equal(sourceBext.begin(), sourceBext.begin() + 602, bext.begin()));
+  EXPECT_EQ(std::string(bext.begin() + 602, bext.end()), std::string(kHistory) + c.historyLine);
+
+  EXPECT_EQ(body(chunks[5]), U32s({c.frames}));
+  const Bytes cue = body(chunks[6]);
+  ASSERT_EQ(cue.size(), 76u);
+  EXPECT_EQ(U32At(cue, 4 + 4), 0u) << "a position of 0 stays 0";
+  EXPECT_EQ(U32At(cue, 28 + 4), c.cuePosition);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(U32At(cue, 4 + 24 * i + 20), c.cueOffsets[i]) << i;
+  const Bytes adtl = body(chunks[7]);
+  EXPECT_EQ(std::string(adtl.begin(), adtl.begin() + 4), "adtl");
+  EXPECT_EQ(U32At(adtl, 4 + 8 + 10 + 8 + 4), c.regionLength);
+  const Bytes smpl = body(chunks[8]);
+  EXPECT_EQ(U32At(smpl, 36 + 8), c.loopStart);
+  EXPECT_EQ(U32At(smpl, 36 + 12), c.loopEnd);
+  EXPECT_EQ(U32At(body(chunks[9]), 12), c.peakAt);
+  EXPECT_EQ(U32At(body(chunks[9]), 8), 0x3F000000u) << "the peak's value stays";
+
+  // What other programs make of it: the title tag survives.
+  for (const auto& view : {testing_support::FfprobeView(output), testing_support::SoxView(output),
+                           testing_support::SoundfileView(output)}) {
+    if (view) {
+      EXPECT_EQ(view->Frames, c.frames);
+    }
+  }
+  if (const auto title = testing_support::FfprobeTitle(output)) {
+    EXPECT_EQ(*title, QStringLiteral("Take one"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BroadcastTest,
+    testing::Values(BroadcastCase{"Lengthen", 10, 1010, {101, 252, 1008}, 252, 505, 101, 200, 1008,
+                                  "A=PCM,F=1000,W=16,M=mono,T=varnelo +10 ms: 10 frames repeated\r\n"},
+                    BroadcastCase{"Shorten", -10, 990, {99, 248, 990}, 248, 495, 99, 198, 990,
+                                  "A=PCM,F=1000,W=16,M=mono,T=varnelo -10 ms: 10 frames left out\r\n"}),
+    [](const testing::TestParamInfo<BroadcastCase>& info) { return info.param.name; });
+
+TEST(BroadcastTest, PlainCopyHasOnlyTheHeaderAndTheData) {
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("in.wav"));
+  const QString output = dir.filePath(QStringLiteral("out.wav"));
+  testing_support::WriteFile(source, Broadcast().Build());
+  wave::WriteCorrectedWave(wave::ReadWaveInfo(source), source, output, 10, {}, {}, wave::TCopyOptions{true});
+  const Bytes out = ReadFile(output);
+  EXPECT_EQ(out.size(), 44u + 2020u);
+  EXPECT_EQ(U32At(out, 4), 36u + 2020u);
+}
+
+// A non-PCM copy has its fact chunk in the header: the source's is not repeated.
+TEST(BroadcastTest, FactIsNotRepeatedAfterTheData) {
+  QTemporaryDir dir;
+  TWaveFixture w = Broadcast();
+  w.FormatTag = 3;
+  w.BitsPerSample = 16;  // no float of 16 bits exists, but the layout is what counts
+  w.FmtExtension = {0, 0};
+  const QString source = dir.filePath(QStringLiteral("in.wav"));
+  const QString output = dir.filePath(QStringLiteral("out.wav"));
+  testing_support::WriteFile(source, w.Build());
+  wave::WriteCorrectedWave(wave::ReadWaveInfo(source), source, output, 10);
+  const Bytes out = ReadFile(output);
+  int facts = 0;
+  for (const auto& chunk : ListChunks(out)) facts += chunk.Tag == "fact";
+  EXPECT_EQ(facts, 1);
+  EXPECT_EQ(U32At(out, FindChunk(out, "fact").Offset + 8), 1010u);
+}
+
+}  // namespace
