@@ -35,7 +35,7 @@ constexpr std::chrono::milliseconds kProgressInterval{100};
 const char kProgram[] = "varnelo-cli";
 
 const char kUsage[] =
-    "使い方: varnelo-cli [-o DIR] [--] MS FILE...\n"
+    "使い方: varnelo-cli [-o DIR] [--plain] [--] MS FILE...\n"
     "        varnelo-cli -i FILE...\n"
     "        varnelo-cli -h | --help | --version\n";
 
@@ -51,7 +51,10 @@ const char kHelp[] =
     "  FILE        元の WAV ファイル。いくつでも指定できます。\n"
     "  -o DIR      コピーを書くフォルダ（既にあるもの）。省略すると元の\n"
     "              ファイルと同じフォルダに書きます。\n"
-    "  -i          コピーは作らず、各 FILE の演奏時間と属性を表示します。\n"
+    "  --plain     ヘッダーとサンプルデータだけのコピーを書きます（タイムコード、\n"
+    "              マーカー、タグなどのチャンクを引き継ぎません）。\n"
+    "  -i          コピーは作らず、各 FILE の演奏時間と属性、チャンクの一覧\n"
+    "              （ID とバイト数）を表示します。\n"
     "  --          これより後の語をオプションとして扱いません。\n"
     "  -h, --help  この説明を表示します。\n"
     "  --version   バージョンを表示します。\n"
@@ -105,6 +108,7 @@ platform::TPath PathArg(const char* word) { return platform::TPath::FromBytes(QB
 
 struct TOptions {
   bool info = false;
+  bool plain = false;
   std::optional<platform::TPath> outputDir;
   std::int32_t correction = 0;
   std::vector<platform::TPath> files;
@@ -142,6 +146,8 @@ TOptions ParseArguments(int argc, char** argv) {
     }
     if (word == QStringLiteral("-i")) {
       options.info = true;
+    } else if (word == QStringLiteral("--plain")) {
+      options.plain = true;
     } else if (word == QStringLiteral("-o")) {
       if (++i >= argc) UsageError(QStringLiteral("-o にはフォルダを指定してください"));
       options.outputDir = PathArg(argv[i]);
@@ -152,6 +158,8 @@ TOptions ParseArguments(int argc, char** argv) {
 
   if (options.info && options.outputDir)
     UsageError(QStringLiteral("-i と -o は同時に使えません"));
+  if (options.info && options.plain)
+    UsageError(QStringLiteral("-i と --plain は同時に使えません"));
   if (!options.info) {
     if (i >= argc) UsageError(QStringLiteral("補正時間 MS を指定してください"));
     try {
@@ -222,7 +230,15 @@ void ShowInfo(const platform::TPath& file) {
   progress.Clear();
   const QString playingTime = wave::MakePlayingTimeText(info);
   const QString attributes = wave::MakeAttributeText(info.Header);
-  Print(stdout, file.Display() + u'\n' + playingTime + u'\n' + attributes + u'\n');
+  QString chunks;
+  for (const wave::TChunkInfo& c : info.Chunks) {
+    chunks += chunks.isEmpty() ? QStringLiteral("チャンク:") : QStringLiteral(",");
+    chunks += QStringLiteral(" %1 %2")
+                  .arg(QString::fromLatin1(reinterpret_cast<const char*>(c.Id.data()), 4))
+                  .arg(static_cast<qulonglong>(c.Size));
+  }
+  Print(stdout, file.Display() + u'\n' + playingTime + u'\n' + attributes + u'\n' +
+                    (chunks.isEmpty() ? QString() : chunks + u'\n'));
 }
 
 // The copies this run has written, by the file each is, with the source
@@ -241,11 +257,13 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
           output.Display(),
           QStringLiteral("この実行で「%1」から書いたコピーと同じ名前です").arg(earlier->second.Display()));
   }
-  wave::WriteCorrectedWave(info, file, output, options.correction, {},
-                           [&progress](std::uint64_t done, std::uint64_t total) {
-                             CheckInterrupt();
-                             progress.Update(done, total);
-                           });
+  wave::WriteCorrectedWave(
+      info, file, output, options.correction, {},
+      [&progress](std::uint64_t done, std::uint64_t total) {
+        CheckInterrupt();
+        progress.Update(done, total);
+      },
+      wave::TCopyOptions{options.plain});
   progress.Clear();
   if (const auto id = platform::FileIdOf(output)) written.emplace(*id, file);
   PrintBytes(stdout, output.Bytes() + '\n');

@@ -175,8 +175,28 @@ TEST_F(CliTest, InfoShowsTheWindowsTexts) {
   const QString a = MakeWave(QStringLiteral("a.wav"), 44100 * 60);
   const TRun r = Run({QStringLiteral("-i"), a});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(r.out, a + QStringLiteral("\n演奏時間:1分0秒\nWAV属性:stereo/16bit/44100Hz\n"));
+  EXPECT_EQ(r.out, a + QStringLiteral("\n演奏時間:1分0秒\nWAV属性:stereo/16bit/44100Hz\n"
+                                      "チャンク: fmt  16, data 10584000\n"));
   EXPECT_EQ(ListFiles(dir_.path()), std::vector<std::string>{"a.wav"});
+}
+
+TEST_F(CliTest, PlainCopyCarriesNoChunk) {
+  TWaveFixture w;
+  w.Data = NumberedFrames(4410, 4);
+  w.BeforeFmt = {{"bext", Bytes(602, 0)}};
+  w.AfterData = {{"LIST", Bytes(12, 'i')}};
+  WriteFile(Path(QStringLiteral("a.wav")), w.Build());
+  const TRun plain = Run({QStringLiteral("--plain"), QStringLiteral("10"), QStringLiteral("a.wav")});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+  EXPECT_EQ(ReadFile(Path(QStringLiteral("a (10ms).wav"))).size(), 44u + 4 * 4850);
+  const TRun full = Run({QStringLiteral("10"), QStringLiteral("a.wav")});
+  EXPECT_EQ(full.exitCode, 0) << full.err.toStdString();
+  EXPECT_EQ(ReadFile(Path(QStringLiteral("a (10ms).wav"))), CoreCopy(Path(QStringLiteral("a.wav")), 10));
+  // bext with its line of coding history (67 bytes and a pad byte), then the LIST chunk.
+  EXPECT_EQ(ReadFile(Path(QStringLiteral("a (10ms).wav"))).size(), 44u + 4 * 4850 + 610 + 68 + 20);
+  const TRun info = Run({QStringLiteral("-i"), QStringLiteral("a.wav")});
+  EXPECT_TRUE(info.out.endsWith(QStringLiteral("チャンク: bext 602, fmt  16, data 17640, LIST 12\n")))
+      << info.out.toStdString();
 }
 
 TEST_F(CliTest, HelpAndVersion) {
@@ -219,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"OutputWithoutFolder", {"-o"}, u"-o"},
                     UsageCase{"OutputFolderMissing", {"-o", "nowhere", "250", "a.wav"}, u"「nowhere」"},
                     UsageCase{"InfoWithOutput", {"-i", "-o", ".", "a.wav"}, u"-i"},
-                    UsageCase{"InfoWithoutFile", {"-i"}, u"WAV ファイル"}),
+                    UsageCase{"InfoWithoutFile", {"-i"}, u"WAV ファイル"},
+                    UsageCase{"InfoWithPlain", {"-i", "--plain", "a.wav"}, u"--plain"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 TEST_F(CliTest, InterruptLeavesNoPartialFile) {
