@@ -35,6 +35,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;  // as the copy's blocks
 
+struct TChunk {
+  std::string id;
+  std::vector<char> body;
+};
+
 struct TSource {
   std::string label;
   QString path;
@@ -42,7 +47,8 @@ struct TSource {
   std::uint16_t channels;
   std::uint16_t bits;
   std::uint64_t seconds;
-  std::uint64_t leadingChunk;  // bytes of a chunk before the data
+  std::vector<TChunk> before;  // chunks between the format and the data
+  std::vector<TChunk> after;   // chunks after the data
 };
 
 void Die(const std::string& what) {
@@ -54,14 +60,39 @@ void PutU32(std::vector<char>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-// A canonical PCM file of noise-like samples, with an optional JUNK chunk
-// before the data.
+std::vector<char> ChunkBytes(const std::string& id, std::size_t size) {
+  std::vector<char> b(8);
+  std::memcpy(b.data(), id.data(), 4);
+  PutU32(b, 4, static_cast<std::uint32_t>(size));
+  return b;
+}
+
+void WriteAll(int fd, const std::vector<char>& b) {
+  if (::write(fd, b.data(), b.size()) != static_cast<ssize_t>(b.size())) Die("write");
+}
+
+void WriteChunks(int fd, const std::vector<TChunk>& chunks) {
+  for (const TChunk& c : chunks) {
+    WriteAll(fd, ChunkBytes(c.id, c.body.size()));
+    WriteAll(fd, c.body);
+    if (c.body.size() % 2) WriteAll(fd, {0});
+  }
+}
+
+std::uint64_t ChunksSize(const std::vector<TChunk>& chunks) {
+  std::uint64_t size = 0;
+  for (const TChunk& c : chunks) size += 8 + c.body.size() + c.body.size() % 2;
+  return size;
+}
+
+// A PCM file of noise-like samples, with the source's chunks before and
+// after the data.
 void MakeSource(const TSource& s) {
   const std::uint16_t frame = static_cast<std::uint16_t>(s.channels * s.bits / 8);
   const std::uint64_t dataSize = s.seconds * s.rate * frame;
-  std::vector<char> head(44 + (s.leadingChunk ? 8 : 0), 0);
+  std::vector<char> head(36, 0);
   std::memcpy(head.data(), "RIFF", 4);
-  PutU32(head, 4, static_cast<std::uint32_t>(36 + dataSize + (s.leadingChunk ? 8 + s.leadingChunk : 0)));
+  PutU32(head, 4, static_cast<std::uint32_t>(36 + dataSize + ChunksSize(s.before) + ChunksSize(s.after)));
   std::memcpy(head.data() + 8, "WAVEfmt ", 8);
   PutU32(head, 16, 16);
   head[20] = 1;
@@ -70,22 +101,11 @@ void MakeSource(const TSource& s) {
   PutU32(head, 28, s.rate * frame);
   head[32] = static_cast<char>(frame);
   head[34] = static_cast<char>(s.bits);
-  std::size_t at = 36;
   const int fd = ::open(s.path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) Die("create " + s.path.toStdString());
-  if (s.leadingChunk) {
-    std::memcpy(head.data() + at, "JUNK", 4);
-    PutU32(head, at + 4, static_cast<std::uint32_t>(s.leadingChunk));
-    if (::write(fd, head.data(), at + 8) < 0) Die("write");
-    std::vector<char> zeros(s.leadingChunk, 0);
-    if (::write(fd, zeros.data(), zeros.size()) != static_cast<ssize_t>(zeros.size())) Die("write");
-    head.erase(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(at + 8));
-    at = 0;
-    head.resize(8);
-  }
-  std::memcpy(head.data() + at, "data", 4);
-  PutU32(head, at + 4, static_cast<std::uint32_t>(dataSize));
-  if (::write(fd, head.data(), at + 8) < 0) Die("write");
+  WriteAll(fd, head);
+  WriteChunks(fd, s.before);
+  WriteAll(fd, ChunkBytes("data", dataSize));
   std::vector<char> block(kBufferSize);
   std::uint32_t x = 12345;
   for (char& c : block) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
@@ -94,7 +114,22 @@ void MakeSource(const TSource& s) {
     if (::write(fd, block.data(), n) != static_cast<ssize_t>(n)) Die("write");
     left -= n;
   }
+  WriteChunks(fd, s.after);
   ::close(fd);
+}
+
+// A recorder's chunks: bext, a few KiB of iXML, and 100 cue points after the
+// data.
+void AddBroadcastChunks(TSource& s) {
+  s.before.push_back({"bext", std::vector<char>(602 + 64, 'b')});
+  s.before.push_back({"iXML", std::vector<char>(4000, 'x')});
+  std::vector<char> cue(4 + 100 * 24, 0);
+  PutU32(cue, 0, 100);
+  for (std::uint32_t i = 0; i < 100; ++i) {
+    PutU32(cue, 4 + 24 * i, i + 1);
+    PutU32(cue, 4 + 24 * i + 20, i * s.rate * 6);  // every 6 s
+  }
+  s.after.push_back({"cue ", cue});
 }
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -254,12 +289,15 @@ int main(int argc, char** argv) {
   const QString out = dir.filePath(QStringLiteral("out.wav"));
   const auto removeOut = [&out] { QFile::remove(out); };
 
+  TSource broadcast{"10 min BWF+100 cues", dir.filePath(QStringLiteral("broadcast.wav")), 44100, 2, 16, 600, {}, {}};
+  AddBroadcastChunks(broadcast);
   const std::vector<TSource> sources = {
-      {"10 min 44.1k/16/2", dir.filePath(QStringLiteral("ten-minutes.wav")), 44100, 2, 16, 600, 0},
-      {"1 h 48k/24/2", dir.filePath(QStringLiteral("one-hour.wav")), 48000, 2, 24, 3600, 0},
+      {"10 min 44.1k/16/2", dir.filePath(QStringLiteral("ten-minutes.wav")), 44100, 2, 16, 600, {}, {}},
+      {"1 h 48k/24/2", dir.filePath(QStringLiteral("one-hour.wav")), 48000, 2, 24, 3600, {}, {}},
+      broadcast,
   };
   const TSource behindChunk{"data behind 50 MB", dir.filePath(QStringLiteral("behind-chunk.wav")),
-                            44100, 2, 16, 10, 50u << 20};
+                            44100, 2, 16, 10, {{"JUNK", std::vector<char>(50u << 20, 0)}}, {}};
   std::printf("Making the sources in %s ...\n", dir.path().toLocal8Bit().constData());
   for (const TSource& s : sources) MakeSource(s);
   MakeSource(behindChunk);
@@ -281,7 +319,7 @@ int main(int argc, char** argv) {
     ReadAll(s.path);
     const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
     const double mb = static_cast<double>(QFileInfo(s.path).size()) / 1e6;
-    const std::uint64_t total = info.Header.DataSize / info.Header.BlockAlign;
+    const std::uint64_t total = info.DataSize / info.Header.BlockAlign;
     const std::uint32_t perMs = info.Header.SampleRate / 1000;
     // Leaves out all frames but one per thousand: every step copies nothing.
     const auto worst = -static_cast<std::int32_t>((total - total / 1000) / perMs);
