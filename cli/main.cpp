@@ -8,15 +8,21 @@
 #include "platform/Path.h"
 #include "platform/PathParts.h"
 #include "wave/CorrectedWave.h"
+#include "wave/CorrectionForms.h"
+#include "wave/Metadata.h"
+#include "wave/WaveFormat.h"
 #include "wave/WaveReader.h"
 #include "wave/WaveTexts.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -35,7 +41,8 @@ constexpr std::chrono::milliseconds kProgressInterval{100};
 const char kProgram[] = "varnelo-cli";
 
 const char kUsage[] =
-    "使い方: varnelo-cli [-o DIR] [--plain] [--] MS FILE...\n"
+    "使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--] MS FILE...\n"
+    "        varnelo-cli [-o DIR] [--plain] [--plan] FORM FILE...\n"
     "        varnelo-cli -i FILE...\n"
     "        varnelo-cli -h | --help | --version\n";
 
@@ -49,6 +56,21 @@ const char kHelp[] =
     "              補正時間として読める語（-250、-$FA など）はオプションでは\n"
     "              なく補正時間です。\n"
     "  FILE        元の WAV ファイル。いくつでも指定できます。\n"
+    "\n"
+    "FORM: ミリ秒の代わりに、次のどれか一つで補正を指定します（どれもフレーム数で\n"
+    "正確に決まり、コピーは「名前 (+2400 frames).wav」のように変わったフレーム数で\n"
+    "名付けられます。既に目標の長さのファイルはコピーせず、その旨を表示します）。\n"
+    "  --to DURATION   各ファイルをちょうど DURATION の長さにします。DURATION は\n"
+    "                  [[H:]MM:]SS[.小数]（1:02:03.480、45.5、0:07）か、フレーム数\n"
+    "                  N に f を付けたもの（2877123f、各ファイルのレートで）。\n"
+    "  --like OTHER    別の WAV ファイル OTHER と同じ秒数にします。\n"
+    "  --frames K      ちょうど K フレーム（符号付き）変えます。\n"
+    "  --ratio R       長さを R 倍にします。R は 1.001、1001/1000、24/23.976 の形。\n"
+    "  --ppm P         長さを 1 + P/1000000 倍にします（正で長く）。\n"
+    "  --sync A=B,C=D  音声の時刻 A を B に、C を D に合わせる比率で補正します\n"
+    "                  （時刻は --to と同じ形）。コピーは元と同じ位置から始まる\n"
+    "                  ので、A に残るずれ（B - A×比率）を標準エラーに出します。\n"
+    "  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。\n"
     "  -o DIR      コピーを書くフォルダ（既にあるもの）。省略すると元の\n"
     "              ファイルと同じフォルダに書きます。\n"
     "  --plain     ヘッダーとサンプルデータだけのコピーを書きます（タイムコード、\n"
@@ -64,6 +86,12 @@ const char kHelp[] =
     "終了コード: 0 すべて成功、1 失敗したファイルあり、2 使い方の誤り。\n"
     "\n"
     "例:\n"
+    "  varnelo-cli --to 1:02:03.480 take1.wav  映像と同じ 1 時間 2 分 3.480 秒にする\n"
+    "  varnelo-cli --like picture.wav take1.wav  picture.wav と同じ長さにする\n"
+    "  varnelo-cli --ppm 38 take1.wav          38 ppm の時計のずれを直す\n"
+    "  varnelo-cli --ratio 24000/23976 take1.wav  23.976 fps 用の音を 24 fps 用にする\n"
+    "  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  2 点で合わせる\n"
+    "  varnelo-cli --frames -1 take1.wav       1 フレームだけ短くする\n"
     "  varnelo-cli -250 take1.wav take2.wav   take1 (-250ms).wav などを書く\n"
     "  varnelo-cli -o /srv/out +100 take1.wav  /srv/out/take1 (100ms).wav を書く\n"
     "  varnelo-cli -i take1.wav                演奏時間と属性を表示する\n";
@@ -106,9 +134,24 @@ platform::TPath PathArg(const char* word) { return platform::TPath::FromBytes(QB
   std::exit(kExitUsage);
 }
 
+// How the correction is given: milliseconds, or one of the exact forms.
+enum class TFormKind { Milliseconds, Frames, To, Like, Ratio, Ppm, Sync };
+
+struct TForm {
+  TFormKind Kind = TFormKind::Milliseconds;
+  std::int64_t Frames = 0;                 // --frames
+  wave::TTimeValue Target;                 // --to
+  std::uint64_t LikeFrames = 0;            // --like: the other file's frames and rate
+  std::uint32_t LikeRate = 0;
+  wave::TRational Ratio;                   // --ratio, --ppm
+  std::array<wave::TTimeValue, 4> Sync{};  // --sync A, B, C, D
+};
+
 struct TOptions {
   bool info = false;
   bool plain = false;
+  bool plan = false;
+  TForm form;
   std::optional<platform::TPath> outputDir;
   std::int32_t correction = 0;
   std::vector<platform::TPath> files;
@@ -124,11 +167,74 @@ bool IsCorrection(const QString& word) {
   }
 }
 
+// The sync points "A=B,C=D".
+std::array<wave::TTimeValue, 4> ParseSync(const QString& text) {
+  const QStringList pairs = text.split(u',');
+  if (pairs.size() != 2) throw platform::EConvertError(QStringLiteral("「%1」は A=B,C=D の形ではありません").arg(text));
+  std::array<wave::TTimeValue, 4> points{};
+  for (int p = 0; p < 2; ++p) {
+    const QStringList times = pairs[p].split(u'=');
+    if (times.size() != 2) throw platform::EConvertError(QStringLiteral("「%1」は A=B,C=D の形ではありません").arg(text));
+    points[2 * p] = wave::ParseTime(times[0]);
+    points[2 * p + 1] = wave::ParseTime(times[1]);
+  }
+  if (points[0] == points[2] || points[1] == points[3])
+    throw platform::ERangeError(QStringLiteral("同期点の時刻が同じです（A = C または B = D）"));
+  return points;
+}
+
+// Sets the form named by option `name` from `value`; a bad value is a usage error.
+void SetForm(TOptions& options, const QString& name, const QByteArray& raw) {
+  const QString value = QString::fromUtf8(raw);
+  static const std::map<QString, TFormKind> kinds{
+      {QStringLiteral("--frames"), TFormKind::Frames}, {QStringLiteral("--to"), TFormKind::To},
+      {QStringLiteral("--like"), TFormKind::Like},     {QStringLiteral("--ratio"), TFormKind::Ratio},
+      {QStringLiteral("--ppm"), TFormKind::Ppm},       {QStringLiteral("--sync"), TFormKind::Sync}};
+  if (options.form.Kind != TFormKind::Milliseconds)
+    UsageError(QStringLiteral("補正の指定は一つだけです（「%1」）").arg(name));
+  TForm& form = options.form;
+  form.Kind = kinds.at(name);
+  try {
+    switch (form.Kind) {
+      case TFormKind::Frames: form.Frames = wave::ParseFrames(value); break;
+      case TFormKind::To: form.Target = wave::ParseTime(value); break;
+      case TFormKind::Ratio: form.Ratio = wave::ParseRatio(value); break;
+      case TFormKind::Ppm: form.Ratio = wave::PpmRatio(value); break;
+      case TFormKind::Sync: form.Sync = ParseSync(value); break;
+      case TFormKind::Like: {
+        const wave::TWaveInfo other = wave::ReadWaveInfo(platform::TPath::FromBytes(raw));
+        form.LikeFrames = wave::PlayingFrames(other);
+        form.LikeRate = other.Header.SampleRate;
+        if (form.LikeRate == 0) throw platform::EDivByZero(QStringLiteral("サンプリング周波数が 0 Hz です"));
+        break;
+      }
+      case TFormKind::Milliseconds: break;
+    }
+  } catch (const platform::Exception& e) {
+    UsageError(QStringLiteral("%1 %2: %3").arg(name, value, e.Message()));
+  }
+}
+
+bool IsFormOption(const QString& name) {
+  for (const char* form : {"--frames", "--to", "--like", "--ratio", "--ppm", "--sync"})
+    if (name == QLatin1String(form)) return true;
+  return false;
+}
+
 TOptions ParseArguments(int argc, char** argv) {
   TOptions options;
   int i = 1;
   for (; i < argc; ++i) {
     const QString word = Arg(argv[i]);
+    // "--frames=-1" and "--frames -1" alike.
+    const qsizetype equals = word.startsWith(QStringLiteral("--")) ? word.indexOf(u'=') : -1;
+    const QString name = equals < 0 ? word : word.left(equals);
+    if (IsFormOption(name)) {
+      if (equals < 0 && ++i >= argc) UsageError(QStringLiteral("%1 には値を指定してください").arg(name));
+      // The value keeps its bytes: --like names a file.
+      SetForm(options, name, equals < 0 ? QByteArray(argv[i]) : QByteArray(argv[i]).mid(equals + 1));
+      continue;
+    }
     if (word == QStringLiteral("--")) {
       ++i;
       break;
@@ -148,6 +254,8 @@ TOptions ParseArguments(int argc, char** argv) {
       options.info = true;
     } else if (word == QStringLiteral("--plain")) {
       options.plain = true;
+    } else if (word == QStringLiteral("--plan")) {
+      options.plan = true;
     } else if (word == QStringLiteral("-o")) {
       if (++i >= argc) UsageError(QStringLiteral("-o にはフォルダを指定してください"));
       options.outputDir = PathArg(argv[i]);
@@ -158,9 +266,9 @@ TOptions ParseArguments(int argc, char** argv) {
 
   if (options.info && options.outputDir)
     UsageError(QStringLiteral("-i と -o は同時に使えません"));
-  if (options.info && options.plain)
-    UsageError(QStringLiteral("-i と --plain は同時に使えません"));
-  if (!options.info) {
+  if (options.info && (options.plain || options.plan || options.form.Kind != TFormKind::Milliseconds))
+    UsageError(QStringLiteral("-i は補正の指定や --plain、--plan と同時に使えません"));
+  if (!options.info && options.form.Kind == TFormKind::Milliseconds) {
     if (i >= argc) UsageError(QStringLiteral("補正時間 MS を指定してください"));
     try {
       options.correction = platform::StrToInt(Arg(argv[i++]));
@@ -246,27 +354,146 @@ void ShowInfo(const platform::TPath& file) {
 // refused, so that two sources of one name never overwrite each other.
 using TWrittenCopies = std::map<platform::TFileId, platform::TPath>;
 
+// A text for JSON, quoted.
+QString JsonString(const QString& text) {
+  QString out = QStringLiteral("\"");
+  for (const QChar c : text) {
+    if (c == u'"' || c == u'\\') out += u'\\' + QString(c);
+    else if (c.unicode() < 0x20) out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    else out += c;
+  }
+  return out + u'"';
+}
+
+// The frame change K the form asks of `info`, and the offset that remains
+// at A for --sync. Raises ERangeError for a K past 64 bits.
+struct TChange {
+  std::int64_t K = 0;
+  std::optional<wave::TRational> OffsetSeconds;
+};
+
+TChange ChangeFor(const TForm& form, const wave::TWaveInfo& info) {
+  const std::uint64_t frames = wave::PlayingFrames(info);
+  const std::uint32_t rate = info.Header.SampleRate;
+  if (rate == 0 && form.Kind != TFormKind::Frames)
+    throw platform::EDivByZero(QStringLiteral("サンプリング周波数が 0 Hz です"));
+  TChange change;
+  wave::TRational::TWide k = 0;
+  switch (form.Kind) {
+    case TFormKind::Frames: k = form.Frames; break;
+    case TFormKind::To: k = wave::ChangeToLength(frames, wave::FramesAt(form.Target, rate)); break;
+    case TFormKind::Like:
+      k = wave::ChangeToLength(
+          frames, wave::RoundHalfAway({static_cast<wave::TRational::TWide>(form.LikeFrames) * rate, form.LikeRate}));
+      break;
+    case TFormKind::Ratio:
+    case TFormKind::Ppm: k = wave::ChangeByRatio(frames, form.Ratio); break;
+    case TFormKind::Sync: {
+      const wave::TSync sync = wave::SyncAt(form.Sync[0], form.Sync[1], form.Sync[2], form.Sync[3], rate);
+      k = wave::ChangeByRatio(frames, sync.Ratio);
+      change.OffsetSeconds = sync.OffsetSeconds;
+      break;
+    }
+    case TFormKind::Milliseconds: break;
+  }
+  if (k > std::numeric_limits<std::int64_t>::max() || k < -std::numeric_limits<std::int64_t>::max())
+    throw platform::ERangeError(QStringLiteral("補正のフレーム数が 64 ビットの範囲を超えています"));
+  change.K = static_cast<std::int64_t>(k);
+  return change;
+}
+
+// One line of --plan: what a real run would do with this file.
+void PrintPlan(const platform::TPath& file, const std::optional<platform::TPath>& output, const wave::TWaveInfo& info,
+               std::int64_t k, const std::optional<wave::TCorrectionPlan>& plan, const QByteArray& asked,
+               const TOptions& options, const std::optional<wave::TRational>& offset) {
+  const std::uint64_t before = wave::PlayingFrames(info);
+  const std::uint32_t rate = info.Header.SampleRate;
+  const auto magnitude = static_cast<wave::TRational::TWide>(k < 0 ? -static_cast<wave::TRational::TWide>(k) : k);
+  const wave::TRational perSecond{magnitude * rate, before == 0 ? 1 : static_cast<wave::TRational::TWide>(before)};
+  QString chunks;
+  if (plan && !options.plain) {
+    for (const wave::TCarriedChunk& c : wave::PlanChunks(info, *plan, asked, !wave::IsPcmCoding(info))) {
+      if (!chunks.isEmpty()) chunks += QStringLiteral(", ");
+      chunks += QStringLiteral("{\"id\": %1, \"action\": \"%2\"}")
+                    .arg(JsonString(QString::fromLatin1(reinterpret_cast<const char*>(c.Source.Id.data()), 4)),
+                         wave::ChunkActionName(c.Action));
+    }
+  }
+  QString line = QStringLiteral("{\"source\": %1, \"output\": %2, \"rate\": %3, \"frames_before\": %4, "
+                                "\"frames_after\": %5, \"K\": %6, \"S\": %7, \"edits_per_second\": %8, "
+                                "\"change_seconds\": %9, \"chunks\": [%10]")
+                     .arg(JsonString(file.Display()), output ? JsonString(output->Display()) : QStringLiteral("null"))
+                     .arg(rate)
+                     .arg(static_cast<qulonglong>(before))
+                     .arg(static_cast<qlonglong>(static_cast<std::int64_t>(before) + k))
+                     .arg(static_cast<qlonglong>(k))
+                     .arg(static_cast<qulonglong>(plan ? plan->S : 0))
+                     .arg(wave::SignedDecimal(perSecond, 2).mid(1))
+                     .arg(JsonString(wave::FractionText(k, rate == 0 ? 1 : rate)))
+                     .arg(chunks);
+  if (offset) {
+    QString value = wave::SignedDecimal(*offset, 6);
+    if (value.startsWith(u'+')) value.remove(0, 1);
+    line += QStringLiteral(", \"offset_seconds\": ") + value;
+  }
+  Print(stdout, line + QStringLiteral("}\n"));
+}
+
 void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopies& written) {
   TProgressLine progress(file.Display(), ProgressWanted());
   const wave::TWaveInfo info = Load(file, progress);
+  progress.Clear();
   const platform::TPath folder = options.outputDir ? *options.outputDir : platform::ExtractFilePath(file);
-  const platform::TPath output = wave::MakeCorrectedName(folder, file, options.correction);
-  if (const auto id = platform::FileIdOf(output)) {
+
+  std::int64_t k = 0;
+  std::optional<wave::TRational> offset;
+  std::optional<wave::TCorrectionPlan> plan;
+  std::optional<platform::TPath> output;
+  QByteArray asked;
+  if (options.form.Kind == TFormKind::Milliseconds) {
+    plan = wave::PlanCorrection(info, options.correction);
+    k = plan->Lengthen ? static_cast<std::int64_t>(plan->K) : -static_cast<std::int64_t>(plan->K);
+    output = wave::MakeCorrectedName(folder, file, options.correction);
+    asked = (options.correction >= 0 ? "+" : "") + QByteArray::number(options.correction) + " ms";
+  } else {
+    const TChange change = ChangeFor(options.form, info);
+    k = change.K;
+    offset = change.OffsetSeconds;
+    if (offset)
+      Print(stderr, QStringLiteral("%1: %2: offset at A: %3 s\n")
+                        .arg(QLatin1String(kProgram), file.Display(), wave::SignedDecimal(*offset, 6)));
+    if (k != 0) {
+      plan = wave::PlanFrames(info, k);
+      output = wave::MakeFramesName(folder, file, k);
+      asked = (k > 0 ? "+" : "") + QByteArray::number(static_cast<qlonglong>(k)) +
+              (k == 1 || k == -1 ? " frame" : " frames");
+    }
+  }
+  if (options.plan) {
+    PrintPlan(file, output, info, k, plan, asked, options, offset);
+    return;
+  }
+  if (!output) {
+    Print(stderr, QStringLiteral("%1: %2: 既に目標の長さです。コピーは作りません\n")
+                      .arg(QLatin1String(kProgram), file.Display()));
+    return;
+  }
+  if (const auto id = platform::FileIdOf(*output)) {
     if (const auto earlier = written.find(*id); earlier != written.end())
       throw platform::EFCreateError(
-          output.Display(),
+          output->Display(),
           QStringLiteral("この実行で「%1」から書いたコピーと同じ名前です").arg(earlier->second.Display()));
   }
   wave::WriteCorrectedWave(
-      info, file, output, options.correction, {},
+      info, file, *output, *plan, asked, {},
       [&progress](std::uint64_t done, std::uint64_t total) {
         CheckInterrupt();
         progress.Update(done, total);
       },
       wave::TCopyOptions{options.plain});
   progress.Clear();
-  if (const auto id = platform::FileIdOf(output)) written.emplace(*id, file);
-  PrintBytes(stdout, output.Bytes() + '\n');
+  if (const auto id = platform::FileIdOf(*output)) written.emplace(*id, file);
+  PrintBytes(stdout, output->Bytes() + '\n');
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -306,6 +309,7 @@ TEST_P(CliLocaleTest, NamesAreKeptByteForByte) {
   const TRawRun missing = RunRaw(QStringLiteral("5 $'no\\xe9.wav'"), lang);
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_TRUE(missing.err.startsWith("varnelo-cli: no\\xE9.wav: ")) << missing.err.toStdString();
+  testing_support::RemoveFilesIn(dir_.path());  // Qt cannot name them to remove them
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CliLocaleTest, testing::Values("C", "C.UTF-8"),
@@ -418,6 +422,161 @@ TEST_F(CliTest, InterruptStopsALongLoad) {
   const TRun r = Finish(p);
   EXPECT_TRUE(r.crashed) << "ends by the signal, while loading: " << r.err.toStdString();
   EXPECT_TRUE(r.err.contains(QStringLiteral("中断されました"))) << r.err.toStdString();
+}
+
+// ---- Corrections as lengths, ratios, sync points and frames ----------------------
+
+// One second at 48 kHz, 16-bit stereo, with a LIST chunk after the data.
+QString MakeSecondAt48k(const QString& path) {
+  TWaveFixture w;
+  w.SampleRate = 48000;
+  w.ByteRate = 192000;
+  w.Data = NumberedFrames(48000, 4);
+  w.AfterData = {{"LIST", Bytes(12, 'i')}};
+  WriteFile(path, w.Build());
+  return path;
+}
+
+struct FormCase {
+  friend std::ostream& operator<<(std::ostream& os, const FormCase& c) { return os << c.name; }
+  const char* name;
+  std::vector<const char*> form;
+  const char* output;
+  std::int64_t k;
+};
+
+class CliFormTest : public CliTest, public testing::WithParamInterface<FormCase> {};
+
+// Each form asks for 1.05 s, 50 400 frames: 2400 more.
+TEST_P(CliFormTest, GivesTheExactChangeAndNamesIt) {
+  const FormCase& c = GetParam();
+  MakeSecondAt48k(Path(QStringLiteral("a.wav")));
+  TWaveFixture other;  // 1.05 s at 44.1 kHz
+  other.Data = NumberedFrames(46305, 4);
+  WriteFile(Path(QStringLiteral("other.wav")), other.Build());
+  QStringList args;
+  for (const char* a : c.form) args << QString::fromUtf8(a);
+  const TRun r = Run(args + QStringList{QStringLiteral("a.wav")});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, QString::fromUtf8(c.output) + u'\n');
+  const wave::TWaveInfo info = wave::ReadWaveInfo(Path(QStringLiteral("a.wav")));
+  QTemporaryDir core;
+  const QString expected = core.filePath(QStringLiteral("core.wav"));
+  wave::WriteCorrectedWave(info, Path(QStringLiteral("a.wav")), expected, wave::PlanFrames(info, c.k),
+                           QByteArray::number(static_cast<qlonglong>(c.k)));
+  const Bytes copy = ReadFile(Path(QString::fromUtf8(c.output)));
+  EXPECT_EQ(testing_support::U32At(copy, 40), (48000 + c.k) * 4);
+  EXPECT_EQ(copy, ReadFile(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliFormTest,
+    testing::Values(FormCase{"Frames", {"--frames", "2400"}, "a (+2400 frames).wav", 2400},
+                    FormCase{"FramesWithEquals", {"--frames=-1"}, "a (-1 frame).wav", -1},
+                    FormCase{"OneFrame", {"--frames", "+1"}, "a (+1 frame).wav", 1},
+                    FormCase{"To", {"--to", "1.05"}, "a (+2400 frames).wav", 2400},
+                    FormCase{"ToFrames", {"--to=50400f"}, "a (+2400 frames).wav", 2400},
+                    FormCase{"Like", {"--like", "other.wav"}, "a (+2400 frames).wav", 2400},
+                    FormCase{"Ratio", {"--ratio", "21/20"}, "a (+2400 frames).wav", 2400},
+                    FormCase{"Ppm", {"--ppm", "50000"}, "a (+2400 frames).wav", 2400},
+                    FormCase{"Sync", {"--sync", "0=0,1=1.05"}, "a (+2400 frames).wav", 2400},
+                    FormCase{"Milliseconds", {"50"}, "a (50ms).wav", 2400}),
+    [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
+
+TEST_F(CliTest, FileAlreadyOfTheTargetLengthGetsNoCopy) {
+  MakeSecondAt48k(Path(QStringLiteral("a.wav")));
+  for (const QStringList& form : {QStringList{QStringLiteral("--frames"), QStringLiteral("0")},
+                                  QStringList{QStringLiteral("--to"), QStringLiteral("0:01")}}) {
+    const TRun r = Run(form + QStringList{QStringLiteral("a.wav")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString());
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: a.wav: "))) << r.err.toStdString();
+    EXPECT_EQ(ListFiles(dir_.path()), std::vector<std::string>{"a.wav"});
+  }
+}
+
+TEST_F(CliTest, SyncPrintsTheOffsetThatRemains) {
+  MakeSecondAt48k(Path(QStringLiteral("a.wav")));
+  const TRun r = Run({QStringLiteral("--sync"), QStringLiteral("0.5=0.6,1=1.1"), QStringLiteral("a.wav")});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  // A ratio of 1: nothing to change, and all of the 0.1 s stays at A.
+  EXPECT_EQ(r.out, QString());
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: a.wav: offset at A: +0.100000 s\n"))) << r.err.toStdString();
+}
+
+TEST_F(CliTest, FrameChangePastTheFileIsThatFilesFailure) {
+  MakeSecondAt48k(Path(QStringLiteral("a.wav")));
+  MakeWave(QStringLiteral("long.wav"), 441000);
+  const TRun r = Run({QStringLiteral("--frames"), QStringLiteral("-100000"), QStringLiteral("a.wav"),
+                      QStringLiteral("long.wav")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, QStringLiteral("long (-100000 frames).wav\n"));
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: a.wav: "))) << r.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CliUsageTest,
+    testing::Values(UsageCase{"TwoForms", {"--frames", "1", "--ppm", "2", "a.wav"}, u"一つだけ"},
+                    UsageCase{"SameFormTwice", {"--frames", "1", "--frames=2", "a.wav"}, u"一つだけ"},
+                    UsageCase{"FormWithoutValue", {"--to"}, u"--to"},
+                    UsageCase{"RatioZero", {"--ratio", "0", "a.wav"}, u"--ratio"},
+                    UsageCase{"RatioNotANumber", {"--ratio", "fast", "a.wav"}, u"「fast」"},
+                    UsageCase{"PpmAtMinusAMillion", {"--ppm", "-1000000", "a.wav"}, u"--ppm"},
+                    UsageCase{"SyncSameAudioTimes", {"--sync", "1=1,1=2", "a.wav"}, u"--sync"},
+                    UsageCase{"SyncMalformed", {"--sync", "1=1", "a.wav"}, u"A=B,C=D"},
+                    UsageCase{"MalformedDuration", {"--to", "1:75:00", "a.wav"}, u"「1:75:00」"},
+                    UsageCase{"LikeMissingFile", {"--like", "none.wav", "a.wav"}, u"none.wav"},
+                    UsageCase{"LikeNotAWave", {"--like", "/etc/passwd", "a.wav"}, u"--like"},
+                    UsageCase{"FramesNotANumber", {"--frames", "1.5", "a.wav"}, u"「1.5」"}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
+
+// --plan says exactly what a real run then does.
+TEST_F(CliTest, PlanMatchesTheRealRun) {
+  MakeSecondAt48k(Path(QStringLiteral("a.wav")));
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("out")));
+  const QStringList args{QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("--sync"),
+                         QStringLiteral("0=0,1=1.05"), QStringLiteral("a.wav")};
+  const TRun plan = Run(QStringList{QStringLiteral("--plan")} + args);
+  EXPECT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+  EXPECT_EQ(ListFiles(Path(QStringLiteral("out"))), std::vector<std::string>{}) << "a plan writes nothing";
+  const QStringList lines = plan.out.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1);
+  QJsonParseError error;
+  const QJsonObject o = QJsonDocument::fromJson(lines[0].toUtf8(), &error).object();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[0].toStdString();
+  EXPECT_EQ(o.keys(), (QStringList{"K", "S", "change_seconds", "chunks", "edits_per_second", "frames_after",
+                                   "frames_before", "offset_seconds", "output", "rate", "source"}));
+  EXPECT_EQ(o.value("source").toString(), QStringLiteral("a.wav"));
+  EXPECT_EQ(o.value("rate").toInt(), 48000);
+  EXPECT_EQ(o.value("frames_before").toInt(), 48000);
+  EXPECT_EQ(o.value("frames_after").toInt(), 50400);
+  EXPECT_EQ(o.value("K").toInt(), 2400);
+  EXPECT_EQ(o.value("S").toInt(), 20);
+  EXPECT_DOUBLE_EQ(o.value("edits_per_second").toDouble(), 2400.0);
+  EXPECT_EQ(o.value("change_seconds").toString(), QStringLiteral("1/20"));
+  EXPECT_DOUBLE_EQ(o.value("offset_seconds").toDouble(), 0.0);
+  const QJsonArray chunks = o.value("chunks").toArray();
+  ASSERT_EQ(chunks.size(), 1);
+  EXPECT_EQ(chunks[0].toObject().value("id").toString(), QStringLiteral("LIST"));
+  EXPECT_EQ(chunks[0].toObject().value("action").toString(), QStringLiteral("kept"));
+
+  const TRun real = Run(args);
+  EXPECT_EQ(real.exitCode, 0) << real.err.toStdString();
+  EXPECT_EQ(real.out, o.value("output").toString() + u'\n');
+  const Bytes copy = ReadFile(Path(o.value("output").toString()));
+  EXPECT_EQ(testing_support::U32At(copy, 40), 50400u * 4);
+
+  // A file already of the target length: K 0, no output; the millisecond form plans too.
+  const TRun none = Run({QStringLiteral("--plan"), QStringLiteral("--frames"), QStringLiteral("0"), QStringLiteral("a.wav")});
+  const QJsonObject zero = QJsonDocument::fromJson(none.out.toUtf8()).object();
+  EXPECT_EQ(zero.value("K").toInt(), 0);
+  EXPECT_TRUE(zero.value("output").isNull());
+  const TRun ms = Run({QStringLiteral("--plan"), QStringLiteral("-10"), QStringLiteral("a.wav")});
+  const QJsonObject shorter = QJsonDocument::fromJson(ms.out.toUtf8()).object();
+  EXPECT_EQ(shorter.value("K").toInt(), -480);
+  EXPECT_EQ(shorter.value("output").toString(), QStringLiteral("a (-10ms).wav"));
+  EXPECT_EQ(shorter.value("change_seconds").toString(), QStringLiteral("-1/100"));
+  EXPECT_EQ(ListFiles(dir_.path()), std::vector<std::string>{"a.wav"});
 }
 
 }  // namespace

@@ -289,6 +289,7 @@ TEST_F(MainWindowTest, DroppedNameThatIsNotUtf8IsKeptByteForByte) {
   Click(form_->Button2);
   EXPECT_EQ(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
   EXPECT_EQ(::access((folder_.toUtf8() + "caf\xe9 (5ms).wav").constData(), F_OK), 0);
+  testing_support::RemoveFilesIn(folder_);  // Qt cannot name them to remove them
 }
 
 TEST_F(MainWindowTest, LongLoadShowsItsProgress) {

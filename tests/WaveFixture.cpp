@@ -4,7 +4,11 @@
 #include <QFile>
 
 
+#include <cstring>
 #include <stdexcept>
+
+#include <dirent.h>
+#include <unistd.h>
 
 namespace testing_support {
 namespace {
@@ -138,6 +142,17 @@ Bytes ReadFile(const QString& path) {
   if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
   const QByteArray all = f.readAll();
   return Bytes(all.begin(), all.end());
+}
+
+void RemoveFilesIn(const QString& dir) {
+  const QByteArray folder = dir.toUtf8();
+  DIR* d = ::opendir(folder.constData());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 std::vector<std::string> ListFiles(const QString& dir) {

@@ -68,6 +68,9 @@ TFoundChunk FindChunk(const Bytes& file, const std::string& tag);
 void WriteFile(const QString& path, const Bytes& bytes);
 Bytes ReadFile(const QString& path);
 
+// Removes the files in `dir` by their bytes, names that are not UTF-8 too.
+void RemoveFilesIn(const QString& dir);
+
 // The names of the entries in `dir`, sorted; hidden ones included.
 std::vector<std::string> ListFiles(const QString& dir);
 

@@ -260,16 +260,15 @@ QString ZeroCorrectionReason(const TWaveHeader& header, std::int32_t n) {
 
 }  // namespace
 
-TCorrectionPlan PlanCorrection(const TWaveInfo& source, std::int32_t n) {
+namespace {
+
+// The counts for `k` frames to repeat (lengthen) or leave out; k > 0.
+// `asked` names the correction for a refusal ("-250 ミリ秒").
+TCorrectionPlan PlanCounts(const TWaveInfo& source, bool lengthen, std::uint64_t k, const QString& asked) {
   const TWaveHeader& header = source.Header;
   TCorrectionPlan plan;
-  plan.Lengthen = n >= 0;
-  const std::uint64_t framesPerMs = header.SampleRate / kMillisecondsPerSecond;
-  // |n| in 64 bits, so the most negative correction has a magnitude too.
-  const std::uint64_t magnitude = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(n)));
-  plan.K = framesPerMs * magnitude;
-  if (plan.K == 0) throw platform::EDivByZero(ZeroCorrectionReason(header, n));
-
+  plan.Lengthen = lengthen;
+  plan.K = k;
   const std::uint64_t blockAlign = header.BlockAlign;
   plan.Total = platform::DivideOrRaise<std::uint64_t>(
       source.DataSize, blockAlign, QStringLiteral("ブロックサイズ（1 フレームのバイト数）が 0 です"));
@@ -278,11 +277,10 @@ TCorrectionPlan PlanCorrection(const TWaveInfo& source, std::int32_t n) {
         QStringLiteral("符号化方式 %1 は 1 ブロックに多くのサンプルを詰めるため、フレーム単位では補正できません")
             .arg(*coding));
   if (plan.K > plan.Total)
-    throw platform::ERangeError(
-        QStringLiteral("補正時間 %1 ミリ秒（%2 フレーム）は元のデータの長さ（%3 フレーム）を超えています")
-            .arg(n)
-            .arg(plan.K)
-            .arg(plan.Total));
+    throw platform::ERangeError(QStringLiteral("補正 %1（%2 フレーム）は元のデータの長さ（%3 フレーム）を超えています")
+                                    .arg(asked)
+                                    .arg(plan.K)
+                                    .arg(plan.Total));
 
   const std::uint64_t perStep = plan.Total / plan.K;  // >= 1 since K <= Total
   plan.S = plan.Lengthen ? perStep : perStep - 1;
@@ -294,10 +292,36 @@ TCorrectionPlan PlanCorrection(const TWaveInfo& source, std::int32_t n) {
   return plan;
 }
 
+QByteArray MillisecondsAsked(std::int32_t n) { return (n >= 0 ? "+" : "") + QByteArray::number(n) + " ms"; }
+
+}  // namespace
+
+TCorrectionPlan PlanCorrection(const TWaveInfo& source, std::int32_t n) {
+  const std::uint64_t framesPerMs = source.Header.SampleRate / kMillisecondsPerSecond;
+  // |n| in 64 bits, so the most negative correction has a magnitude too.
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(n)));
+  const std::uint64_t k = framesPerMs * magnitude;
+  if (k == 0) throw platform::EDivByZero(ZeroCorrectionReason(source.Header, n));
+  return PlanCounts(source, n >= 0, k, QStringLiteral("%1 ミリ秒").arg(n));
+}
+
+TCorrectionPlan PlanFrames(const TWaveInfo& source, std::int64_t k) {
+  if (k == 0) throw platform::EDivByZero(QStringLiteral("補正フレーム数が 0 です"));
+  const std::uint64_t magnitude = k < 0 ? 0 - static_cast<std::uint64_t>(k) : static_cast<std::uint64_t>(k);
+  return PlanCounts(source, k > 0, magnitude, QStringLiteral("%1 フレーム").arg(k));
+}
+
 platform::TPath MakeCorrectedName(const platform::TPath& folder, const platform::TPath& sourcePath,
                                   std::int32_t n) {
   return folder + platform::RemoveFileExt(platform::ExtractFileName(sourcePath)) +
          platform::TPath(QStringLiteral(" (") + platform::Decimal(n) + QStringLiteral("ms).wav"));
+}
+
+platform::TPath MakeFramesName(const platform::TPath& folder, const platform::TPath& sourcePath, std::int64_t k) {
+  const QString count = (k >= 0 ? QStringLiteral("+") : QString()) + platform::Decimal(k);
+  const QString unit = k == 1 || k == -1 ? QStringLiteral(" frame") : QStringLiteral(" frames");
+  return folder + platform::RemoveFileExt(platform::ExtractFileName(sourcePath)) +
+         platform::TPath(QStringLiteral(" (") + count + unit + QStringLiteral(").wav"));
 }
 
 namespace {
@@ -483,7 +507,7 @@ public:
     CopySourceBytes(start + plan_.K * groupBytes, plan_.Rest * frame + plan_.Partial);
   }
 
-  void WriteChunk(const TCarriedChunk& c, std::int32_t n) {
+  void WriteChunk(const TCarriedChunk& c, const QByteArray& asked) {
     std::uint8_t header[kChunkHeaderSize];
     std::copy(c.Source.Id.begin(), c.Source.Id.end(), header);
     StoreUnsigned(header + 4, 4, c.OutputSize, source_.Order);
@@ -491,7 +515,7 @@ public:
     const std::uint64_t body = static_cast<std::uint64_t>(c.Source.Offset) + kChunkHeaderSize;
     const std::string_view id(reinterpret_cast<const char*>(c.Source.Id.data()), c.Source.Id.size());
     if (c.Action == TChunkAction::Kept && id == "bext" && source_.Bext) {
-      const QByteArray bext = CorrectedBext(*source_.Bext, CodingHistoryLine(source_, plan_, n));
+      const QByteArray bext = CorrectedBext(*source_.Bext, CodingHistoryLine(source_, plan_, asked));
       WriteOwned(reinterpret_cast<const std::uint8_t*>(bext.constData()), static_cast<std::size_t>(bext.size()));
     } else if (c.Action == TChunkAction::Kept) {
       CopySourceBytes(body, c.Source.Size);
@@ -624,9 +648,16 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
                         const platform::TPath& outputPath, std::int32_t n,
                         const TProgressCallback& progress, const TBlockCallback& onBlock,
                         const TCopyOptions& options) {
-  const TCorrectionPlan plan = PlanCorrection(source, n);
+  WriteCorrectedWave(source, sourcePath, outputPath, PlanCorrection(source, n), MillisecondsAsked(n), progress,
+                     onBlock, options);
+}
+
+void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePath,
+                        const platform::TPath& outputPath, const TCorrectionPlan& plan, const QByteArray& asked,
+                        const TProgressCallback& progress, const TBlockCallback& onBlock,
+                        const TCopyOptions& options) {
   std::vector<TCarriedChunk> chunks;
-  if (!options.Plain) chunks = PlanChunks(source, plan, n, !IsPcmCoding(source));
+  if (!options.Plain) chunks = PlanChunks(source, plan, asked, !IsPcmCoding(source));
   std::erase_if(chunks, [](const TCarriedChunk& c) { return c.Action == TChunkAction::Dropped; });
   std::uint64_t trailing = 0;
   for (const TCarriedChunk& c : chunks) trailing += kChunkHeaderSize + PaddedSize(c.OutputSize);
@@ -695,7 +726,7 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
   // Chunks are 2-byte aligned: sample data of odd length is followed by a
   // pad byte, which the header's sizes count.
   if (pad) copier.WritePad();
-  for (const TCarriedChunk& c : chunks) copier.WriteChunk(c, n);
+  for (const TCarriedChunk& c : chunks) copier.WriteChunk(c, asked);
   writer.Flush();
   out.Commit();
 }

@@ -35,11 +35,19 @@ struct TCorrectionPlan {
 //  - K greater than the source's whole frames, with ERangeError.
 TCorrectionPlan PlanCorrection(const TWaveInfo& source, std::int32_t n);
 
+// The counts for a change of exactly `k` frames (positive lengthens), with
+// the same refusals; k = 0 raises EDivByZero.
+TCorrectionPlan PlanFrames(const TWaveInfo& source, std::int64_t k);
+
 // folder + the source's file name without its last extension + " (n ms).wav",
 // e.g. "/snd/" + "/in/take1.wav" with -250 -> "/snd/take1 (-250ms).wav". The
 // folder is used as it is; the source's name is kept byte for byte.
 platform::TPath MakeCorrectedName(const platform::TPath& folder, const platform::TPath& sourcePath,
                                   std::int32_t n);
+
+// The same for a change of `k` frames, sign always shown, singular for one:
+// "take1 (+2400 frames).wav", "take1 (-1 frame).wav".
+platform::TPath MakeFramesName(const platform::TPath& folder, const platform::TPath& sourcePath, std::int64_t k);
 
 // Everything the copy holds before its sample data, in the source's byte
 // order:
@@ -99,5 +107,12 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
                         const platform::TPath& outputPath, std::int32_t n,
                         const TProgressCallback& progress = {},
                         const TBlockCallback& onBlock = {}, const TCopyOptions& options = {});
+
+// The same for a plan worked out beforehand (PlanFrames); `asked` names the
+// correction as the user gave it, for the bext chunk's history ("+2400 frames").
+void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePath,
+                        const platform::TPath& outputPath, const TCorrectionPlan& plan, const QByteArray& asked,
+                        const TProgressCallback& progress = {}, const TBlockCallback& onBlock = {},
+                        const TCopyOptions& options = {});
 
 }  // namespace wave

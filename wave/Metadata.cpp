@@ -43,12 +43,12 @@ std::uint64_t MapPosition(const TCorrectionPlan& plan, std::uint64_t p) {
   return p - std::min(plan.K, p / (plan.S + 1));
 }
 
-QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& plan, std::int32_t n) {
+QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked) {
   const TWaveHeader& h = source.Header;
   QByteArray line = "A=PCM,F=" + QByteArray::number(h.SampleRate) + ",W=" + QByteArray::number(h.BitsPerSample);
   if (h.Channels == 1) line += ",M=mono";
   else if (h.Channels == 2) line += ",M=stereo";
-  line += ",T=varnelo " + QByteArray(n >= 0 ? "+" : "") + QByteArray::number(n) + " ms: " +
+  line += ",T=varnelo " + asked + ": " +
           QByteArray::number(static_cast<qulonglong>(plan.K)) +
           (plan.K == 1 ? " frame " : " frames ") + (plan.Lengthen ? "repeated" : "left out") + "\r\n";
   return line;
@@ -64,7 +64,7 @@ QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray
   return body + line;
 }
 
-std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TCorrectionPlan& plan, std::int32_t n,
+std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked,
                                       bool headerHasFact) {
   std::vector<TCarriedChunk> chunks;
   bool seenFmt = false, seenData = false;
@@ -85,7 +85,7 @@ std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TCorrection
     } else if (IdIn(c.Id, kMovedIds) || (c.Id == kListTag && c.ListType == kAdtlType)) {
       carried.Action = TChunkAction::Moved;
     } else if (c.Id == kBextTag && source.Bext) {
-      carried.OutputSize = static_cast<std::uint64_t>(CorrectedBext(*source.Bext, CodingHistoryLine(source, plan, n)).size());
+      carried.OutputSize = static_cast<std::uint64_t>(CorrectedBext(*source.Bext, CodingHistoryLine(source, plan, asked)).size());
     }
     chunks.push_back(carried);
   }

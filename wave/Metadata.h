@@ -37,8 +37,9 @@ struct TCarriedChunk {
 std::uint64_t MapPosition(const TCorrectionPlan& plan, std::uint64_t p);
 
 // The line added to a bext chunk's CodingHistory, as EBU R98 writes it:
-// "A=PCM,F=48000,W=24,M=stereo,T=varnelo +250 ms: 12000 frames repeated\r\n".
-QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& plan, std::int32_t n);
+// "A=PCM,F=48000,W=24,M=stereo,T=varnelo +250 ms: 12000 frames repeated\r\n",
+// where `asked` is the correction as the user gave it ("+250 ms").
+QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked);
 
 // The bext chunk's body in the copy: the source's, with trailing NUL padding
 // of its CodingHistory removed and `line` appended on a line of its own.
@@ -54,7 +55,7 @@ QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray
 //    chunks nobody here knows included.
 // A chunk whose body the file does not hold in full, or whose size does not
 // fit 32 bits, is dropped too.
-std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TCorrectionPlan& plan, std::int32_t n,
+std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked,
                                       bool headerHasFact);
 
 }  // namespace wave
