@@ -386,14 +386,6 @@ TEST_P(HeaderTest, KeepsTheFormatBlockItsCodingNeeds) {
   EXPECT_EQ(U32At(out, 4), out.size() - 8);
 }
 
-// The ambisonic B-format PCM subformat, 00000001-0721-11D3-8644-C8C1CA000000.
-Bytes AmbisonicExtension() {
-  Bytes ext = testing_support::ExtensibleExtension(1, 24);
-  const Bytes tail{0x21, 0x07, 0xD3, 0x11, 0x86, 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
-  std::copy(tail.begin(), tail.end(), ext.end() - 12);
-  return ext;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, HeaderTest,
     testing::Values(
@@ -404,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"ALaw", 6, {0, 0}, 18, true},
         HeaderCase{"ExtensiblePcm51", 0xFFFE, testing_support::ExtensibleExtension(1, 24, 0x3F), 40, false},
         HeaderCase{"ExtensibleFloat", 0xFFFE, testing_support::ExtensibleExtension(3, 24), 40, true},
-        HeaderCase{"AmbisonicPcm", 0xFFFE, AmbisonicExtension(), 40, false}),
+        HeaderCase{"AmbisonicPcm", 0xFFFE, testing_support::AmbisonicExtension(24), 40, false}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
 
 // ---- Progress -------------------------------------------------------------------

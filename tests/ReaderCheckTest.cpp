@@ -45,14 +45,6 @@ TWaveFixture With(TWaveFixture w, Change change) {
   return w;
 }
 
-// The ambisonic B-format PCM subformat, 00000001-0721-11D3-8644-C8C1CA000000.
-Bytes AmbisonicExtension() {
-  Bytes ext = testing_support::ExtensibleExtension(1, 16, 0);
-  const Bytes tail{0x21, 0x07, 0xD3, 0x11, 0x86, 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
-  std::copy(tail.begin(), tail.end(), ext.end() - 12);
-  return ext;
-}
-
 struct ReaderCase {
   friend std::ostream& operator<<(std::ostream& os, const ReaderCase& c) { return os << c.name; }
   const char* name;
@@ -130,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    10, 5280, 2, 48000, "stereo", "wave header missing extended part of fmt chunk"},
         ReaderCase{"AmbisonicBFormat",
-                   [] { return With(Source(0xFFFE, 4, 16), [](TWaveFixture& w) { w.FmtExtension = AmbisonicExtension(); }); },
+                   [] { return With(Source(0xFFFE, 4, 16), [](TWaveFixture& w) { w.FmtExtension = testing_support::AmbisonicExtension(16); }); },
                    10, 5280, 4, 48000},
         ReaderCase{"BigEndianRifx", [] { return With(Source(1, 2, 16), [](TWaveFixture& w) { w.Form = "RIFX"; }); }, 10,
                    5280, 2, 48000},

@@ -129,6 +129,13 @@ TFoundChunk FindChunk(const Bytes& file, const std::string& tag) {
   throw std::runtime_error("no " + tag + " chunk");
 }
 
+Bytes AmbisonicExtension(std::uint16_t validBits) {
+  Bytes ext = ExtensibleExtension(1, validBits, 0);
+  const Bytes tail{0x21, 0x07, 0xD3, 0x11, 0x86, 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
+  std::copy(tail.begin(), tail.end(), ext.end() - 12);
+  return ext;
+}
+
 void WriteFile(const QString& path, const Bytes& bytes) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

@@ -65,6 +65,10 @@ std::vector<TFoundChunk> ListChunks(const Bytes& file);
 // The first chunk of that tag; raises std::runtime_error when there is none.
 TFoundChunk FindChunk(const Bytes& file, const std::string& tag);
 
+// The same with the ambisonic B-format PCM subformat,
+// 00000001-0721-11D3-8644-C8C1CA000000, and no speaker mask.
+Bytes AmbisonicExtension(std::uint16_t validBits);
+
 void WriteFile(const QString& path, const Bytes& bytes);
 Bytes ReadFile(const QString& path);
 

@@ -73,6 +73,14 @@ Bytes Extensible(std::uint32_t subFormat) {
   return w.Build();
 }
 
+// The canonical file in another form of the structure.
+Bytes InForm(const char* form) {
+  TWaveFixture w;
+  w.Form = form;
+  w.Data = Bytes(400, 0x5A);
+  return w.Build();
+}
+
 class LoadTest : public testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadTest, FindsTheTagsAndFields) {
@@ -132,30 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                    return w.Build();
                  },
                  12 + 610 + 56, 12 + 610 + 56 + 24, 16, 1, 400},
-        LoadCase{"BigEndianRifx",
-                 [] {
-                   TWaveFixture w;
-                   w.Form = "RIFX";
-                   w.Data = Bytes(400, 0x5A);
-                   return w.Build();
-                 },
-                 12, 36, 16, 1, 400},
-        LoadCase{"Rf64SizesInDs64",
-                 [] {
-                   TWaveFixture w;
-                   w.Form = "RF64";
-                   w.Data = Bytes(400, 0x5A);
-                   return w.Build();
-                 },
-                 48, 72, 16, 1, 400},
-        LoadCase{"Bw64SizesInDs64",
-                 [] {
-                   TWaveFixture w;
-                   w.Form = "BW64";
-                   w.Data = Bytes(400, 0x5A);
-                   return w.Build();
-                 },
-                 48, 72, 16, 1, 400},
+        LoadCase{"BigEndianRifx", [] { return InForm("RIFX"); }, 12, 36, 16, 1, 400},
+        LoadCase{"Rf64SizesInDs64", [] { return InForm("RF64"); }, 48, 72, 16, 1, 400},
+        LoadCase{"Bw64SizesInDs64", [] { return InForm("BW64"); }, 48, 72, 16, 1, 400},
         LoadCase{"DataTagStraddlingTheFirstBlock", [] { return DataStraddling(kFirstBlockEnd); }, 12,
                  36 + static_cast<std::int64_t>(kFirstBlockEnd) - 2, 16, 1, 400},
         LoadCase{"DataTagStraddlingALargeBlock", [] { return DataStraddling(kFirstLargeBlockEnd); },
