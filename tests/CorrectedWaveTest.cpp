@@ -7,6 +7,7 @@
 #include "wave/WaveTexts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "tests/QStringPrinter.h"
@@ -429,6 +430,27 @@ TEST_F(CopyTest, RifxCopyStaysBigEndian) {
   EXPECT_EQ(be16(34), 16);
   EXPECT_EQ(be32(40), expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 44));
+}
+
+// Where the kernel cannot copy between the two file systems (a source in
+// memory, the copy on disk), long runs go through the copy's own buffers.
+TEST(KernelCopyTest, LongRunsAcrossFileSystems) {
+  if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) GTEST_SKIP() << "no /dev/shm";
+  QTemporaryDir memory(QStringLiteral("/dev/shm/varnelo-XXXXXX"));
+  QTemporaryDir disk;
+  TWaveFixture w = Pcm(8000, 4, NumberedFrames(800000, 4));  // 100 s: runs of 400 KB for +1 ms
+  const Bytes source = w.Build();
+  const QString in = memory.filePath(QStringLiteral("in.wav"));
+  WriteFile(in, source);
+  const wave::TWaveInfo info = wave::ReadWaveInfo(in);
+  for (const std::int32_t n : {1, -1}) {
+    const QString out = disk.filePath(QStringLiteral("out.wav"));
+    WriteCorrectedWave(info, in, out, n);
+    const Bytes expected = ExpectedData(Bytes(source.begin() + 44, source.end()), 4, 8, n > 0);
+    const Bytes copy = ReadFile(out);
+    ASSERT_EQ(copy.size(), 44 + expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), copy.begin() + 44)) << n;
+  }
 }
 
 // The copy becomes RF64 exactly when its RIFF size would pass 32 bits; the
