@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Raises<platform::ERangeError>()}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
-// ---- The worked examples, byte by byte ---------------------------------------
+// ---- Known copies, byte by byte -----------------------------------------------
 
 struct Span {
   std::size_t outAt, sourceAt, length;  // out[outAt..+length) == source[sourceAt..+length)
@@ -208,9 +208,9 @@ struct ExampleCase {
   std::vector<Span> spans;
 };
 
-class WorkedExampleTest : public CopyTest, public testing::WithParamInterface<ExampleCase> {};
+class KnownCopyTest : public CopyTest, public testing::WithParamInterface<ExampleCase> {};
 
-TEST_P(WorkedExampleTest, MatchesAtTheDescribedPlaces) {
+TEST_P(KnownCopyTest, MatchesAtTheDescribedPlaces) {
   const ExampleCase& c = GetParam();
   Load(Pcm(c.rate, c.blockAlign, NumberedFrames(c.dataSize / c.blockAlign, c.blockAlign)));
   const Bytes out = Correct(c.n);
@@ -226,7 +226,7 @@ TEST_P(WorkedExampleTest, MatchesAtTheDescribedPlaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, WorkedExampleTest,
+    Table, KnownCopyTest,
     testing::Values(
         // Copy 44-143, repeat 143, copy 144-243, repeat 243, ...; the last
         // step repeats byte 80043.
