@@ -67,6 +67,42 @@ INSTANTIATE_TEST_SUITE_P(
         RunsCase{"ShortenByAll", 2, -2, {{0, 0, false, true}, {2, 0, false, true}}}),
     [](const testing::TestParamInfo<RunsCase>& info) { return info.param.name; });
 
+// The known copies as runs: their first and last group and their tail.
+struct KnownRunsCase {
+  friend std::ostream& operator<<(std::ostream& os, const KnownRunsCase& c) { return os << c.name; }
+  const char* name;
+  std::uint32_t rate;
+  std::uint16_t blockAlign;
+  std::uint64_t dataSize;
+  std::int32_t n;
+  std::size_t count;
+  TRun first, last;
+};
+
+class KnownRunsTest : public testing::TestWithParam<KnownRunsCase> {};
+
+TEST_P(KnownRunsTest, FirstLastAndTail) {
+  const KnownRunsCase& c = GetParam();
+  wave::TWaveInfo info = Counts(c.rate, c.blockAlign, 0);
+  info.DataSize = c.dataSize;
+  const std::vector<TRun> runs = wave::ListRuns(PlanCorrection(info, c.n), c.blockAlign);
+  ASSERT_EQ(runs.size(), c.count);
+  EXPECT_EQ(runs.front(), c.first);
+  EXPECT_EQ(runs.back(), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KnownRunsTest,
+    testing::Values(
+        // 8 kHz 8-bit mono, 10 s, +100 ms: 800 groups of 100 bytes, each last byte twice, no tail.
+        KnownRunsCase{"Mono8BitLonger", 8000, 1, 80000, 100, 800, {0, 100, true, false}, {79900, 100, true, false}},
+        // -100 ms: 800 groups of 100 bytes of which the last is left out.
+        KnownRunsCase{"Mono8BitShorter", 8000, 1, 80000, -100, 800, {0, 99, false, true}, {79900, 99, false, true}},
+        // 44.1 kHz 16-bit stereo, 10 s, +25 ms: 1100 groups of 400 frames, then 1000 frames unchanged.
+        KnownRunsCase{"StereoLonger", 44100, 4, 1764000, 25, 1101, {0, 1600, true, false}, {1760000, 4000, false, false}},
+        KnownRunsCase{"StereoShorter", 44100, 4, 1764000, -25, 1101, {0, 1596, false, true}, {1760000, 4000, false, false}}),
+    [](const testing::TestParamInfo<KnownRunsCase>& info) { return info.param.name; });
+
 // ---- Positions on the new timeline ------------------------------------------------
 
 struct MapCase {
