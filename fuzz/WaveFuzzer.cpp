@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the wave core as a wave file: load it, make both
 // texts, and write a corrected copy. Any input must end in a refusal by one
 // of the platform's errors or in a copy whose chunk list is whole: its RIFF
-// size (or ds64's) is the file's size less 8, and its data chunk, with the
-// pad byte an odd size needs, ends the file; a refused copy must leave no file.
+// size (or ds64's) is the file's size less 8, it has a data chunk, and its
+// chunks, each with the pad byte an odd size needs, end exactly where the
+// file ends; a refused copy must leave no file.
 //
 // Input: two control bytes (the correction in ms, little-endian, signed),
 // then the file.
@@ -54,16 +55,18 @@ void CheckCopy(const QString& path) {
     ds64Data = Load(b + 28, 8, false);
   }
   if (riffSize != size - 8) Fail("the RIFF size is not the copy's size less 8");
-  for (std::uint64_t at = 12; at + 8 <= size;) {
+  bool data = false;
+  std::uint64_t at = 12;
+  while (at + 8 <= size) {
     std::uint64_t chunk = Load(b + at + 4, 4, big);
-    if (all.mid(static_cast<qsizetype>(at), 4) == "data") {
+    if (all.mid(static_cast<qsizetype>(at), 4) == "data" && !data) {
+      data = true;
       if (rf64 && chunk == 0xFFFFFFFF) chunk = ds64Data;
-      if (at + 8 + chunk + (chunk & 1) != size) Fail("the data chunk does not end the copy");
-      return;
     }
     at += 8 + chunk + (chunk & 1);
   }
-  Fail("the copy has no data chunk");
+  if (!data) Fail("the copy has no data chunk");
+  if (at != size) Fail("the copy's chunks do not end where the copy ends");
 }
 }  // namespace
 
