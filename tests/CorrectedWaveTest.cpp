@@ -24,6 +24,7 @@ namespace {
 
 using testing_support::Bytes;
 using testing_support::ListFiles;
+using testing_support::LoadedPcm;
 using testing_support::NumberedFrames;
 using testing_support::ReadFile;
 using testing_support::TWaveFixture;
@@ -100,15 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The counts and the refusals -------------------------------------------
 
-// A loaded PCM file with these values.
-wave::TWaveInfo CountsHeader(std::uint32_t rate, std::uint16_t blockAlign, std::uint64_t dataSize) {
-  wave::TWaveInfo info;
-  info.Header.FormatTag = wave::kFormatPcm;
-  info.Header.SampleRate = rate;
-  info.Header.BlockAlign = blockAlign;
-  info.DataSize = dataSize;
-  return info;
-}
 
 wave::TWaveInfo WithCoding(wave::TWaveInfo info, std::uint16_t formatTag, std::uint16_t channels,
                            std::uint16_t bits) {
@@ -132,7 +124,7 @@ class PlanTest : public testing::TestWithParam<PlanCase> {};
 
 TEST_P(PlanTest, Counts) {
   const PlanCase& c = GetParam();
-  const wave::TCorrectionPlan p = PlanCorrection(CountsHeader(c.rate, c.blockAlign, c.dataSize), c.n);
+  const wave::TCorrectionPlan p = PlanCorrection(LoadedPcm(c.rate, c.blockAlign, c.dataSize), c.n);
   EXPECT_EQ(p.Lengthen, c.n >= 0);
   EXPECT_EQ(p.K, c.k);
   EXPECT_EQ(p.S, c.s);
@@ -176,18 +168,18 @@ TEST_P(PlanRefusalTest, RefusesBeforeAnyFile) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PlanRefusalTest,
     testing::Values(
-        RefusalCase{"ZeroCorrection", CountsHeader(44100, 4, 1764000), 0, Raises<platform::EDivByZero>()},
+        RefusalCase{"ZeroCorrection", LoadedPcm(44100, 4, 1764000), 0, Raises<platform::EDivByZero>()},
         RefusalCase{"NoFileLoaded", wave::TWaveInfo{}, 250, Raises<platform::EDivByZero>()},
-        RefusalCase{"RateBelow1000Hz", CountsHeader(999, 1, 1000), 250, Raises<platform::EDivByZero>()},
-        RefusalCase{"ZeroBlockAlign", CountsHeader(44100, 0, 1764000), 25, Raises<platform::EDivByZero>()},
-        RefusalCase{"LengthenPastAllFrames", CountsHeader(1000, 2, 10000), 5001, Raises<platform::ERangeError>()},
-        RefusalCase{"ShortenPastAllFrames", CountsHeader(1000, 2, 10000), -5001, Raises<platform::ERangeError>()},
-        RefusalCase{"MostNegativeCorrection", CountsHeader(44100, 4, 0xFFFFFFF0), INT32_MIN,
+        RefusalCase{"RateBelow1000Hz", LoadedPcm(999, 1, 1000), 250, Raises<platform::EDivByZero>()},
+        RefusalCase{"ZeroBlockAlign", LoadedPcm(44100, 0, 1764000), 25, Raises<platform::EDivByZero>()},
+        RefusalCase{"LengthenPastAllFrames", LoadedPcm(1000, 2, 10000), 5001, Raises<platform::ERangeError>()},
+        RefusalCase{"ShortenPastAllFrames", LoadedPcm(1000, 2, 10000), -5001, Raises<platform::ERangeError>()},
+        RefusalCase{"MostNegativeCorrection", LoadedPcm(44100, 4, 0xFFFFFFF0), INT32_MIN,
                     Raises<platform::ERangeError>()},
         // IMA ADPCM: 1024-byte blocks of 2041 samples each; no frames to move.
-        RefusalCase{"ImaAdpcmBlocks", WithCoding(CountsHeader(44100, 1024, 1024000), 0x0011, 2, 4), 1,
+        RefusalCase{"ImaAdpcmBlocks", WithCoding(LoadedPcm(44100, 1024, 1024000), 0x0011, 2, 4), 1,
                     Raises<platform::ERangeError>()},
-        RefusalCase{"UnknownCodingWithBlocks", WithCoding(CountsHeader(8000, 65, 65000), 0x0031, 1, 0), 1,
+        RefusalCase{"UnknownCodingWithBlocks", WithCoding(LoadedPcm(8000, 65, 65000), 0x0031, 1, 0), 1,
                     Raises<platform::ERangeError>()}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
@@ -456,7 +448,7 @@ TEST(KernelCopyTest, LongRunsAcrossFileSystems) {
 // The copy becomes RF64 exactly when its RIFF size would pass 32 bits; the
 // data of odd length counts its pad byte.
 TEST(CorrectedHeaderTest, Rf64OnlyPastFourGiB) {
-  wave::TWaveInfo info = CountsHeader(1000, 1, 0xFFFFFF00);
+  wave::TWaveInfo info = LoadedPcm(1000, 1, 0xFFFFFF00);
   info.Header.Channels = 1;
   info.Header.BitsPerSample = 8;
   const Bytes riff = wave::MakeCorrectedHeader(info, PlanCorrection(info, 0xDA));  // data 0xFFFFFFDA

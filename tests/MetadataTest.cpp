@@ -31,12 +31,7 @@ using wave::TRun;
 
 // A loaded PCM file of `frames` frames of `blockAlign` bytes at `rate`.
 wave::TWaveInfo Counts(std::uint32_t rate, std::uint16_t blockAlign, std::uint64_t frames) {
-  wave::TWaveInfo info;
-  info.Header.FormatTag = wave::kFormatPcm;
-  info.Header.SampleRate = rate;
-  info.Header.BlockAlign = blockAlign;
-  info.DataSize = frames * blockAlign;
-  return info;
+  return testing_support::LoadedPcm(rate, blockAlign, frames * blockAlign);
 }
 
 // ---- The runs of a plan --------------------------------------------------------
@@ -83,8 +78,7 @@ class KnownRunsTest : public testing::TestWithParam<KnownRunsCase> {};
 
 TEST_P(KnownRunsTest, FirstLastAndTail) {
   const KnownRunsCase& c = GetParam();
-  wave::TWaveInfo info = Counts(c.rate, c.blockAlign, 0);
-  info.DataSize = c.dataSize;
+  const wave::TWaveInfo info = testing_support::LoadedPcm(c.rate, c.blockAlign, c.dataSize);
   const std::vector<TRun> runs = wave::ListRuns(PlanCorrection(info, c.n), c.blockAlign);
   ASSERT_EQ(runs.size(), c.count);
   EXPECT_EQ(runs.front(), c.first);

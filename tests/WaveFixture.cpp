@@ -90,6 +90,15 @@ Bytes TWaveFixture::Build() const {
   return file;
 }
 
+wave::TWaveInfo LoadedPcm(std::uint32_t rate, std::uint16_t blockAlign, std::uint64_t dataSize) {
+  wave::TWaveInfo info;
+  info.Header.FormatTag = wave::kFormatPcm;
+  info.Header.SampleRate = rate;
+  info.Header.BlockAlign = blockAlign;
+  info.DataSize = dataSize;
+  return info;
+}
+
 Bytes NumberedFrames(std::uint64_t frames, std::size_t frameSize, std::size_t extraBytes) {
   Bytes out;
   out.reserve(frames * frameSize + extraBytes);

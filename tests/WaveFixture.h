@@ -2,6 +2,8 @@
 // Wave files built in code for the tests: one known-good layout, and a
 // field or chunk changed wherever a test needs a particular file.
 
+#include "wave/WaveReader.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -41,6 +43,10 @@ struct TWaveFixture {
 
   Bytes Build() const;
 };
+
+// A loaded PCM file as a load leaves it, without a file: the rate, frame
+// size and data size that the counts of a correction depend on.
+wave::TWaveInfo LoadedPcm(std::uint32_t rate, std::uint16_t blockAlign, std::uint64_t dataSize);
 
 // Sample bytes whose every frame differs from its neighbours, so a frame's
 // origin can be told from its content: frame f holds f, little-endian,
