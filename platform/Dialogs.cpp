@@ -14,7 +14,10 @@ QStringList NameFilters(const QString& filter) {
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(u';', u' ');
-    filters << parts[i] + QStringLiteral(" (") + patterns + u')';
+    // A description that already shows its patterns is used as it is; the
+    // dialog reads the patterns from the parentheses.
+    const QString shown = u'(' + patterns + u')';
+    filters << (parts[i].endsWith(shown) ? parts[i] : parts[i] + u' ' + shown);
   }
   return filters;
 }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -134,7 +135,27 @@ QWidget* TLabel::Widget() const { return label_; }
 
 // ---- TButton --------------------------------------------------------------
 
-TButton::TButton(TForm* owner) : TControl(owner), button_(new QPushButton(owner->Widget())) {
+namespace {
+
+// Enter presses a focused button as Space does, as on every desktop.
+class TPushButton : public QPushButton {
+public:
+  using QPushButton::QPushButton;
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
+}  // namespace
+
+TButton::TButton(TForm* owner) : TControl(owner), button_(new TPushButton(owner->Widget())) {
   QObject::connect(button_, &QPushButton::clicked, [this] {
     if (OnClick) Application->Dispatch(OnClick);
   });

@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, TypicalUseThroughTheFileDialog) {
   const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
   WhenWindowAppears(ModalOf<QFileDialog>(), [&](QWidget* w) {
     auto* dialog = qobject_cast<QFileDialog*>(w);
-    EXPECT_TRUE(dialog->nameFilters().join(u';').contains(QStringLiteral("WAVEファイル(*.wav)")));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("WAVEファイル(*.wav)")});
     dialog->selectFile(source);
     static_cast<QDialog*>(dialog)->accept();
   });
@@ -314,6 +314,53 @@ TEST_F(MainWindowTest, LongLoadShowsItsProgress) {
   EXPECT_TRUE(shown);
   EXPECT_FALSE(seen.filter(QStringLiteral("読み込み中 ")).isEmpty()) << seen.join(u',').toStdString();
   EXPECT_EQ(form_->StatusBar1->PanelText(0), QString()) << "no progress stays behind";
+}
+
+TEST_F(MainWindowTest, FailedLoadClearsTheTexts) {
+  Drop({MakeMinuteFile(QStringLiteral("take1.wav"))});
+  ASSERT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間:1分0秒"));
+  const QString text = folder_ + QStringLiteral("notes.wav");
+  WriteFile(text, Bytes(100, 'x'));
+  for (const QString& bad : {text, folder_ + QStringLiteral("gone.wav")}) {
+    Drop({folder_ + QStringLiteral("take1.wav")});
+    bool shown = false;
+    ExpectErrorReport(bad, &shown);
+    Drop({bad});
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(form_->Label6->Caption(), bad);
+    EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間")) << bad.toStdString();
+    EXPECT_EQ(form_->Label3->Caption(), QStringLiteral("WAV属性")) << bad.toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, EmptyDestinationIsRefused) {
+  Drop({MakeMinuteFile(QStringLiteral("take1.wav"))});
+  SetDestinationFolder(QString());
+  ExpectRefusedCopy(QStringLiteral("100"), QStringLiteral("保存先フォルダ"));
+  EXPECT_FALSE(QFile::exists(QStringLiteral("take1 (100ms).wav"))) << "nothing in the working folder";
+}
+
+TEST_F(MainWindowTest, EnterPressesAFocusedButton) {
+  form_->Edit1->SetText(QStringLiteral("250"));
+  form_->Button4->Widget()->setFocus();
+  QTest::keyClick(form_->Button4->Widget(), Qt::Key_Return);
+  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("-250"));
+  QTest::keyClick(form_->Button4->Widget(), Qt::Key_Enter);
+  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("250"));
+  QTest::keyClick(form_->Button4->Widget(), Qt::Key_Space);
+  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("-250"));
+}
+
+TEST_F(MainWindowTest, SignFlipStaysWithinTheCorrectionsRange) {
+  form_->Edit1->SetText(QStringLiteral("-2147483648"));
+  bool shown = false;
+  ExpectErrorReport(QStringLiteral("2147483648"), &shown);
+  Click(form_->Button4);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("-2147483648"));
+  form_->Edit1->SetText(QStringLiteral("2147483647"));
+  Click(form_->Button4);
+  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("-2147483647"));
 }
 
 TEST_F(MainWindowTest, RefusedCopyNeverShowsFinished) {

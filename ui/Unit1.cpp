@@ -21,6 +21,10 @@ TPath DestinationFolder;
 
 namespace {
 
+// The captions of the two information labels while no file is loaded.
+const QString kPlayingTimeCaption = QStringLiteral("演奏時間");
+const QString kAttributesCaption = QStringLiteral("WAV属性");
+
 // Pending events run at most this often during a copy: often enough for a
 // responsive window, rarely enough to cost nothing.
 constexpr std::chrono::milliseconds kEventInterval{20};
@@ -76,8 +80,8 @@ TForm1::TForm1() {
   Label6->SetAutoSize(false);
   Label6->SetColor(TSystemColor::Window);
   Label6->SetFont({QStringLiteral("Tahoma"), -12});
-  Label2 = PlaceLabel(this, 16, 72, 48, 14, QStringLiteral("演奏時間"));
-  Label3 = PlaceLabel(this, 16, 88, 52, 14, QStringLiteral("WAV属性"));
+  Label2 = PlaceLabel(this, 16, 72, 48, 14, kPlayingTimeCaption);
+  Label3 = PlaceLabel(this, 16, 88, 52, 14, kAttributesCaption);
   Label4 = PlaceLabel(this, 16, 120, 71, 14, QStringLiteral("保存先フォルダ"));
   Button3 = PlaceButton(this, 240, 112, 73, 25, QStringLiteral("参照"), [this] { Button3Click(); });
   Label5 = Place<TLabel>(this, 16, 136, 297, 25);
@@ -131,7 +135,12 @@ void TForm1::Button3Click() {
   SetDestinationFolder(IncludeTrailingDelimiter(TPath::FromQt(folder)));
 }
 
-void TForm1::Button4Click() { Edit1->SetText(Decimal(-std::int64_t{StrToInt(Edit1->Text())})); }
+void TForm1::Button4Click() {
+  // The flipped value must be a correction too: -2147483648 has no opposite
+  // in 32 bits, and is refused as the box would refuse it.
+  const QString flipped = Decimal(-std::int64_t{StrToInt(Edit1->Text())});
+  Edit1->SetText(Decimal(StrToInt(flipped)));
+}
 
 void SetSourcePath(const TPath& path) {
   SourcePath = path;
@@ -161,13 +170,12 @@ void LoadWaveInfo(const TPath& path) {
       }
       letEventsRun();
     });
-  } catch (const wave::EWaveFormatError&) {
-    // Not a wave file: nothing stays loaded, so a later copy cannot pair
-    // this path with the previous file's format.
-    LoadedWave = wave::TWaveInfo{};
-    clearProgress();
-    throw;
   } catch (...) {
+    // Nothing stays loaded, so a later copy cannot pair the path now shown
+    // with the previous file's format, and the texts say so too.
+    LoadedWave = wave::TWaveInfo{};
+    Form1->Label2->SetCaption(kPlayingTimeCaption);
+    Form1->Label3->SetCaption(kAttributesCaption);
     clearProgress();
     throw;
   }
@@ -181,6 +189,10 @@ void LoadWaveInfo(const TPath& path) {
 
 void MakeCorrectedWave() {
   const std::int32_t n = StrToInt(Form1->Edit1->Text());
+  // An empty destination (a cancelled folder chooser) would put the copy
+  // wherever the program happened to start.
+  if (DestinationFolder.IsEmpty())
+    throw Exception(QStringLiteral("保存先フォルダが指定されていません。保存先フォルダを選んでください"));
   const TPath sourcePath = SourcePath;
   const TPath outputPath = wave::MakeCorrectedName(DestinationFolder, sourcePath, n);
 
