@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <QMessageBox>
 
 namespace platform {
@@ -12,7 +13,7 @@ namespace platform {
 TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv)
-    : app_(std::make_unique<QApplication>(argc, argv)) {
+    : argc_(&argc), argv_(argv), app_(std::make_unique<QApplication>(argc, argv)) {
   Application = this;
 }
 
@@ -30,6 +31,16 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
 int TApplication::Run() {
   if (!forms_.empty()) forms_.front()->Show();
   return app_->exec();
+}
+
+void TApplication::PostHandler(std::function<void()> handler) {
+  QTimer::singleShot(0, app_.get(), [this, handler = std::move(handler)] { Dispatch(handler); });
+}
+
+std::vector<QByteArray> TApplication::Arguments() const {
+  std::vector<QByteArray> args;
+  for (int i = 1; i < *argc_; ++i) args.emplace_back(argv_[i]);
+  return args;
 }
 
 void TApplication::ProcessMessages() { QApplication::processEvents(QEventLoop::AllEvents); }

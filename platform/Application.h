@@ -38,6 +38,13 @@ public:
   // Shows the main form and runs the message loop until it is closed.
   int Run();
 
+  // Runs `handler` through Dispatch once the message loop has started, so
+  // that anything it reports stands over the shown main form.
+  void PostHandler(std::function<void()> handler);
+
+  // The program's arguments that are not the window system's own, as bytes.
+  std::vector<QByteArray> Arguments() const;
+
   // Handles the events waiting in the queue, then returns.
   void ProcessMessages();
 
@@ -59,6 +66,9 @@ public:
 private:
   void AdoptForm(std::unique_ptr<TForm> form);
 
+  // QApplication takes its own options out of these, in place.
+  int* argc_;
+  char** argv_;
   std::unique_ptr<QApplication> app_;
   std::vector<std::unique_ptr<TForm>> forms_;
   QString lastErrorMessage_;

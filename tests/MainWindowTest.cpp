@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QIcon>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "tests/QStringPrinter.h"
@@ -314,6 +317,33 @@ TEST_F(MainWindowTest, LongLoadShowsItsProgress) {
   EXPECT_TRUE(shown);
   EXPECT_FALSE(seen.filter(QStringLiteral("読み込み中 ")).isEmpty()) << seen.join(u',').toStdString();
   EXPECT_EQ(form_->StatusBar1->PanelText(0), QString()) << "no progress stays behind";
+}
+
+TEST_F(MainWindowTest, WindowHasItsIcon) {
+  EXPECT_FALSE(QIcon(QStringLiteral(":/varnelo.png")).isNull()) << "the icon is compiled into the program";
+  EXPECT_FALSE(form_->Widget()->windowIcon().isNull());
+}
+
+// "Open with Varnelo": a file named at start-up loads as a dropped one does.
+TEST_F(MainWindowTest, FileNamedAtStartLoadsAsADrop) {
+  const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
+  form_->OpenFile(source);
+  EXPECT_EQ(form_->Label6->Caption(), source);
+  EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間:1分0秒"));
+  EXPECT_EQ(form_->Label5->Caption(), folder_);
+}
+
+TEST(DesktopEntryTest, PassesTheFileAndValidates) {
+  QFile entry(QStringLiteral(VARNELO_DESKTOP_FILE));
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(entry.readAll().contains("\nExec=varnelo %f\n"));
+  if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty())
+    GTEST_SKIP() << "desktop-file-validate is not installed";
+  QProcess validate;
+  validate.start(QStringLiteral("desktop-file-validate"), {QStringLiteral(VARNELO_DESKTOP_FILE)});
+  ASSERT_TRUE(validate.waitForFinished(60000));
+  EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+  EXPECT_EQ(validate.readAllStandardOutput(), QByteArray());
 }
 
 TEST_F(MainWindowTest, FailedLoadClearsTheTexts) {

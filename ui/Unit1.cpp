@@ -111,6 +111,10 @@ void TForm1::WMDropFiles(TMessage& message) {
   const auto drop = reinterpret_cast<HDROP>(message.WParam);
   const TPath name = DragQueryFileW(drop, 0);  // further files are ignored
   DragFinish(drop);
+  OpenFile(name);
+}
+
+void TForm1::OpenFile(const TPath& name) {
   if (ExtractFileExt(name) == TPath(QStringLiteral(".wav"))) {
     SetSourcePath(name);
     LoadWaveInfo(SourcePath);

@@ -34,6 +34,9 @@ public:
 
   void FormCreate();
   void WMDropFiles(platform::TMessage& message);
+  // A file named when the program starts ("Open with"), loaded as a
+  // dropped file is.
+  void OpenFile(const platform::TPath& name);
   void Button1Click();
   void Button2Click();
   void Button3Click();
