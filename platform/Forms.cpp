@@ -115,6 +115,8 @@ void TControl::SetFontColor(TSystemColor color) {
 
 void TControl::SetArrowCursor() { Widget()->setCursor(Qt::ArrowCursor); }
 
+void TControl::SendToBack() { Widget()->lower(); }
+
 // ---- TLabel ---------------------------------------------------------------
 
 TLabel::TLabel(TForm* owner) : TControl(owner), label_(new QLabel(owner->Widget())) {
@@ -122,11 +124,17 @@ TLabel::TLabel(TForm* owner) : TControl(owner), label_(new QLabel(owner->Widget(
   label_->setTextFormat(Qt::PlainText);
 }
 
-QString TLabel::Caption() const { return label_->text(); }
+QString TLabel::Caption() const { return caption_; }
 
 void TLabel::SetCaption(const QString& caption) {
-  label_->setText(caption);
-  if (autoSize_) label_->resize(label_->sizeHint());
+  caption_ = caption;
+  if (autoSize_) {
+    label_->setText(caption);
+    label_->resize(label_->sizeHint());
+    return;
+  }
+  label_->setText(label_->fontMetrics().elidedText(caption, Qt::ElideMiddle, label_->width()));
+  label_->setToolTip(caption);
 }
 
 void TLabel::SetAutoSize(bool autoSize) { autoSize_ = autoSize; }

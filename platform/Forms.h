@@ -45,6 +45,8 @@ public:
   void SetColor(TSystemColor color);      // the background
   void SetFontColor(TSystemColor color);  // the text
   void SetArrowCursor();
+  // Puts the control beneath every other control of its form.
+  void SendToBack();
 
   // The control's widget; tests drive it through this too.
   virtual QWidget* Widget() const = 0;
@@ -54,6 +56,8 @@ class TLabel : public TControl {
 public:
   explicit TLabel(TForm* owner);
   QString Caption() const;
+  // A label of fixed size shows a caption too long for it elided in the
+  // middle ("/home/…/take1.wav"), with the whole caption as its tooltip.
   void SetCaption(const QString& caption);
   // Labels size themselves to their caption unless told not to.
   void SetAutoSize(bool autoSize);
@@ -61,6 +65,7 @@ public:
 
 private:
   QLabel* label_;
+  QString caption_;
   bool autoSize_ = true;
 };
 

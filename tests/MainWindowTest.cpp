@@ -219,6 +219,21 @@ TEST_F(MainWindowTest, DropOfALongPathKeepsItWhole) {
   Drop({source});
   EXPECT_EQ(form_->Label6->Caption(), source);
   EXPECT_EQ(form_->Label5->Caption(), deep);
+  // Shown cut in the middle, never mid-letter at the end; whole as a tooltip.
+  const auto* shown = qobject_cast<QLabel*>(form_->Label6->Widget());
+  EXPECT_TRUE(shown->text().contains(QChar(0x2026))) << shown->text().toStdString();
+  EXPECT_TRUE(shown->text().endsWith(QStringLiteral("take1.wav"))) << shown->text().toStdString();
+  EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->width());
+  EXPECT_EQ(shown->toolTip(), source);
+}
+
+TEST_F(MainWindowTest, LabelsLieBeneathTheButtons) {
+  // Label5 overlaps the second 参照 by its top row of pixels.
+  const QRect button = form_->Button3->Widget()->geometry();
+  const QRect label = form_->Label5->Widget()->geometry();
+  const QRect both = button.intersected(label);
+  ASSERT_FALSE(both.isEmpty());
+  EXPECT_EQ(form_->Widget()->childAt(both.center()), form_->Button3->Widget());
 }
 
 TEST_F(MainWindowTest, CancelledFileDialogKeepsTheSource) {

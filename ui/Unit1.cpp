@@ -101,6 +101,10 @@ TForm1::TForm1() {
   OpenDialog1 = &openDialog_;
 
   SetTabOrder({Button1, Button2, Button3, Edit1, Button4});
+  // Labels lie beneath the buttons they touch (Label5 under the second
+  // 参照 by a pixel), so every button shows its whole border.
+  for (TLabel* label : {Label1, Label6, Label2, Label3, Label4, Label5, Label10, Label7, Label9})
+    label->SendToBack();
   OnCreate = [this] { FormCreate(); };
   SetMessageHandler(WM_DROPFILES, [this](TMessage& m) { WMDropFiles(m); });
 }
