@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTimer>
 #include <QMessageBox>
 
@@ -15,6 +16,11 @@ TApplication* Application = nullptr;
 TApplication::TApplication(int& argc, char** argv)
     : argc_(&argc), argv_(argv), app_(std::make_unique<QApplication>(argc, argv)) {
   Application = this;
+  // The program keeps no state between runs, and Qt's own dialogs would
+  // otherwise keep their history in the user's configuration folder: their
+  // settings are pointed at a place no file can be made.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/varnelo-keeps-no-settings"));
 }
 
 TApplication::~TApplication() {

@@ -246,6 +246,18 @@ TEST_F(MainWindowTest, CancelledFileDialogKeepsTheSource) {
   EXPECT_EQ(form_->Label5->Caption(), folder_);
 }
 
+TEST_F(MainWindowTest, FileDialogLeavesNothingInTheConfigurationFolder) {
+  QTemporaryDir config;
+  const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  WhenWindowAppears(ModalOf<QFileDialog>(), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+  Click(form_->Button1);
+  QCoreApplication::processEvents();
+  qputenv("XDG_CONFIG_HOME", before);
+  EXPECT_TRUE(QDir(config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+      << QDir(config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u',').toStdString();
+}
+
 TEST_F(MainWindowTest, NonIntegerCorrectionIsReportedAndTheWindowGoesOn) {
   const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
   Drop({source});
