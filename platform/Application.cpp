@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QSettings>
 #include <QTimer>
 #include <QMessageBox>
@@ -21,10 +24,12 @@ TApplication::TApplication(int& argc, char** argv)
   // settings are pointed at a place no file can be made.
   for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
     QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/varnelo-keeps-no-settings"));
+  UseQtTranslations(QLocale());
 }
 
 TApplication::~TApplication() {
   forms_.clear();  // the forms' widgets go before the QApplication
+  if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
   if (Application == this) Application = nullptr;
 }
 
@@ -41,6 +46,18 @@ int TApplication::Run() {
 
 void TApplication::PostHandler(std::function<void()> handler) {
   QTimer::singleShot(0, app_.get(), [this, handler = std::move(handler)] { Dispatch(handler); });
+}
+
+bool TApplication::UseQtTranslations(const QLocale& locale) {
+  if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
+  qtTranslator_.reset();
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;  // Qt's own English, then
+  qtTranslator_ = std::move(translator);
+  QCoreApplication::installTranslator(qtTranslator_.get());
+  return true;
 }
 
 std::vector<QByteArray> TApplication::Arguments() const {

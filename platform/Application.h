@@ -10,6 +10,8 @@
 #include <vector>
 
 class QApplication;
+class QLocale;
+class QTranslator;
 
 namespace platform {
 
@@ -45,6 +47,11 @@ public:
   // The program's arguments that are not the window system's own, as bytes.
   std::vector<QByteArray> Arguments() const;
 
+  // Makes Qt's own dialogs and buttons speak `locale`'s language where Qt
+  // has a translation for it (the start-up does so for the user's locale);
+  // false when it has none, and Qt's own English is used.
+  bool UseQtTranslations(const QLocale& locale);
+
   // Handles the events waiting in the queue, then returns.
   void ProcessMessages();
 
@@ -70,6 +77,7 @@ private:
   int* argc_;
   char** argv_;
   std::unique_ptr<QApplication> app_;
+  std::unique_ptr<QTranslator> qtTranslator_;
   std::vector<std::unique_ptr<TForm>> forms_;
   QString lastErrorMessage_;
 };

@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config     # the build
   qt6-base-dev qt6-qpa-plugins libgl-dev  # Qt 6 Widgets, its X11 and offscreen platforms
   fonts-noto-cjk                       # Japanese text in the window
+  qt6-translations-l10n                # Qt's own dialogs in the user's language
   libgtest-dev                         # the tests
   e2fsprogs mount util-linux           # the tests' full thin volume: mkfs.ext4, loop mounts
   sox ffmpeg python3-soundfile         # independent readers that check the copies

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QIcon>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -371,6 +372,18 @@ TEST(DesktopEntryTest, PassesTheFileAndValidates) {
   ASSERT_TRUE(validate.waitForFinished(60000));
   EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
   EXPECT_EQ(validate.readAllStandardOutput(), QByteArray());
+}
+
+// Qt's own dialogs (Open, Cancel, Look in...) speak the user's language.
+TEST(QtTranslationsTest, DialogsSpeakTheLocalesLanguage) {
+  if (!platform::Application->UseQtTranslations(QLocale(QLocale::Japanese)))
+    GTEST_SKIP() << "Qt's translations (qt6-translations-l10n) are not installed";
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("開く(&O)"));
+  EXPECT_TRUE(platform::Application->UseQtTranslations(QLocale(QLocale::German)));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Öffnen"));
+  EXPECT_FALSE(platform::Application->UseQtTranslations(QLocale(QLocale::C)));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Open"));
+  platform::Application->UseQtTranslations(QLocale());
 }
 
 TEST_F(MainWindowTest, FailedLoadClearsTheTexts) {
