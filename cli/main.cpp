@@ -455,7 +455,7 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
     plan = wave::PlanCorrection(info, options.correction);
     k = plan->Lengthen ? static_cast<std::int64_t>(plan->K) : -static_cast<std::int64_t>(plan->K);
     output = wave::MakeCorrectedName(folder, file, options.correction);
-    asked = (options.correction >= 0 ? "+" : "") + QByteArray::number(options.correction) + " ms";
+    asked = wave::MillisecondsText(options.correction);
   } else {
     const TChange change = ChangeFor(options.form, info);
     k = change.K;
@@ -466,8 +466,7 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
     if (k != 0) {
       plan = wave::PlanFrames(info, k);
       output = wave::MakeFramesName(folder, file, k);
-      asked = (k > 0 ? "+" : "") + QByteArray::number(static_cast<qlonglong>(k)) +
-              (k == 1 || k == -1 ? " frame" : " frames");
+      asked = wave::FramesText(k);
     }
   }
   if (options.plan) {

@@ -34,9 +34,4 @@ inline std::uint32_t LoadU32(const std::uint8_t* p, TByteOrder order) {
 }
 inline std::uint64_t LoadU64(const std::uint8_t* p, TByteOrder order) { return LoadUnsigned(p, 8, order); }
 
-inline std::uint16_t LoadU16LE(const std::uint8_t* p) { return LoadU16(p, TByteOrder::Little); }
-inline std::uint32_t LoadU32LE(const std::uint8_t* p) { return LoadU32(p, TByteOrder::Little); }
-inline void StoreU16LE(std::uint8_t* p, std::uint16_t v) { StoreUnsigned(p, 2, v, TByteOrder::Little); }
-inline void StoreU32LE(std::uint8_t* p, std::uint32_t v) { StoreUnsigned(p, 4, v, TByteOrder::Little); }
-
 }  // namespace wave

@@ -292,8 +292,6 @@ TCorrectionPlan PlanCounts(const TWaveInfo& source, bool lengthen, std::uint64_t
   return plan;
 }
 
-QByteArray MillisecondsAsked(std::int32_t n) { return (n >= 0 ? "+" : "") + QByteArray::number(n) + " ms"; }
-
 }  // namespace
 
 TCorrectionPlan PlanCorrection(const TWaveInfo& source, std::int32_t n) {
@@ -317,11 +315,16 @@ platform::TPath MakeCorrectedName(const platform::TPath& folder, const platform:
          platform::TPath(QStringLiteral(" (") + platform::Decimal(n) + QStringLiteral("ms).wav"));
 }
 
+QByteArray MillisecondsText(std::int32_t n) { return (n >= 0 ? "+" : "") + QByteArray::number(n) + " ms"; }
+
+QByteArray FramesText(std::int64_t k) {
+  return (k >= 0 ? "+" : "") + QByteArray::number(static_cast<qlonglong>(k)) +
+         (k == 1 || k == -1 ? " frame" : " frames");
+}
+
 platform::TPath MakeFramesName(const platform::TPath& folder, const platform::TPath& sourcePath, std::int64_t k) {
-  const QString count = (k >= 0 ? QStringLiteral("+") : QString()) + platform::Decimal(k);
-  const QString unit = k == 1 || k == -1 ? QStringLiteral(" frame") : QStringLiteral(" frames");
   return folder + platform::RemoveFileExt(platform::ExtractFileName(sourcePath)) +
-         platform::TPath(QStringLiteral(" (") + count + unit + QStringLiteral(").wav"));
+         platform::TPath::FromBytes(" (" + FramesText(k) + ").wav");
 }
 
 namespace {
@@ -648,7 +651,7 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
                         const platform::TPath& outputPath, std::int32_t n,
                         const TProgressCallback& progress, const TBlockCallback& onBlock,
                         const TCopyOptions& options) {
-  WriteCorrectedWave(source, sourcePath, outputPath, PlanCorrection(source, n), MillisecondsAsked(n), progress,
+  WriteCorrectedWave(source, sourcePath, outputPath, PlanCorrection(source, n), MillisecondsText(n), progress,
                      onBlock, options);
 }
 

@@ -45,8 +45,12 @@ TCorrectionPlan PlanFrames(const TWaveInfo& source, std::int64_t k);
 platform::TPath MakeCorrectedName(const platform::TPath& folder, const platform::TPath& sourcePath,
                                   std::int32_t n);
 
-// The same for a change of `k` frames, sign always shown, singular for one:
-// "take1 (+2400 frames).wav", "take1 (-1 frame).wav".
+// A correction as the copy's name and its bext history state it, sign
+// always shown: "+250 ms"; "+2400 frames", "-1 frame".
+QByteArray MillisecondsText(std::int32_t n);
+QByteArray FramesText(std::int64_t k);
+
+// The same for a change of `k` frames: "take1 (+2400 frames).wav".
 platform::TPath MakeFramesName(const platform::TPath& folder, const platform::TPath& sourcePath, std::int64_t k);
 
 // Everything the copy holds before its sample data, in the source's byte

@@ -1,6 +1,8 @@
 #pragma once
-// The canonical 44-byte header of a PCM wave file: what the reader takes from
-// a source, and exactly what the writer puts at the start of every copy.
+// The tags, field offsets and the record of the format fields of a wave
+// file: what the reader takes from a source, and what the writer puts into
+// a copy's header (for plain PCM the canonical 44 bytes: RIFF, WAVE, a
+// 16-byte format chunk and the data chunk's tag and size).
 
 #include <array>
 #include <cstddef>
@@ -29,26 +31,12 @@ inline constexpr std::uint16_t kFormatPcm = 0x0001;
 inline constexpr std::uint16_t kFormatIeeeFloat = 0x0003;
 inline constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
-// Offsets of the header fields in the 44 bytes on disk.
-inline constexpr std::size_t kRiffTagOffset = 0;
-inline constexpr std::size_t kRiffSizeOffset = 4;
-inline constexpr std::size_t kWaveTagOffset = 8;
-inline constexpr std::size_t kFmtTagOffset = 12;
-inline constexpr std::size_t kFmtSizeOffset = 16;
-inline constexpr std::size_t kFormatTagOffset = 20;
-inline constexpr std::size_t kChannelsOffset = 22;
-inline constexpr std::size_t kSampleRateOffset = 24;
-inline constexpr std::size_t kByteRateOffset = 28;
-inline constexpr std::size_t kBlockAlignOffset = 32;
-inline constexpr std::size_t kBitsPerSampleOffset = 34;
-inline constexpr std::size_t kDataTagOffset = 36;
-inline constexpr std::size_t kDataSizeOffset = 40;
-inline constexpr std::size_t kWaveHeaderSize = 44;
 
 // Bytes of a chunk's tag and size, before its body.
 inline constexpr std::size_t kChunkHeaderSize = 8;
 // The form's tag, its size and "WAVE": the bytes before the first chunk.
 inline constexpr std::size_t kFormHeaderSize = 12;
+inline constexpr std::size_t kFormTypeOffset = 8;  // where "WAVE" stands
 // A 32-bit chunk size that stands for "see ds64", or for a size the writer
 // never came back to fill in.
 inline constexpr std::uint32_t kSizeInDs64 = 0xFFFFFFFF;
@@ -80,20 +68,16 @@ inline constexpr std::size_t kDs64TableEntrySize = 12;
 
 // The fact chunk's body: the frame count.
 inline constexpr std::size_t kFactBodySize = 4;
-// The format fields read from a "fmt " chunk: its tag, size and the 16-byte
-// basic format block (format tag through bits per sample).
-inline constexpr std::size_t kFmtChunkReadSize = kChunkHeaderSize + 16;
-// What the RIFF size counts beyond the sample data in the 44-byte layout.
-inline constexpr std::uint32_t kRiffSizeOverhead = kWaveHeaderSize - kChunkHeaderSize;
 // The basic format block's size, as written in every copy.
 inline constexpr std::uint32_t kBasicFmtSize = 16;
 
+// The fields of the canonical header as numbers, in the host's order.
 struct TWaveHeader {
   TTag RiffTag{};               // "RIFF"
   std::uint32_t RiffSize = 0;   // sample data size + 36
   TTag WaveTag{};               // "WAVE"
   TTag FmtTag{};                // "fmt "
-  std::uint32_t FmtSize = 0;    // size of the format block; 16 in every copy written
+  std::uint32_t FmtSize = 0;    // size of the format block; 16 in a plain PCM copy
   std::uint16_t FormatTag = 0;  // coding of the samples (1 for PCM)
   std::uint16_t Channels = 0;   // number of channels
   std::uint32_t SampleRate = 0; // sample frames per second (Hz)
@@ -105,15 +89,5 @@ struct TWaveHeader {
 
   bool operator==(const TWaveHeader&) const = default;
 };
-// The fields fall on their natural alignment, so the record has no padding
-// and its size is the size on disk. Bytes are still moved field by field
-// (EncodeWaveHeader), never by copying the record, so the host's byte order
-// does not matter.
-static_assert(sizeof(TWaveHeader) == kWaveHeaderSize);
-
-using TWaveHeaderBytes = std::array<std::uint8_t, kWaveHeaderSize>;
-
-TWaveHeaderBytes EncodeWaveHeader(const TWaveHeader& header);
-TWaveHeader DecodeWaveHeader(const TWaveHeaderBytes& bytes);
 
 }  // namespace wave

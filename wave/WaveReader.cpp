@@ -14,7 +14,7 @@ using platform::TFileStream;
 
 // Where a file without a RIFF header is searched: "fmt " from its start,
 // "data" from right behind a canonical format chunk.
-constexpr std::int64_t kDataSearchStart = static_cast<std::int64_t>(kDataTagOffset);
+constexpr std::int64_t kDataSearchStart = kFormHeaderSize + kChunkHeaderSize + kBasicFmtSize;
 
 // Bytes read per block by the tag search: small at first, since the tags
 // of most files stand in their first bytes, then doubling up to the large
@@ -269,7 +269,7 @@ TWaveInfo ReadWaveInfo(const platform::TPath& path, const TLoadProgress& progres
   TPieceReader reader(stream, fileSize, progress);
   TWaveInfo info;
 
-  if (const std::uint8_t* form = reader.At(0, kFormHeaderSize); form && TagAt(form + kWaveTagOffset) == kWaveTag) {
+  if (const std::uint8_t* form = reader.At(0, kFormHeaderSize); form && TagAt(form + kFormTypeOffset) == kWaveTag) {
     const TTag id = TagAt(form);
     if (id == kRiffTag) info.Form = TRiffForm::Riff;
     else if (id == kRifxTag) info.Form = TRiffForm::Rifx;
