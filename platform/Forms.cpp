@@ -73,13 +73,10 @@ protected:
   }
 
   void dropEvent(QDropEvent* event) override {
-    TDropFiles drop{LocalFiles(event->mimeData())};
-    if (drop.FileNames.empty()) return;
+    const std::vector<TPath> files = LocalFiles(event->mimeData());
+    if (files.empty()) return;
     event->acceptProposedAction();
-    // The drop lives for the handler's run; DragFinish only marks it done.
-    Application->Dispatch([&] {
-      form_->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(&drop), 0);
-    });
+    if (form_->OnDropFiles) Application->Dispatch([&] { form_->OnDropFiles(files); });
   }
 
 private:
@@ -242,39 +239,14 @@ void TForm::DoCreate() {
   if (OnCreate) OnCreate();
 }
 
-void TForm::SetMessageHandler(UINT msg, std::function<void(TMessage&)> handler) {
-  handlers_[msg] = std::move(handler);
-}
-
-LRESULT TForm::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
-  const auto it = handlers_.find(msg);
-  if (it == handlers_.end()) return 0;
-  TMessage m{msg, wParam, lParam, 0};
-  it->second(m);
-  return m.Result;
-}
-
 QWidget* TForm::Widget() const { return widget_.get(); }
 
 void TForm::SetAcceptFiles(bool accept) { widget_->setAcceptDrops(accept); }
 
 // ---- Drop registration ----------------------------------------------------
 
-void DragAcceptFiles(HWND window, bool accept) {
-  if (auto* form = dynamic_cast<TForm*>(window)) form->SetAcceptFiles(accept);
-}
-
-UINT DragQueryFileCount(HDROP drop) {
-  return drop && !drop->Finished ? static_cast<UINT>(drop->FileNames.size()) : 0;
-}
-
-TPath DragQueryFileW(HDROP drop, UINT index) {
-  if (index >= DragQueryFileCount(drop)) return TPath();
-  return drop->FileNames.at(index);
-}
-
-void DragFinish(HDROP drop) {
-  if (drop) drop->Finished = true;
+void DragAcceptFiles(TForm* form, bool accept) {
+  if (form) form->SetAcceptFiles(accept);
 }
 
 }  // namespace platform

@@ -2,12 +2,11 @@
 // Forms and their controls: a fixed-size window holding labels, buttons, a
 // single-line edit and a status bar, placed by pixel.
 
-#include "platform/Window.h"
+#include "platform/Path.h"
 
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -109,10 +108,12 @@ private:
 
 // A top-level window of fixed size with a single border, a system menu and
 // a minimize box, placed in the centre of the desktop.
-class TForm : public TWindow {
+class TForm {
 public:
   TForm();
-  ~TForm() override;
+  virtual ~TForm();
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
 
   void SetCaption(const QString& caption);
   void SetClientSize(int width, int height);
@@ -129,16 +130,13 @@ public:
   TNotifyEvent OnCreate;
   void DoCreate();
 
-  // Handlers of messages by number.
-  void SetMessageHandler(UINT msg, std::function<void(TMessage&)> handler);
-  LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
-  // The form's window handle.
-  HWND Handle() { return this; }
+  // Files dropped from a file manager on a form that accepts them: their
+  // full local paths, byte for byte as the file manager gave them, in its
+  // order, of any length. Runs through the application's dispatch.
+  std::function<void(const std::vector<TPath>& files)> OnDropFiles;
+  void SetAcceptFiles(bool accept);
 
   QWidget* Widget() const;
-
-  void SetAcceptFiles(bool accept);
 
 private:
   friend class TControl;
@@ -146,7 +144,6 @@ private:
 
   std::unique_ptr<TFormWidget> widget_;
   bool closed_ = false;
-  std::map<UINT, std::function<void(TMessage&)>> handlers_;
   std::vector<TControl*> controls_;  // owned
 };
 

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
-#include "platform/ShellBrowse.h"
+#include "platform/FolderBrowser.h"
+#include "ui/FileFolder.h"
 #include "tests/UiTestSupport.h"
 #include "tests/WaveFixture.h"
 #include "ui/Unit1.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <QFileSystemModel>
 #include <QIcon>
 #include <QLocale>
 #include <QProcess>
@@ -49,8 +52,7 @@ using testing_support::WriteFile;
 class MainWindowTest : public testing::Test {
 protected:
   void SetUp() override {
-    LoadedWave = {};
-    SourcePath = {};
+    LoadedFile = {};
     DestinationFolder = {};
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
@@ -161,8 +163,8 @@ TEST_F(MainWindowTest, TypicalUseThroughTheFileDialog) {
   EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間:1分0秒"));
   EXPECT_EQ(form_->Label3->Caption(), QStringLiteral("WAV属性:stereo/16bit/44100Hz"));
   EXPECT_EQ(form_->Label5->Caption(), folder_);
-  EXPECT_EQ(LoadedWave.FmtTagOffset, 12);
-  EXPECT_EQ(LoadedWave.DataTagOffset, 36);
+  EXPECT_EQ(LoadedFile.Info.FmtTagOffset, 12);
+  EXPECT_EQ(LoadedFile.Info.DataTagOffset, 36);
 
   QTest::keyClicks(form_->Edit1->Widget(), QStringLiteral("250"));
   Click(form_->Button4);
@@ -298,7 +300,7 @@ TEST_F(MainWindowTest, FileThatIsNoWaveLeavesNothingLoaded) {
   ExpectErrorReport(QStringLiteral("「fmt 」"), &shown);
   Drop({text});
   EXPECT_TRUE(shown);
-  EXPECT_EQ(LoadedWave.Header, wave::TWaveHeader{});
+  EXPECT_EQ(LoadedFile.Info.Header, wave::TWaveHeader{});
 
   // A copy now cannot pair the new path with the old file's header.
   SetDestinationFolder(folder_);
@@ -529,19 +531,23 @@ void TypeAndConfirm(QWidget* browser, const QString& text) {
   }, Qt::QueuedConnection);
 }
 
+QTreeView* TreeOf(QWidget* browser) { return qobject_cast<QTreeView*>(Child(browser, "FolderTree")); }
+
+QPushButton* OkOf(QWidget* browser) {
+  for (auto* b : browser->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("OK")) return b;
+  return nullptr;
+}
+
 TEST_F(MainWindowTest, FolderChooserValidatesAndReturnsTheFolder) {
   const QString target = dir_.path();
   bool refused = false;
   WhenWindowAppears(Named(QStringLiteral("BrowseForFolderDialog")), [&](QWidget* browser) {
     auto* title = qobject_cast<QLabel*>(Child(browser, "Title"));
     EXPECT_EQ(title->text(), QStringLiteral("フォルダを選択して下さい。"));
-    EXPECT_EQ(StatusOf(browser), QString()) << "an empty initial path selects nothing";
+    EXPECT_EQ(StatusOf(browser), QString()) << "no destination yet selects nothing";
+    EXPECT_FALSE(OkOf(browser)->isEnabled()) << "nothing to choose";
     EXPECT_TRUE(form_->Widget()->isEnabled()) << "the browser has no owner window";
-
-    // A new selection shows its path in the status line.
-    platform::SendMessageW(dynamic_cast<platform::TWindow*>(browser), platform::BFFM_SETSELECTIONW,
-                           platform::TRUE, platform::TextParam(target));
-    EXPECT_EQ(StatusOf(browser), target);
 
     WhenWindowAppears(ModalOf<QMessageBox>(), [&, browser](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
@@ -561,6 +567,61 @@ TEST_F(MainWindowTest, FolderChooserValidatesAndReturnsTheFolder) {
   Click(form_->Button3);
   EXPECT_TRUE(refused);
   EXPECT_EQ(form_->Label5->Caption(), target + u'/');
+}
+
+TEST_F(MainWindowTest, FolderChooserOpensBesideTheWindowOnTheDestination) {
+  const QString inner = folder_ + QStringLiteral("a/b");
+  ASSERT_TRUE(QDir().mkpath(inner));
+  ASSERT_TRUE(QDir().mkpath(folder_ + QStringLiteral("a/.hidden")));
+  SetDestinationFolder(inner + u'/');
+  bool seen = false;
+  WhenWindowAppears(Named(QStringLiteral("BrowseForFolderDialog")), [&](QWidget* browser) {
+    seen = true;
+    const QRect main = form_->Widget()->frameGeometry();
+    EXPECT_FALSE(browser->frameGeometry().contains(main.topLeft()))
+        << "the main window's title and first controls stay in view";
+    EXPECT_TRUE(form_->Widget()->isEnabled());
+
+    EXPECT_EQ(StatusOf(browser), inner);
+    EXPECT_TRUE(OkOf(browser)->isEnabled());
+    QTreeView* tree = TreeOf(browser);
+    const auto* model = qobject_cast<const QFileSystemModel*>(tree->model());
+    const QModelIndex current = tree->currentIndex();
+    EXPECT_EQ(model->filePath(current), inner);
+    EXPECT_TRUE(tree->isExpanded(current.parent())) << "expanded down to the destination";
+    EXPECT_FALSE(model->data(current, Qt::DecorationRole).value<QIcon>().isNull()) << "a folder icon";
+
+    // Dot-folders are listed only once the typed path names one.
+    const auto names = [&] {
+      QStringList list;
+      const QModelIndex parent = model->index(folder_ + QStringLiteral("a"));
+      for (int row = 0; row < model->rowCount(parent); ++row) list << model->index(row, 0, parent).data().toString();
+      return list;
+    };
+    EXPECT_FALSE(names().contains(QStringLiteral(".hidden")));
+    auto* edit = qobject_cast<QLineEdit*>(Child(browser, "FolderEdit"));
+    edit->setText(folder_ + QStringLiteral("a/.hidden"));
+    QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral(".hidden")), 5000);
+    qobject_cast<QDialog*>(browser)->reject();
+  });
+  Click(form_->Button3);
+  EXPECT_TRUE(seen);
+}
+
+TEST(BrowseCallbackTest, AnswersEachEvent) {
+  struct TRecorder : platform::TFolderBrowser {
+    void SetSelection(const platform::TPath& folder) override { selected.push_back(folder); }
+    void SetStatusText(const QString& text) override { status.push_back(text); }
+    std::vector<platform::TPath> selected;
+    QStringList status;
+  } browser;
+  const platform::TPath initial = platform::TPath::FromBytes("/srv/take\xE9/");
+  EXPECT_FALSE(BrowseCallback(browser, platform::TBrowseInitialized{}, initial));
+  EXPECT_EQ(browser.selected, std::vector<platform::TPath>{initial});
+  EXPECT_FALSE(BrowseCallback(browser, platform::TBrowseSelectionChanged{initial}, initial));
+  EXPECT_FALSE(BrowseCallback(browser, platform::TBrowseSelectionChanged{}, initial));
+  EXPECT_EQ(browser.status, (QStringList{QStringLiteral("/srv/take\\xE9/"), QString()}));
+  EXPECT_TRUE(browser.selected.size() == 1) << "only the start selects";
 }
 
 TEST_F(MainWindowTest, FolderChooserAtTheRootKeepsOneSeparator) {

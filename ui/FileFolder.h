@@ -1,17 +1,18 @@
 #pragma once
 // The destination folder chooser.
 
-#include "platform/ShellBrowse.h"
+#include "platform/FolderBrowser.h"
+#include "platform/Path.h"
 
-#include <QString>
+#include <optional>
 
-// Asks the user for a folder, opening on `initialPath` (nothing selected
-// when it is empty). `result` becomes the picked folder's path; it keeps
-// its value when the user cancels or the chooser cannot be shown.
-void BrowseFolder(const QString& initialPath, QString& result);
+// Asks the user for a folder, opening beside the main window on
+// `initialPath` (expanded down to it; nothing selected when it is empty).
+// Gives the picked folder's path, or nothing when the user cancels.
+std::optional<platform::TPath> BrowseFolder(const platform::TPath& initialPath);
 
 // The browser's callback: selects the initial folder, shows the selected
 // folder's path in the status line, and refuses a typed folder that does
 // not exist with a message, keeping the browser open.
-int BrowseCallback(platform::HWND window, platform::UINT msg, platform::LPARAM lParam,
-                   platform::LPARAM data);
+bool BrowseCallback(platform::TFolderBrowser& browser, const platform::TBrowseEvent& event,
+                    const platform::TPath& initialPath);

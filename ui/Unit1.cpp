@@ -15,8 +15,7 @@ using namespace platform;
 
 TForm1* Form1 = nullptr;
 
-wave::TWaveInfo LoadedWave;
-TPath SourcePath;
+TLoadedFile LoadedFile;
 TPath DestinationFolder;
 
 namespace {
@@ -106,41 +105,39 @@ TForm1::TForm1() {
   for (TLabel* label : {Label1, Label6, Label2, Label3, Label4, Label5, Label10, Label7, Label9})
     label->SendToBack();
   OnCreate = [this] { FormCreate(); };
-  SetMessageHandler(WM_DROPFILES, [this](TMessage& m) { WMDropFiles(m); });
+  OnDropFiles = [this](const std::vector<TPath>& files) { WMDropFiles(files); };
 }
 
-void TForm1::FormCreate() { DragAcceptFiles(Form1->Handle(), true); }
+void TForm1::FormCreate() { DragAcceptFiles(Form1, true); }
 
-void TForm1::WMDropFiles(TMessage& message) {
-  const auto drop = reinterpret_cast<HDROP>(message.WParam);
-  const TPath name = DragQueryFileW(drop, 0);  // further files are ignored
-  DragFinish(drop);
-  OpenFile(name);
+void TForm1::WMDropFiles(const std::vector<TPath>& files) {
+  if (!files.empty()) OpenFile(files.front());
 }
 
 void TForm1::OpenFile(const TPath& name) {
   if (ExtractFileExt(name) == TPath(QStringLiteral(".wav"))) {
     SetSourcePath(name);
-    LoadWaveInfo(SourcePath);
+    LoadWaveInfo(LoadedFile.Path);
   }
-  SetDestinationFolder(ExtractFilePath(SourcePath));
+  SetDestinationFolder(ExtractFilePath(LoadedFile.Path));
 }
 
 void TForm1::Button1Click() {
   OpenDialog1->Filter = QStringLiteral("WAVEファイル(*.wav)|*.wav");
   if (OpenDialog1->Execute()) {
     SetSourcePath(OpenDialog1->FileName);
-    LoadWaveInfo(SourcePath);
+    LoadWaveInfo(LoadedFile.Path);
   }
-  SetDestinationFolder(ExtractFilePath(SourcePath));
+  SetDestinationFolder(ExtractFilePath(LoadedFile.Path));
 }
 
 void TForm1::Button2Click() { MakeCorrectedWave(); }
 
 void TForm1::Button3Click() {
-  QString folder;
-  BrowseFolder(QString(), folder);
-  SetDestinationFolder(IncludeTrailingDelimiter(TPath::FromQt(folder)));
+  // The chooser opens on the current destination. Cancelling it leaves no
+  // destination, which a copy then asks for.
+  const std::optional<TPath> folder = BrowseFolder(DestinationFolder);
+  SetDestinationFolder(folder ? IncludeTrailingDelimiter(*folder) : TPath());
 }
 
 void TForm1::Button4Click() {
@@ -151,7 +148,7 @@ void TForm1::Button4Click() {
 }
 
 void SetSourcePath(const TPath& path) {
-  SourcePath = path;
+  LoadedFile.Path = path;
   Form1->Label6->SetCaption(path.Display());
 }
 
@@ -181,16 +178,16 @@ void LoadWaveInfo(const TPath& path) {
   } catch (...) {
     // Nothing stays loaded, so a later copy cannot pair the path now shown
     // with the previous file's format, and the texts say so too.
-    LoadedWave = wave::TWaveInfo{};
+    LoadedFile.Info = wave::TWaveInfo{};
     Form1->Label2->SetCaption(kPlayingTimeCaption);
     Form1->Label3->SetCaption(kAttributesCaption);
     clearProgress();
     throw;
   }
   clearProgress();
-  LoadedWave = info;
-  const QString playingTime = wave::MakePlayingTimeText(LoadedWave);
-  const QString attributes = wave::MakeAttributeText(LoadedWave.Header);
+  LoadedFile.Info = info;
+  const QString playingTime = wave::MakePlayingTimeText(info);
+  const QString attributes = wave::MakeAttributeText(info.Header);
   Form1->Label2->SetCaption(playingTime);
   Form1->Label3->SetCaption(attributes);
 }
@@ -201,8 +198,8 @@ void MakeCorrectedWave() {
   // wherever the program happened to start.
   if (DestinationFolder.IsEmpty())
     throw Exception(QStringLiteral("保存先フォルダが指定されていません。保存先フォルダを選んでください"));
-  const TPath sourcePath = SourcePath;
-  const TPath outputPath = wave::MakeCorrectedName(DestinationFolder, sourcePath, n);
+  const TLoadedFile source = LoadedFile;
+  const TPath outputPath = wave::MakeCorrectedName(DestinationFolder, source.Path, n);
 
   TStatusBar* status = Form1->StatusBar1;
   // Pending events run between the steps and between the blocks of a long
@@ -210,7 +207,7 @@ void MakeCorrectedWave() {
   // closed meanwhile abandons the copy, which then leaves no file.
   TEventPump letEventsRun;
   wave::WriteCorrectedWave(
-      LoadedWave, sourcePath, outputPath, n,
+      source.Info, source.Path, outputPath, n,
       [&](std::uint64_t, int percent) {
         status->SetPanelText(0, Format(QStringLiteral("処理中 %d%%"), {percent}));
         letEventsRun();

@@ -10,6 +10,7 @@
 #include "wave/WaveReader.h"
 
 #include <cstdint>
+#include <vector>
 
 class TForm1 : public platform::TForm {
 public:
@@ -33,7 +34,8 @@ public:
   platform::TOpenDialog* OpenDialog1;
 
   void FormCreate();
-  void WMDropFiles(platform::TMessage& message);
+  // Files dropped on the window: the first is loaded, the rest ignored.
+  void WMDropFiles(const std::vector<platform::TPath>& files);
   // A file named when the program starts ("Open with"), loaded as a
   // dropped file is.
   void OpenFile(const platform::TPath& name);
@@ -48,14 +50,20 @@ private:
 
 extern TForm1* Form1;
 
-// The file loaded last; empty before the first load and after a load that
-// found no wave file.
-extern wave::TWaveInfo LoadedWave;
+// The source file: its path as bytes (Label6 shows it, readably) and what
+// was loaded from it, which is empty before the first load and after a
+// load that found no wave file.
+struct TLoadedFile {
+  platform::TPath Path;
+  wave::TWaveInfo Info;
+};
+extern TLoadedFile LoadedFile;
 
-// The source path and the destination folder as bytes: Label6 and Label5
-// show them, readably, and are set only together with them.
-extern platform::TPath SourcePath;
+// The destination folder as bytes; Label5 shows it, readably.
 extern platform::TPath DestinationFolder;
+
+// Set the path of the loaded file and the destination folder, always
+// together with the label that shows them.
 void SetSourcePath(const platform::TPath& path);
 void SetDestinationFolder(const platform::TPath& folder);
 
@@ -64,6 +72,6 @@ void SetDestinationFolder(const platform::TPath& folder);
 // StatusBar1.
 void LoadWaveInfo(const platform::TPath& path);
 
-// Writes the copy of the loaded file (Label6) corrected by Edit1's
+// Writes the copy of the loaded file corrected by Edit1's
 // milliseconds into the folder of Label5, showing progress in StatusBar1.
 void MakeCorrectedWave();
