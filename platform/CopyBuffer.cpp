@@ -1,5 +1,6 @@
 #include "platform/CopyBuffer.h"
 
+#include <memory>
 #include <new>
 
 #include <sys/mman.h>
@@ -31,12 +32,20 @@ TCopyBuffer::TCopyBuffer(std::size_t size) : size_(size) {
   const std::size_t reserved = length + kHugePageSize;
   void* p = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t aligned = RoundUp(start, kHugePageSize);
-  if (aligned > start) ::munmap(p, aligned - start);
+  // std::align finds the boundary within the reservation without turning
+  // the pointer into a number.
+  void* aligned = p;
+  std::size_t room = reserved;
+  if (!std::align(kHugePageSize, length, aligned, room)) {
+    ::munmap(p, reserved);
+    throw std::bad_alloc();
+  }
+  auto* const first = static_cast<std::uint8_t*>(p);
+  data_ = static_cast<std::uint8_t*>(aligned);
+  const std::size_t before = static_cast<std::size_t>(data_ - first);
+  if (before > 0) ::munmap(p, before);
   // Past the buffer the reservation always holds some bytes: give them back.
-  ::munmap(reinterpret_cast<void*>(aligned + length), start + reserved - aligned - length);
-  data_ = reinterpret_cast<std::uint8_t*>(aligned);
+  ::munmap(data_ + length, reserved - before - length);
   mapped_ = length;
   // Only advice: where huge pages are off, ordinary pages serve.
   ::madvise(data_, mapped_, MADV_HUGEPAGE);

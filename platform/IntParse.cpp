@@ -20,8 +20,8 @@ int DigitValue(char16_t c, int base) {
 }  // namespace
 
 std::int32_t StrToInt(const QString& text) {
-  const std::u16string_view s(reinterpret_cast<const char16_t*>(text.utf16()),
-                              static_cast<std::size_t>(text.size()));
+  const QStringView view(text);
+  const std::u16string_view s(view.utf16(), static_cast<std::size_t>(view.size()));
   std::size_t i = 0;
   while (i < s.size() && s[i] == u' ') ++i;
 
