@@ -11,7 +11,7 @@ packages=(
   libgtest-dev                         # the tests
   e2fsprogs mount util-linux           # the tests' full thin volume: mkfs.ext4, loop mounts
   sox ffmpeg python3-soundfile         # independent readers that check the copies
-  desktop-file-utils                   # checks the desktop entry
+  desktop-file-utils appstream         # check the desktop entry and the AppStream metainfo
 )
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
