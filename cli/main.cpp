@@ -7,6 +7,7 @@
 #include "platform/IntParse.h"
 #include "platform/Path.h"
 #include "platform/PathParts.h"
+#include "platform/Translate.h"
 #include "wave/CorrectedWave.h"
 #include "wave/CorrectionForms.h"
 #include "wave/Metadata.h"
@@ -14,6 +15,7 @@
 #include "wave/WaveReader.h"
 #include "wave/WaveTexts.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -40,62 +42,69 @@ constexpr std::chrono::milliseconds kProgressInterval{100};
 
 const char kProgram[] = "varnelo-cli";
 
-const char kUsage[] =
-    "使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--] MS FILE...\n"
-    "        varnelo-cli [-o DIR] [--plain] [--plan] FORM FILE...\n"
-    "        varnelo-cli -i FILE...\n"
-    "        varnelo-cli -h | --help | --version\n";
+// The usage lines and the help, in the user's language.
+QString Usage() {
+  return platform::Translate(
+      "Cli",
+      "使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--] MS FILE...\n"
+      "        varnelo-cli [-o DIR] [--plain] [--plan] FORM FILE...\n"
+      "        varnelo-cli -i FILE...\n"
+      "        varnelo-cli -h | --help | --version\n");
+}
 
-const char kHelp[] =
-    "WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを\n"
-    "等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。\n"
-    "元のファイルは変更されず、コピーは「名前 (MSms).wav」として書かれます。\n"
-    "\n"
-    "  MS          補正時間（ミリ秒）。正の数で長く、負の数で短くします。\n"
-    "              10進数のほか、$FA、x1F、0x10 の形の16進数も使えます。\n"
-    "              補正時間として読める語（-250、-$FA など）はオプションでは\n"
-    "              なく補正時間です。\n"
-    "  FILE        元の WAV ファイル。いくつでも指定できます。\n"
-    "\n"
-    "FORM: ミリ秒の代わりに、次のどれか一つで補正を指定します（どれもフレーム数で\n"
-    "正確に決まり、コピーは「名前 (+2400 frames).wav」のように変わったフレーム数で\n"
-    "名付けられます。既に目標の長さのファイルはコピーせず、その旨を表示します）。\n"
-    "  --to DURATION   各ファイルをちょうど DURATION の長さにします。DURATION は\n"
-    "                  [[H:]MM:]SS[.小数]（1:02:03.480、45.5、0:07）か、フレーム数\n"
-    "                  N に f を付けたもの（2877123f、各ファイルのレートで）。\n"
-    "  --like OTHER    別の WAV ファイル OTHER と同じ秒数にします。\n"
-    "  --frames K      ちょうど K フレーム（符号付き）変えます。\n"
-    "  --ratio R       長さを R 倍にします。R は 1.001、1001/1000、24/23.976 の形。\n"
-    "  --ppm P         長さを 1 + P/1000000 倍にします（正で長く）。\n"
-    "  --sync A=B,C=D  音声の時刻 A を B に、C を D に合わせる比率で補正します\n"
-    "                  （時刻は --to と同じ形）。コピーは元と同じ位置から始まる\n"
-    "                  ので、A に残るずれ（B - A×比率）を標準エラーに出します。\n"
-    "  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。\n"
-    "  -o DIR      コピーを書くフォルダ（既にあるもの）。省略すると元の\n"
-    "              ファイルと同じフォルダに書きます。\n"
-    "  --plain     ヘッダーとサンプルデータだけのコピーを書きます（タイムコード、\n"
-    "              マーカー、タグなどのチャンクを引き継ぎません）。\n"
-    "  -i          コピーは作らず、各 FILE の演奏時間と属性、チャンクの一覧\n"
-    "              （ID とバイト数）を表示します。\n"
-    "  --          これより後の語をオプションとして扱いません。\n"
-    "  -h, --help  この説明を表示します。\n"
-    "  --version   バージョンを表示します。\n"
-    "\n"
-    "成功したファイルごとに、書いたコピーのパスを標準出力に1行で出します。\n"
-    "失敗したファイルは「varnelo-cli: FILE: 理由」を標準エラーに出して次へ進みます。\n"
-    "終了コード: 0 すべて成功、1 失敗したファイルあり、2 使い方の誤り。\n"
-    "\n"
-    "例:\n"
-    "  varnelo-cli --to 1:02:03.480 take1.wav  映像と同じ 1 時間 2 分 3.480 秒にする\n"
-    "  varnelo-cli --like picture.wav take1.wav  picture.wav と同じ長さにする\n"
-    "  varnelo-cli --ppm 38 take1.wav          38 ppm の時計のずれを直す\n"
-    "  varnelo-cli --ratio 24000/23976 take1.wav  長さを 24000/23976 倍にする（フレームレートの違い）\n"
-    "  varnelo-cli --plan --to 1:02:03.480 *.wav  書かずに計画だけを JSON で見る\n"
-    "  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  2 点で合わせる\n"
-    "  varnelo-cli --frames -1 take1.wav       1 フレームだけ短くする\n"
-    "  varnelo-cli -250 take1.wav take2.wav   take1 (-250ms).wav などを書く\n"
-    "  varnelo-cli -o /srv/out +100 take1.wav  /srv/out/take1 (100ms).wav を書く\n"
-    "  varnelo-cli -i take1.wav                演奏時間と属性を表示する\n";
+QString Help() {
+  return platform::Translate(
+      "Cli",
+      "WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを\n"
+      "等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。\n"
+      "元のファイルは変更されず、コピーは「名前 (MSms).wav」として書かれます。\n"
+      "\n"
+      "  MS          補正時間（ミリ秒）。正の数で長く、負の数で短くします。\n"
+      "              10進数のほか、$FA、x1F、0x10 の形の16進数も使えます。\n"
+      "              補正時間として読める語（-250、-$FA など）はオプションでは\n"
+      "              なく補正時間です。\n"
+      "  FILE        元の WAV ファイル。いくつでも指定できます。\n"
+      "\n"
+      "FORM: ミリ秒の代わりに、次のどれか一つで補正を指定します（どれもフレーム数で\n"
+      "正確に決まり、コピーは「名前 (+2400 frames).wav」のように変わったフレーム数で\n"
+      "名付けられます。既に目標の長さのファイルはコピーせず、その旨を表示します）。\n"
+      "  --to DURATION   各ファイルをちょうど DURATION の長さにします。DURATION は\n"
+      "                  [[H:]MM:]SS[.小数]（1:02:03.480、45.5、0:07）か、フレーム数\n"
+      "                  N に f を付けたもの（2877123f、各ファイルのレートで）。\n"
+      "  --like OTHER    別の WAV ファイル OTHER と同じ秒数にします。\n"
+      "  --frames K      ちょうど K フレーム（符号付き）変えます。\n"
+      "  --ratio R       長さを R 倍にします。R は 1.001、1001/1000、24/23.976 の形。\n"
+      "  --ppm P         長さを 1 + P/1000000 倍にします（正で長く）。\n"
+      "  --sync A=B,C=D  音声の時刻 A を B に、C を D に合わせる比率で補正します\n"
+      "                  （時刻は --to と同じ形）。コピーは元と同じ位置から始まる\n"
+      "                  ので、A に残るずれ（B - A×比率）を標準エラーに出します。\n"
+      "  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。\n"
+      "  -o DIR      コピーを書くフォルダ（既にあるもの）。省略すると元の\n"
+      "              ファイルと同じフォルダに書きます。\n"
+      "  --plain     ヘッダーとサンプルデータだけのコピーを書きます（タイムコード、\n"
+      "              マーカー、タグなどのチャンクを引き継ぎません）。\n"
+      "  -i          コピーは作らず、各 FILE の演奏時間と属性、チャンクの一覧\n"
+      "              （ID とバイト数）を表示します。\n"
+      "  --          これより後の語をオプションとして扱いません。\n"
+      "  -h, --help  この説明を表示します。\n"
+      "  --version   バージョンを表示します。\n"
+      "\n"
+      "成功したファイルごとに、書いたコピーのパスを標準出力に1行で出します。\n"
+      "失敗したファイルは「varnelo-cli: FILE: 理由」を標準エラーに出して次へ進みます。\n"
+      "終了コード: 0 すべて成功、1 失敗したファイルあり、2 使い方の誤り。\n"
+      "\n"
+      "例:\n"
+      "  varnelo-cli --to 1:02:03.480 take1.wav  映像と同じ 1 時間 2 分 3.480 秒にする\n"
+      "  varnelo-cli --like picture.wav take1.wav  picture.wav と同じ長さにする\n"
+      "  varnelo-cli --ppm 38 take1.wav          38 ppm の時計のずれを直す\n"
+      "  varnelo-cli --ratio 24000/23976 take1.wav  長さを 24000/23976 倍にする（フレームレートの違い）\n"
+      "  varnelo-cli --plan --to 1:02:03.480 *.wav  書かずに計画だけを JSON で見る\n"
+      "  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  2 点で合わせる\n"
+      "  varnelo-cli --frames -1 take1.wav       1 フレームだけ短くする\n"
+      "  varnelo-cli -250 take1.wav take2.wav   take1 (-250ms).wav などを書く\n"
+      "  varnelo-cli -o /srv/out +100 take1.wav  /srv/out/take1 (100ms).wav を書く\n"
+      "  varnelo-cli -i take1.wav                演奏時間と属性を表示する\n");
+}
 
 volatile std::sig_atomic_t interruptedBy = 0;
 
@@ -131,7 +140,7 @@ platform::TPath PathArg(const char* word) { return platform::TPath::FromBytes(QB
 
 [[noreturn]] void UsageError(const QString& message) {
   Print(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), message));
-  std::fputs(kUsage, stderr);
+  Print(stderr, Usage());
   std::exit(kExitUsage);
 }
 
@@ -168,19 +177,22 @@ bool IsCorrection(const QString& word) {
   }
 }
 
+[[noreturn]] void RaiseNotSyncPoints(const QString& text) {
+  throw platform::EConvertError(text, platform::Translate("Cli", "「%1」は A=B,C=D の形ではありません").arg(text));
+}
+
 // The sync points "A=B,C=D".
 std::array<wave::TTimeValue, 4> ParseSync(const QString& text) {
   const QStringList pairs = text.split(u',');
-  if (pairs.size() != 2) throw platform::EConvertError(QStringLiteral("「%1」は A=B,C=D の形ではありません").arg(text));
+  if (pairs.size() != 2) RaiseNotSyncPoints(text);
   std::array<wave::TTimeValue, 4> points{};
   for (int p = 0; p < 2; ++p) {
     const QStringList times = pairs[p].split(u'=');
-    if (times.size() != 2) throw platform::EConvertError(QStringLiteral("「%1」は A=B,C=D の形ではありません").arg(text));
+    if (times.size() != 2) RaiseNotSyncPoints(text);
     points[2 * p] = wave::ParseTime(times[0]);
     points[2 * p + 1] = wave::ParseTime(times[1]);
   }
-  if (points[0] == points[2] || points[1] == points[3])
-    throw platform::ERangeError(QStringLiteral("同期点の時刻が同じです（A = C または B = D）"));
+  if (points[0] == points[2] || points[1] == points[3]) wave::RaiseSyncTimesEqual();
   return points;
 }
 
@@ -192,7 +204,7 @@ void SetForm(TOptions& options, const QString& name, const QByteArray& raw) {
       {QStringLiteral("--like"), TFormKind::Like},     {QStringLiteral("--ratio"), TFormKind::Ratio},
       {QStringLiteral("--ppm"), TFormKind::Ppm},       {QStringLiteral("--sync"), TFormKind::Sync}};
   if (options.form.Kind != TFormKind::Milliseconds)
-    UsageError(QStringLiteral("補正の指定は一つだけです（「%1」）").arg(name));
+    UsageError(platform::Translate("Cli", "補正の指定は一つだけです（「%1」）").arg(name));
   TForm& form = options.form;
   form.Kind = kinds.at(name);
   try {
@@ -206,7 +218,7 @@ void SetForm(TOptions& options, const QString& name, const QByteArray& raw) {
         const wave::TWaveInfo other = wave::ReadWaveInfo(platform::TPath::FromBytes(raw));
         form.LikeFrames = wave::PlayingFrames(other);
         form.LikeRate = other.Header.SampleRate;
-        if (form.LikeRate == 0) throw platform::EDivByZero(QStringLiteral("サンプリング周波数が 0 Hz です"));
+        if (form.LikeRate == 0) throw platform::EDivByZero(wave::ZeroSampleRateText());
         break;
       }
       case TFormKind::Milliseconds: break;
@@ -231,7 +243,7 @@ TOptions ParseArguments(int argc, char** argv) {
     const qsizetype equals = word.startsWith(QStringLiteral("--")) ? word.indexOf(u'=') : -1;
     const QString name = equals < 0 ? word : word.left(equals);
     if (IsFormOption(name)) {
-      if (equals < 0 && ++i >= argc) UsageError(QStringLiteral("%1 には値を指定してください").arg(name));
+      if (equals < 0 && ++i >= argc) UsageError(platform::Translate("Cli", "%1 には値を指定してください").arg(name));
       // The value keeps its bytes: --like names a file.
       SetForm(options, name, equals < 0 ? QByteArray(argv[i]) : QByteArray(argv[i]).mid(equals + 1));
       continue;
@@ -242,9 +254,7 @@ TOptions ParseArguments(int argc, char** argv) {
     }
     if (!word.startsWith(u'-') || word.size() == 1 || IsCorrection(word)) break;
     if (word == QStringLiteral("-h") || word == QStringLiteral("--help")) {
-      std::fputs(kUsage, stdout);
-      std::fputs("\n", stdout);
-      std::fputs(kHelp, stdout);
+      Print(stdout, Usage() + u'\n' + Help());
       std::exit(kExitOk);
     }
     if (word == QStringLiteral("--version")) {
@@ -258,19 +268,19 @@ TOptions ParseArguments(int argc, char** argv) {
     } else if (word == QStringLiteral("--plan")) {
       options.plan = true;
     } else if (word == QStringLiteral("-o")) {
-      if (++i >= argc) UsageError(QStringLiteral("-o にはフォルダを指定してください"));
+      if (++i >= argc) UsageError(platform::Translate("Cli", "-o にはフォルダを指定してください"));
       options.outputDir = PathArg(argv[i]);
     } else {
-      UsageError(QStringLiteral("不明なオプション「%1」").arg(word));
+      UsageError(platform::Translate("Cli", "不明なオプション「%1」").arg(word));
     }
   }
 
   if (options.info && options.outputDir)
-    UsageError(QStringLiteral("-i と -o は同時に使えません"));
+    UsageError(platform::Translate("Cli", "-i と -o は同時に使えません"));
   if (options.info && (options.plain || options.plan || options.form.Kind != TFormKind::Milliseconds))
-    UsageError(QStringLiteral("-i は補正の指定や --plain、--plan と同時に使えません"));
+    UsageError(platform::Translate("Cli", "-i は補正の指定や --plain、--plan と同時に使えません"));
   if (!options.info && options.form.Kind == TFormKind::Milliseconds) {
-    if (i >= argc) UsageError(QStringLiteral("補正時間 MS を指定してください"));
+    if (i >= argc) UsageError(platform::Translate("Cli", "補正時間 MS を指定してください"));
     try {
       options.correction = platform::StrToInt(Arg(argv[i++]));
     } catch (const platform::EConvertError& e) {
@@ -278,11 +288,11 @@ TOptions ParseArguments(int argc, char** argv) {
     }
   }
   for (; i < argc; ++i) options.files.push_back(PathArg(argv[i]));
-  if (options.files.empty()) UsageError(QStringLiteral("WAV ファイルを指定してください"));
+  if (options.files.empty()) UsageError(platform::Translate("Cli", "WAV ファイルを指定してください"));
 
   if (options.outputDir) {
     if (!platform::IsFolder(*options.outputDir))
-      UsageError(QStringLiteral("出力先フォルダ「%1」がありません").arg(options.outputDir->Display()));
+      UsageError(platform::Translate("Cli", "出力先フォルダ「%1」がありません").arg(options.outputDir->Display()));
     *options.outputDir = platform::IncludeTrailingDelimiter(*options.outputDir);
   }
   return options;
@@ -327,7 +337,7 @@ wave::TWaveInfo Load(const platform::TPath& file, TProgressLine& progress) {
   return wave::ReadWaveInfo(file, [&progress](std::int64_t done, std::int64_t total) {
     CheckInterrupt();
     progress.Update(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total),
-                    QStringLiteral("読み込み中"));
+                    platform::Translate("Cli", "読み込み中"));
   });
 }
 
@@ -341,7 +351,7 @@ void ShowInfo(const platform::TPath& file) {
   const QString attributes = wave::MakeAttributeText(info.Header);
   QString chunks;
   for (const wave::TChunkInfo& c : info.Chunks) {
-    chunks += chunks.isEmpty() ? QStringLiteral("チャンク:") : QStringLiteral(",");
+    chunks += chunks.isEmpty() ? platform::Translate("Cli", "チャンク:") : QStringLiteral(",");
     chunks += QStringLiteral(" %1 %2")
                   .arg(QString::fromLatin1(reinterpret_cast<const char*>(c.Id.data()), 4))
                   .arg(static_cast<qulonglong>(c.Size));
@@ -377,7 +387,7 @@ TChange ChangeFor(const TForm& form, const wave::TWaveInfo& info) {
   const std::uint64_t frames = wave::PlayingFrames(info);
   const std::uint32_t rate = info.Header.SampleRate;
   if (rate == 0 && form.Kind != TFormKind::Frames)
-    throw platform::EDivByZero(QStringLiteral("サンプリング周波数が 0 Hz です"));
+    throw platform::EDivByZero(wave::ZeroSampleRateText());
   TChange change;
   wave::TRational::TWide k = 0;
   switch (form.Kind) {
@@ -398,7 +408,7 @@ TChange ChangeFor(const TForm& form, const wave::TWaveInfo& info) {
     case TFormKind::Milliseconds: break;
   }
   if (k > std::numeric_limits<std::int64_t>::max() || k < -std::numeric_limits<std::int64_t>::max())
-    throw platform::ERangeError(QStringLiteral("補正のフレーム数が 64 ビットの範囲を超えています"));
+    throw platform::ERangeError(platform::Translate("Cli", "補正のフレーム数が 64 ビットの範囲を超えています"));
   change.K = static_cast<std::int64_t>(k);
   return change;
 }
@@ -461,6 +471,7 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
     k = change.K;
     offset = change.OffsetSeconds;
     if (offset)
+      // One form in every language: scripts read this line.
       Print(stderr, QStringLiteral("%1: %2: offset at A: %3 s\n")
                         .arg(QLatin1String(kProgram), file.Display(), wave::SignedDecimal(*offset, 6)));
     if (k != 0) {
@@ -474,15 +485,15 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
     return;
   }
   if (!output) {
-    Print(stderr, QStringLiteral("%1: %2: 既に目標の長さです。コピーは作りません\n")
+    Print(stderr, platform::Translate("Cli", "%1: %2: 既に目標の長さです。コピーは作りません\n")
                       .arg(QLatin1String(kProgram), file.Display()));
     return;
   }
   if (const auto id = platform::FileIdOf(*output)) {
     if (const auto earlier = written.find(*id); earlier != written.end())
-      throw platform::EFCreateError(
-          output->Display(),
-          QStringLiteral("この実行で「%1」から書いたコピーと同じ名前です").arg(earlier->second.Display()));
+      throw platform::EFCreateError(*output, platform::TFileReason::Described(
+                                                 platform::Translate("Cli", "この実行で「%1」から書いたコピーと同じ名前です").arg(
+                                                     earlier->second.Display())));
   }
   wave::WriteCorrectedWave(
       info, file, *output, *plan, asked, {},
@@ -499,6 +510,7 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::UseLanguage(platform::LanguageFor(QLocale::system().uiLanguages()));
   const TOptions options = ParseArguments(argc, argv);
   InstallInterruptHandlers();
 
@@ -511,7 +523,7 @@ int main(int argc, char** argv) {
       if (options.info) ShowInfo(file);
       else Correct(file, options, written);
     } catch (const TInterrupted&) {
-      Print(stderr, QStringLiteral("%1: %2: 中断されました\n").arg(QLatin1String(kProgram), shown));
+      Print(stderr, platform::Translate("Cli", "%1: %2: 中断されました\n").arg(QLatin1String(kProgram), shown));
       break;
     } catch (const platform::Exception& e) {
       Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), shown, e.Message()));

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Forms.h"
+#include "platform/Translate.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -24,6 +25,7 @@ TApplication::TApplication(int& argc, char** argv)
   // settings are pointed at a place no file can be made.
   for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
     QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/varnelo-keeps-no-settings"));
+  UseLanguage(LanguageFor(QLocale().uiLanguages()));
   UseQtTranslations(QLocale());
 }
 
@@ -81,7 +83,7 @@ void TApplication::Dispatch(const std::function<void()>& handler) noexcept {
     } catch (const std::exception& e) {
       ShowException(e);
     } catch (...) {
-      ShowException(Exception(QStringLiteral("不明なエラーが発生しました")));
+      ShowException(Exception(Translate("Application", "不明なエラーが発生しました")));
     }
   } catch (...) {
     // Even the report failed (out of memory); the event loop must go on.

@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Translate.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -39,12 +41,12 @@ bool TOpenDialog::Execute() {
 
 void MessageDlg(const QString& text, TMsgDlgType type) {
   QMessageBox::Icon icon = QMessageBox::Information;
-  QString title = QStringLiteral("情報");
+  QString title = Translate("Dialogs", "情報");
   switch (type) {
-    case TMsgDlgType::Warning: icon = QMessageBox::Warning; title = QStringLiteral("警告"); break;
-    case TMsgDlgType::Error: icon = QMessageBox::Critical; title = QStringLiteral("エラー"); break;
+    case TMsgDlgType::Warning: icon = QMessageBox::Warning; title = Translate("Dialogs", "警告"); break;
+    case TMsgDlgType::Error: icon = QMessageBox::Critical; title = Translate("Dialogs", "エラー"); break;
     case TMsgDlgType::Information: break;
-    case TMsgDlgType::Confirmation: icon = QMessageBox::Question; title = QStringLiteral("確認"); break;
+    case TMsgDlgType::Confirmation: icon = QMessageBox::Question; title = Translate("Dialogs", "確認"); break;
   }
   QMessageBox box(icon, title, text, QMessageBox::Ok);
   box.exec();

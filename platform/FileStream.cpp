@@ -33,17 +33,12 @@ constexpr int kTemporaryAttempts = 100;
 
 std::atomic<bool> forceNamedTemporaries{false};
 
-QString ShortReadReason(std::int64_t count, std::int64_t got) {
-  return QStringLiteral("ファイルが途中で終わっています（%1 バイト中 %2 バイトしか読めません）").arg(count).arg(got);
-}
-
-QString NotRegularReason(mode_t mode) {
-  const char* what = S_ISDIR(mode)   ? "フォルダ"
-                     : S_ISFIFO(mode) ? "名前付きパイプ"
-                     : S_ISSOCK(mode) ? "ソケット"
-                     : S_ISCHR(mode) || S_ISBLK(mode) ? "デバイス"
-                                                      : "特殊なファイル";
-  return QStringLiteral("通常のファイルではありません（%1）").arg(QString::fromUtf8(what));
+TFileType TypeOf(mode_t mode) {
+  if (S_ISDIR(mode)) return TFileType::Folder;
+  if (S_ISFIFO(mode)) return TFileType::Pipe;
+  if (S_ISSOCK(mode)) return TFileType::Socket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return TFileType::Device;
+  return TFileType::Other;
 }
 
 // `name` cut to at most `limit` bytes, never inside a UTF-8 sequence.
@@ -55,8 +50,6 @@ QByteArray CutName(const QByteArray& name, qsizetype limit) {
 }
 
 }  // namespace
-
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 std::optional<TFileId> FileIdOf(const TPath& path) {
   struct stat st {};
@@ -99,13 +92,13 @@ void TFileStream::Discard() noexcept {
 void TFileStream::OpenForReading() {
   // Without O_NONBLOCK, opening a pipe would wait for a writer, for ever.
   fd_ = ::open(path_.CStr(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) throw EFOpenError(path_.Display(), SystemReason(errno));
+  if (fd_ < 0) throw EFOpenError(path_, TFileReason::System(errno));
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw EFOpenError(path_.Display(), SystemReason(errno));
-  if (!S_ISREG(st.st_mode)) throw EFOpenError(path_.Display(), NotRegularReason(st.st_mode));
+  if (::fstat(fd_, &st) != 0) throw EFOpenError(path_, TFileReason::System(errno));
+  if (!S_ISREG(st.st_mode)) throw EFOpenError(path_, TFileReason::NotRegular(TypeOf(st.st_mode)));
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    throw EFOpenError(path_.Display(), SystemReason(errno));
+    throw EFOpenError(path_, TFileReason::System(errno));
 }
 
 void TFileStream::CreateTemporary() {
@@ -114,14 +107,14 @@ void TFileStream::CreateTemporary() {
   const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : bytes.left(slash);
   name_ = bytes.mid(slash + 1);
   if (name_.isEmpty() || name_ == "." || name_ == "..")
-    throw EFCreateError(path_.Display(), SystemReason(EISDIR));
+    throw EFCreateError(path_, TFileReason::System(EISDIR));
   folderFd_ = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd_ < 0) throw EFCreateError(path_.Display(), SystemReason(errno));
+  if (folderFd_ < 0) throw EFCreateError(path_, TFileReason::System(errno));
   // Refused before anything is copied: a name the folder cannot hold would
   // otherwise fail only at the very end.
   const long nameMax = ::fpathconf(folderFd_, _PC_NAME_MAX);
   if (name_.size() > (nameMax > 0 ? nameMax : NAME_MAX))
-    throw EFCreateError(path_.Display(), SystemReason(ENAMETOOLONG));
+    throw EFCreateError(path_, TFileReason::System(ENAMETOOLONG));
   CheckFinalName();
 
   if (!forceNamedTemporaries) {
@@ -129,7 +122,7 @@ void TFileStream::CreateTemporary() {
     if (fd_ >= 0) return;
     // Only a file system without unnamed files falls back to a named one.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-      throw EFCreateError(path_.Display(), SystemReason(errno));
+      throw EFCreateError(path_, TFileReason::System(errno));
   }
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     const QByteArray name = NewTemporaryName();
@@ -138,9 +131,9 @@ void TFileStream::CreateTemporary() {
       temporaryName_ = name;
       return;
     }
-    if (errno != EEXIST) throw EFCreateError(path_.Display(), SystemReason(errno));
+    if (errno != EEXIST) throw EFCreateError(path_, TFileReason::System(errno));
   }
-  throw EFCreateError(path_.Display(), SystemReason(EEXIST));
+  throw EFCreateError(path_, TFileReason::System(EEXIST));
 }
 
 QByteArray TFileStream::NewTemporaryName() const {
@@ -159,20 +152,19 @@ void TFileStream::CheckFinalName() const {
   struct stat st {};
   if (::fstatat(folderFd_, name_.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return;
-    throw EFCreateError(path_.Display(), SystemReason(errno));
+    throw EFCreateError(path_, TFileReason::System(errno));
   }
   if (S_ISLNK(st.st_mode))
-    throw EFCreateError(path_.Display(),
-                        QStringLiteral("シンボリックリンクです。リンクもリンク先も書き換えません"));
-  if (S_ISDIR(st.st_mode)) throw EFCreateError(path_.Display(), SystemReason(EISDIR));
+    throw EFCreateError(path_, TFileReason::Of(TFileReason::TKind::SymbolicLink));
+  if (S_ISDIR(st.st_mode)) throw EFCreateError(path_, TFileReason::System(EISDIR));
   if (keep_ && TFileId{st.st_dev, st.st_ino} == *keep_)
-    throw EFCreateError(path_.Display(), QStringLiteral("元のファイルそのものです。元のファイルは書き換えません"));
+    throw EFCreateError(path_, TFileReason::Of(TFileReason::TKind::SourceItself));
 }
 
 std::int64_t TFileStream::Size() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
-    if (mode_ == Mode::OpenRead) throw EReadError(path_.Display(), SystemReason(errno));
+    if (mode_ == Mode::OpenRead) throw EReadError(path_, TFileReason::System(errno));
     RaiseWriteError(errno);
   }
   return st.st_size;
@@ -180,17 +172,17 @@ std::int64_t TFileStream::Size() const {
 
 TFileId TFileStream::Id() const {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw EReadError(path_.Display(), SystemReason(errno));
+  if (::fstat(fd_, &st) != 0) throw EReadError(path_, TFileReason::System(errno));
   return {st.st_dev, st.st_ino};
 }
 
 void TFileStream::RaiseWriteError(int error) const {
-  throw EWriteError(path_.Display(), SystemReason(error));
+  throw EWriteError(path_, TFileReason::System(error));
 }
 
 void TFileStream::Seek(std::int64_t offset) {
   if (::lseek(fd_, offset, SEEK_SET) < 0) {
-    if (mode_ == Mode::OpenRead) throw EReadError(path_.Display(), SystemReason(errno));
+    if (mode_ == Mode::OpenRead) throw EReadError(path_, TFileReason::System(errno));
     RaiseWriteError(errno);
   }
 }
@@ -201,7 +193,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
   while (done < count) {
     const ssize_t n = ::read(fd_, out + done, static_cast<std::size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EReadError(path_.Display(), SystemReason(errno));
+    if (n < 0) throw EReadError(path_, TFileReason::System(errno));
     if (n == 0) break;
     done += n;
   }
@@ -211,7 +203,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
 void TFileStream::ReadBuffer(void* buffer, std::int64_t count) {
   const std::int64_t got = Read(buffer, count);
   if (got != count)
-    throw EReadError(path_.Display(), ShortReadReason(count, got));
+    throw EReadError(path_, TFileReason::EndedEarly(count, got));
 }
 
 void TFileStream::Write(const void* buffer, std::int64_t count) {
@@ -256,7 +248,7 @@ bool TFileStream::CopyFrom(const TFileStream& source, std::int64_t offset, std::
       return false;
     if (n < 0) RaiseWriteError(errno);
     if (n == 0)
-      throw EReadError(source.path_.Display(), ShortReadReason(count, done));
+      throw EReadError(source.path_, TFileReason::EndedEarly(count, done));
     done += n;
     written_ += n;
   }
@@ -300,7 +292,7 @@ void TFileStream::Commit() {
   fd_ = -1;
   if (::close(fd) != 0) RaiseWriteError(errno);
   if (::renameat(folderFd_, temporaryName_.constData(), folderFd_, name_.constData()) != 0)
-    throw EFCreateError(path_.Display(), SystemReason(errno));
+    throw EFCreateError(path_, TFileReason::System(errno));
   temporaryName_.clear();
   // The new name itself reaches the device with the folder. The data is
   // already there, so a crash before this leaves the earlier state, never a

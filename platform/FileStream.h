@@ -33,9 +33,6 @@ std::optional<TFileId> FileIdOf(const TPath& path);
 // Whether `path` names a folder (following links, as opening would).
 bool IsFolder(const TPath& path);
 
-// The system's text for an error number.
-QString SystemReason(int error);
-
 // A file opened for reading, or created for writing, with 64-bit positions.
 //
 // OpenRead takes regular files only: a folder, a device, a pipe or a socket

@@ -1,6 +1,7 @@
 #include "platform/FolderBrowser.h"
 
 #include "platform/Forms.h"
+#include "platform/Translate.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -41,7 +42,7 @@ class TBrowseDialog : public QDialog, public TFolderBrowser {
 public:
   explicit TBrowseDialog(const TBrowseRequest& request) : request_(request) {
     setObjectName(QStringLiteral("BrowseForFolderDialog"));
-    setWindowTitle(QStringLiteral("フォルダの参照"));
+    setWindowTitle(Translate("FolderBrowser", "フォルダの参照"));
     setWindowModality(Qt::NonModal);
     resize(360, 420);
 
@@ -81,7 +82,7 @@ public:
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
     ok_->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Translate("FolderBrowser", "キャンセル"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { TryAccept(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -14,7 +14,7 @@ int DigitValue(char16_t c, int base) {
 }
 
 [[noreturn]] void RaiseNotInteger(const QString& text) {
-  throw EConvertError(QStringLiteral("「%1」は有効な整数ではありません").arg(text));
+  throw EConvertError(text);
 }
 
 }  // namespace

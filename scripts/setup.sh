@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev  # Qt 6 Widgets, its X11 and offscreen platforms
   fonts-noto-cjk                       # Japanese text in the window
   qt6-translations-l10n                # Qt's own dialogs in the user's language
+  qt6-l10n-tools qt6-tools-dev         # lrelease builds the English texts; lupdate checks them
   libgtest-dev                         # the tests
   e2fsprogs mount util-linux           # the tests' full thin volume: mkfs.ext4, loop mounts
   sox ffmpeg python3-soundfile         # independent readers that check the copies

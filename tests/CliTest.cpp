@@ -26,6 +26,10 @@
 
 namespace {
 
+// varnelo-cli speaks the user's language. These tests read its texts in
+// Japanese, the language they are written in, unless a test sets another.
+const bool kCliInJapanese = qputenv("LANGUAGE", "ja");
+
 using testing_support::Bytes;
 using testing_support::ListFiles;
 using testing_support::NumberedFrames;
@@ -144,6 +148,37 @@ TEST_F(CliTest, CorrectsEveryFileLikeTheCore) {
   EXPECT_EQ(r.err, QString()) << "no progress display when stderr is not a terminal";
   EXPECT_EQ(ReadFile(Path(QStringLiteral("a (100ms).wav"))), CoreCopy(a, 100));
   EXPECT_EQ(ReadFile(Path(QStringLiteral("b.take (100ms).wav"))), CoreCopy(b, 100));
+}
+
+TEST_F(CliTest, SpeaksTheUsersLanguage) {
+  const QString source = MakeWave(QStringLiteral("a.wav"), 100);
+  const struct {
+    const char* language;  // LANGUAGE; empty: unset
+    const char* lang;      // LANG
+    const char16_t* said;
+  } cases[] = {
+      {"ja", "C.UTF-8", u"補正 1000 ミリ秒（44000 フレーム）は元のデータの長さ（100 フレーム）を超えています"},
+      {"", "ja_JP.UTF-8", u"補正 1000 ミリ秒（44000 フレーム）は元のデータの長さ（100 フレーム）を超えています"},
+      {"fr:ja", "C.UTF-8", u"補正 1000 ミリ秒（44000 フレーム）は元のデータの長さ（100 フレーム）を超えています"},
+      {"", "C.UTF-8", u"The correction of 1000 ms (44000 frames) is longer than the source data (100 frames)"},
+      {"en", "ja_JP.UTF-8", u"The correction of 1000 ms (44000 frames) is longer than the source data (100 frames)"},
+  };
+  for (const auto& c : cases) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LC_MESSAGES"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    if (*c.language) env.insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(c.language));
+    env.insert(QStringLiteral("LANG"), QString::fromLatin1(c.lang));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VARNELO_CLI), {QStringLiteral("1000"), source});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const TRun r = Finish(p);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("varnelo-cli: %1: %2\n").arg(source, QString::fromUtf16(c.said)))
+        << c.language << " " << c.lang;
+  }
 }
 
 TEST_F(CliTest, NegativeCorrectionNeedsNoDoubleDash) {

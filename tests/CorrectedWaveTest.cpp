@@ -172,13 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoFileLoaded", wave::TWaveInfo{}, 250, Raises<platform::EDivByZero>()},
         RefusalCase{"RateBelow1000Hz", LoadedPcm(999, 1, 1000), 250, Raises<platform::EDivByZero>()},
         RefusalCase{"ZeroBlockAlign", LoadedPcm(44100, 0, 1764000), 25, Raises<platform::EDivByZero>()},
-        RefusalCase{"LengthenPastAllFrames", LoadedPcm(1000, 2, 10000), 5001, Raises<platform::ERangeError>()},
-        RefusalCase{"ShortenPastAllFrames", LoadedPcm(1000, 2, 10000), -5001, Raises<platform::ERangeError>()},
+        RefusalCase{"LengthenPastAllFrames", LoadedPcm(1000, 2, 10000), 5001, Raises<wave::ECorrectionBeyondSource>()},
+        RefusalCase{"ShortenPastAllFrames", LoadedPcm(1000, 2, 10000), -5001,
+                    Raises<wave::ECorrectionBeyondSource>()},
         RefusalCase{"MostNegativeCorrection", LoadedPcm(44100, 4, 0xFFFFFFF0), INT32_MIN,
                     Raises<platform::ERangeError>()},
         // IMA ADPCM: 1024-byte blocks of 2041 samples each; no frames to move.
         RefusalCase{"ImaAdpcmBlocks", WithCoding(LoadedPcm(44100, 1024, 1024000), 0x0011, 2, 4), 1,
-                    Raises<platform::ERangeError>()},
+                    Raises<wave::EFramePackedCoding>()},
         RefusalCase{"UnknownCodingWithBlocks", WithCoding(LoadedPcm(8000, 65, 65000), 0x0031, 1, 0), 1,
                     Raises<platform::ERangeError>()}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
@@ -499,8 +500,8 @@ TEST_F(CopyTest, BlockCodingIsDescribedButNotCorrected) {
     try {
       Correct(1);
       FAIL() << "corrected a block coding frame by frame";
-    } catch (const platform::ERangeError& e) {
-      EXPECT_TRUE(e.Message().contains(QStringLiteral("IMA ADPCM"))) << e.what();
+    } catch (const wave::EFramePackedCoding& e) {
+      EXPECT_TRUE(e.Coding().contains(QStringLiteral("IMA ADPCM"))) << e.what();
     }
     EXPECT_EQ(Files(), std::vector<std::string>{"in.wav"});
   }
@@ -612,7 +613,9 @@ TEST_F(CopyFailureTest, SourceShrunkSinceLoadRaisesReadError) {
     WriteCorrectedWave(info_, SourcePath(), OutputPath(-25), -25);
     FAIL() << "copied a source that no longer holds its data";
   } catch (const platform::EReadError& e) {
-    EXPECT_TRUE(e.Message().contains(SourcePath())) << e.what();
+    EXPECT_EQ(e.Path(), platform::TPath(SourcePath()));
+    EXPECT_EQ(e.Reason().Kind, platform::TFileReason::TKind::EndedEarly) << e.what();
+    EXPECT_LT(e.Reason().Got, e.Reason().Wanted);
   }
   ExpectNothingChanged();
 }

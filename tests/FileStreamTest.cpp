@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -40,8 +39,10 @@ TEST_F(FileStreamTest, OpenErrorNamesThePathAndReason) {
     TFileStream s(path, Mode::OpenRead);
     FAIL() << "opened a missing file";
   } catch (const platform::EFOpenError& e) {
+    EXPECT_EQ(e.Path(), platform::TPath(path));
+    EXPECT_EQ(e.Reason().Kind, platform::TFileReason::TKind::System);
+    EXPECT_EQ(e.Reason().Errno, ENOENT);
     EXPECT_TRUE(e.Message().contains(path)) << e.what();
-    EXPECT_TRUE(e.Message().contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << e.what();
   }
 }
 
@@ -141,7 +142,7 @@ struct ProtectedNameCase {
   const char* name;
   // Makes the output name `out` in `dir`, beside the file `source`.
   std::function<void(const QString& dir, const QString& source, const QString& out)> make;
-  const char16_t* reason;
+  platform::TFileReason::TKind reason;
 };
 
 class ProtectedNameTest : public FileStreamTest, public testing::WithParamInterface<ProtectedNameCase> {};
@@ -159,8 +160,8 @@ TEST_P(ProtectedNameTest, IsRefusedAndLeftAsItWas) {
     s.Commit();
     FAIL() << "wrote through the protected name";
   } catch (const platform::EFCreateError& e) {
-    EXPECT_TRUE(e.Message().contains(out)) << e.what();
-    EXPECT_TRUE(e.Message().contains(QString::fromUtf16(GetParam().reason))) << e.what();
+    EXPECT_EQ(e.Path(), platform::TPath(out));
+    EXPECT_EQ(e.Reason().Kind, GetParam().reason) << e.what();
   }
   EXPECT_EQ(ReadFile(source), Bytes(100, 0x11));
   EXPECT_EQ(ListFiles(dir_.path()), before);
@@ -174,25 +175,25 @@ INSTANTIATE_TEST_SUITE_P(
                             ASSERT_EQ(::symlink("a.wav", out.toUtf8().constData()), 0);
                             (void)source;
                           },
-                          u"シンボリックリンク"},
+                          platform::TFileReason::TKind::SymbolicLink},
         ProtectedNameCase{"DanglingLink",
                           [](const QString& dir, const QString&, const QString& out) {
                             ASSERT_EQ(::symlink((dir + QStringLiteral("/elsewhere.wav")).toUtf8().constData(),
                                                 out.toUtf8().constData()),
                                       0);
                           },
-                          u"シンボリックリンク"},
+                          platform::TFileReason::TKind::SymbolicLink},
         ProtectedNameCase{"HardLinkOfTheSource",
                           [](const QString&, const QString& source, const QString& out) {
                             ASSERT_EQ(::link(source.toUtf8().constData(), out.toUtf8().constData()), 0);
                           },
-                          u"元のファイル"},
+                          platform::TFileReason::TKind::SourceItself},
         ProtectedNameCase{"TheSourceItself",
                           [](const QString&, const QString& source, const QString& out) {
                             ASSERT_EQ(::rename(source.toUtf8().constData(), out.toUtf8().constData()), 0);
                             ASSERT_EQ(::symlink("a (5ms).wav", source.toUtf8().constData()), 0);
                           },
-                          u"元のファイル"}),
+                          platform::TFileReason::TKind::SourceItself}),
     [](const testing::TestParamInfo<ProtectedNameCase>& info) { return info.param.name; });
 
 TEST_F(FileStreamTest, LinkMadeDuringTheCopyIsRefusedAtCommit) {
@@ -212,7 +213,7 @@ struct NotRegularCase {
   friend std::ostream& operator<<(std::ostream& os, const NotRegularCase& c) { return os << c.name; }
   const char* name;
   std::function<QString(const QString& dir)> make;  // returns the path to open
-  const char16_t* kind;
+  platform::TFileType kind;
 };
 
 class NotRegularTest : public FileStreamTest, public testing::WithParamInterface<NotRegularCase> {};
@@ -223,8 +224,9 @@ TEST_P(NotRegularTest, IsRefusedNamingWhatItIs) {
     TFileStream s(path, Mode::OpenRead);
     FAIL() << "opened " << path.toStdString();
   } catch (const platform::EFOpenError& e) {
-    EXPECT_TRUE(e.Message().contains(path)) << e.what();
-    EXPECT_TRUE(e.Message().contains(QString::fromUtf16(GetParam().kind))) << e.what();
+    EXPECT_EQ(e.Path(), platform::TPath(path));
+    EXPECT_EQ(e.Reason().Kind, platform::TFileReason::TKind::NotRegular) << e.what();
+    EXPECT_EQ(e.Reason().Type, GetParam().kind) << e.what();
   }
 }
 
@@ -238,10 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(::mkfifo(path.toUtf8().constData(), 0600), 0);
                          return path;
                        },
-                       u"名前付きパイプ"},
-        NotRegularCase{"Folder", [](const QString& dir) { return dir; }, u"フォルダ"},
-        NotRegularCase{"Zero", [](const QString&) { return QStringLiteral("/dev/zero"); }, u"デバイス"},
-        NotRegularCase{"Random", [](const QString&) { return QStringLiteral("/dev/urandom"); }, u"デバイス"}),
+                       platform::TFileType::Pipe},
+        NotRegularCase{"Folder", [](const QString& dir) { return dir; }, platform::TFileType::Folder},
+        NotRegularCase{"Zero", [](const QString&) { return QStringLiteral("/dev/zero"); }, platform::TFileType::Device},
+        NotRegularCase{"Random", [](const QString&) { return QStringLiteral("/dev/urandom"); }, platform::TFileType::Device}),
     [](const testing::TestParamInfo<NotRegularCase>& info) { return info.param.name; });
 
 // ---- Names at the folder's length limit, and named temporaries --------------
@@ -270,7 +272,7 @@ TEST_P(TemporaryKindTest, NameTooLongIsRefusedBeforeWriting) {
     TFileStream s(path, Mode::Create);
     FAIL() << "created a file whose name the folder cannot hold";
   } catch (const platform::EFCreateError& e) {
-    EXPECT_TRUE(e.Message().contains(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)))) << e.what();
+    EXPECT_EQ(e.Reason().Errno, ENAMETOOLONG) << e.what();
   }
   EXPECT_TRUE(ListFiles(dir_.path()).empty());
 }

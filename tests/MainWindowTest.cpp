@@ -1,10 +1,12 @@
 #include "platform/Application.h"
 #include "platform/FolderBrowser.h"
+#include "platform/Translate.h"
 #include "ui/FileFolder.h"
 #include "tests/UiTestSupport.h"
 #include "tests/WaveFixture.h"
 #include "ui/Unit1.h"
 #include "wave/CorrectedWave.h"
+#include "wave/WaveTexts.h"
 #include "wave/WaveReader.h"
 
 #include <QApplication>
@@ -355,6 +357,56 @@ TEST_F(MainWindowTest, WindowHasItsIcon) {
 }
 
 // "Open with Varnelo": a file named at start-up loads as a dropped one does.
+// ---- The window in each language ---------------------------------------------
+
+class WindowLanguageTest : public testing::TestWithParam<platform::TLanguage> {
+protected:
+  void SetUp() override { ASSERT_TRUE(platform::UseLanguage(GetParam())); }
+  void TearDown() override { platform::UseLanguage(platform::TLanguage::Japanese); }
+};
+
+TEST_P(WindowLanguageTest, EveryTextFitsTheFixedLayout) {
+  TForm1 form;
+  // The longest texts the information lines take: an hour-long file of six
+  // channels.
+  form.Label2->SetCaption(wave::MakePlayingTimeText(testing_support::LoadedPcm(48000, 4, 48000ull * 4 * 3725)));
+  wave::TWaveHeader six;
+  six.Channels = 6;
+  six.BitsPerSample = 24;
+  six.SampleRate = 192000;
+  form.Label3->SetCaption(wave::MakeAttributeText(six));
+
+  const std::vector<platform::TControl*> others{form.Button1, form.Button2, form.Button3, form.Button4, form.Edit1};
+  const QRect client(0, 0, 338, 272);  // above the status bar
+  for (platform::TLabel* label : {form.Label1, form.Label2, form.Label3, form.Label4, form.Label10, form.Label7,
+                                  form.Label9}) {
+    const QRect shown = label->Widget()->geometry();
+    EXPECT_TRUE(client.contains(shown)) << label->Caption().toStdString();
+    for (platform::TControl* other : others)
+      EXPECT_FALSE(shown.intersects(other->Widget()->geometry()))
+          << label->Caption().toStdString() << " runs into a control";
+  }
+  for (platform::TButton* button : {form.Button1, form.Button2, form.Button3, form.Button4}) {
+    const auto* widget = qobject_cast<QPushButton*>(button->Widget());
+    EXPECT_LE(widget->fontMetrics().horizontalAdvance(widget->text()) + 4, widget->width())
+        << widget->text().toStdString() << " does not fit its button";
+  }
+}
+
+TEST_P(WindowLanguageTest, TextsAreThoseOfTheLanguage) {
+  TForm1 form;
+  const bool japanese = GetParam() == platform::TLanguage::Japanese;
+  EXPECT_EQ(form.Label4->Caption(), japanese ? QStringLiteral("保存先フォルダ") : QStringLiteral("Destination"));
+  EXPECT_EQ(qobject_cast<QPushButton*>(form.Button2->Widget())->text(),
+            japanese ? QStringLiteral("WAV作成") : QStringLiteral("Make WAV"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLanguageTest,
+                         testing::Values(platform::TLanguage::Japanese, platform::TLanguage::English),
+                         [](const testing::TestParamInfo<platform::TLanguage>& info) {
+                           return info.param == platform::TLanguage::Japanese ? "Japanese" : "English";
+                         });
+
 TEST_F(MainWindowTest, FileNamedAtStartLoadsAsADrop) {
   const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
   form_->OpenFile(source);

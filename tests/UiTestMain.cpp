@@ -6,6 +6,9 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The window's own texts are checked in Japanese, the language they are
+  // written in; the tests of the English window switch to it themselves.
+  qputenv("LANGUAGE", "ja");
   testing::InitGoogleTest(&argc, argv);
   platform::TApplication application(argc, argv);
   return RUN_ALL_TESTS();

@@ -259,8 +259,8 @@ TEST_P(LoadRefusalTest, NamesTheFileAndTheMissingTag) {
     ReadWaveInfo(path);
     FAIL() << "loaded a file without the tag";
   } catch (const wave::EWaveFormatError& e) {
-    EXPECT_TRUE(e.Message().contains(path)) << e.what();
-    EXPECT_TRUE(e.Message().contains(QString::fromUtf16(c.missingTag))) << e.what();
+    EXPECT_EQ(e.Path(), platform::TPath(path));
+    EXPECT_EQ(e.MissingTag(), QString::fromUtf16(c.missingTag));
   }
 }
 
@@ -271,30 +271,30 @@ Bytes Replaced(Bytes b, std::size_t at, const char* four) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadRefusalTest,
-    testing::Values(RefusalCase{"EmptyFile", [] { return Bytes{}; }, u"「fmt 」"},
+    testing::Values(RefusalCase{"EmptyFile", [] { return Bytes{}; }, u"fmt "},
                     RefusalCase{"NotAWaveFile",
                                 [] {
                                   const std::string text = "just some text, not a wave file\n";
                                   return Bytes(text.begin(), text.end());
                                 },
-                                u"「fmt 」"},
+                                u"fmt "},
                     RefusalCase{"UpperCaseFmt", [] { return Replaced(Canonical(), 12, "FMT "); },
-                                u"「fmt 」"},
+                                u"fmt "},
                     RefusalCase{"UpperCaseData", [] { return Replaced(Canonical(), 36, "DATA"); },
-                                u"「data」"},
+                                u"data"},
                     RefusalCase{"DataOnlyBeforeOffset36",
                                 [] {
                                   Bytes b = Replaced(Canonical(), 36, "xxxx");
                                   return Replaced(b, 0, "data");
                                 },
-                                u"「data」"},
+                                u"data"},
                     RefusalCase{"LargeFileWithoutData",
                                 [] {
                                   Bytes b = Replaced(Canonical(), 36, "xxxx");
                                   b.resize(3 * kBlock + 5, 'a');
                                   return b;
                                 },
-                                u"「data」"}),
+                                u"data"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST(LoadTest, MissingFileRaisesOpenError) {

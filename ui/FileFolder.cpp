@@ -1,13 +1,14 @@
 #include "ui/FileFolder.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Translate.h"
 #include "ui/Unit1.h"
 
 using namespace platform;
 
 std::optional<TPath> BrowseFolder(const TPath& initialPath) {
   TBrowseRequest request;
-  request.Title = QStringLiteral("フォルダを選択して下さい。");
+  request.Title = Translate("FileFolder", "フォルダを選択して下さい。");
   request.StatusText = true;
   request.EditBox = true;
   request.Validate = true;
@@ -24,7 +25,7 @@ bool BrowseCallback(TFolderBrowser& browser, const TBrowseEvent& event, const TP
   } else if (const auto* changed = std::get_if<TBrowseSelectionChanged>(&event)) {
     browser.SetStatusText(changed->Folder.Display());
   } else if (const auto* failed = std::get_if<TBrowseValidateFailed>(&event)) {
-    MessageDlg(failed->Typed + QStringLiteral(" ディレクトリは存在しません"), TMsgDlgType::Confirmation);
+    MessageDlg(Translate("FileFolder", "%1 ディレクトリは存在しません").arg(failed->Typed), TMsgDlgType::Confirmation);
     return true;
   }
   return false;

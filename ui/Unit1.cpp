@@ -5,6 +5,7 @@
 #include "platform/IntParse.h"
 #include "platform/PathParts.h"
 #include "platform/Shell.h"
+#include "platform/Translate.h"
 #include "ui/FileFolder.h"
 #include "wave/CorrectedWave.h"
 #include "wave/WaveTexts.h"
@@ -21,8 +22,8 @@ TPath DestinationFolder;
 namespace {
 
 // The captions of the two information labels while no file is loaded.
-const QString kPlayingTimeCaption = QStringLiteral("演奏時間");
-const QString kAttributesCaption = QStringLiteral("WAV属性");
+QString PlayingTimeCaption() { return Translate("Unit1", "演奏時間"); }
+QString AttributesCaption() { return Translate("Unit1", "WAV属性"); }
 
 // Pending events run at most this often during a copy: often enough for a
 // responsive window, rarely enough to cost nothing.
@@ -73,24 +74,24 @@ TForm1::TForm1() {
   SetFont({QStringLiteral("Tahoma"), -12});
   SetIcon(QStringLiteral(":/varnelo.png"));
 
-  Label1 = PlaceLabel(this, 16, 24, 73, 14, QStringLiteral("対象WAV File"));
-  Button1 = PlaceButton(this, 240, 16, 75, 21, QStringLiteral("参照"), [this] { Button1Click(); });
+  Label1 = PlaceLabel(this, 16, 24, 73, 14, Translate("Unit1", "対象WAV File"));
+  Button1 = PlaceButton(this, 240, 16, 75, 21, Translate("Unit1", "参照"), [this] { Button1Click(); });
   Label6 = Place<TLabel>(this, 8, 41, 297, 25);
   Label6->SetAutoSize(false);
   Label6->SetColor(TSystemColor::Window);
   Label6->SetFont({QStringLiteral("Tahoma"), -12});
-  Label2 = PlaceLabel(this, 16, 72, 48, 14, kPlayingTimeCaption);
-  Label3 = PlaceLabel(this, 16, 88, 52, 14, kAttributesCaption);
-  Label4 = PlaceLabel(this, 16, 120, 71, 14, QStringLiteral("保存先フォルダ"));
-  Button3 = PlaceButton(this, 240, 112, 73, 25, QStringLiteral("参照"), [this] { Button3Click(); });
+  Label2 = PlaceLabel(this, 16, 72, 48, 14, PlayingTimeCaption());
+  Label3 = PlaceLabel(this, 16, 88, 52, 14, AttributesCaption());
+  Label4 = PlaceLabel(this, 16, 120, 71, 14, Translate("Unit1", "保存先フォルダ"));
+  Button3 = PlaceButton(this, 240, 112, 73, 25, Translate("Unit1", "参照"), [this] { Button3Click(); });
   Label5 = Place<TLabel>(this, 16, 136, 297, 25);
   Label5->SetAutoSize(false);
   Label5->SetColor(TSystemColor::Window);
-  Label10 = PlaceLabel(this, 16, 176, 138, 14, QStringLiteral("補正時間(単位:1/1000秒)"));
-  Button4 = PlaceButton(this, 160, 176, 41, 17, QStringLiteral("＋／－"), [this] { Button4Click(); });
+  Label10 = PlaceLabel(this, 16, 176, 138, 14, Translate("Unit1", "補正時間(単位:1/1000秒)"));
+  Button4 = PlaceButton(this, 160, 176, 41, 17, Translate("Unit1", "＋／－"), [this] { Button4Click(); });
   Edit1 = Place<TEdit>(this, 207, 173, 65, 20);
-  Button2 = PlaceButton(this, 16, 208, 75, 25, QStringLiteral("WAV作成"), [this] { Button2Click(); });
-  Label7 = PlaceLabel(this, 167, 234, 163, 14, QStringLiteral("ミリ秒単位のWAV長さ補正"));
+  Button2 = PlaceButton(this, 16, 208, 75, 25, Translate("Unit1", "WAV作成"), [this] { Button2Click(); });
+  Label7 = PlaceLabel(this, 167, 234, 163, 14, Translate("Unit1", "ミリ秒単位のWAV長さ補正"));
   Label9 = PlaceLabel(this, 226, 254, 104, 12, QStringLiteral("www.example.org"));
   Label9->SetArrowCursor();
   Label9->SetFontColor(TSystemColor::Highlight);
@@ -123,7 +124,7 @@ void TForm1::OpenFile(const TPath& name) {
 }
 
 void TForm1::Button1Click() {
-  OpenDialog1->Filter = QStringLiteral("WAVEファイル(*.wav)|*.wav");
+  OpenDialog1->Filter = Translate("Unit1", "WAVEファイル(*.wav)|*.wav");
   if (OpenDialog1->Execute()) {
     SetSourcePath(OpenDialog1->FileName);
     LoadWaveInfo(LoadedFile.Path);
@@ -171,7 +172,7 @@ void LoadWaveInfo(const TPath& path) {
       const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
       if (percent != shown) {
         shown = percent;
-        status->SetPanelText(0, Format(QStringLiteral("読み込み中 %d%%"), {percent}));
+        status->SetPanelText(0, Format(Translate("Unit1", "読み込み中 %d%%"), {percent}));
       }
       letEventsRun();
     });
@@ -179,8 +180,8 @@ void LoadWaveInfo(const TPath& path) {
     // Nothing stays loaded, so a later copy cannot pair the path now shown
     // with the previous file's format, and the texts say so too.
     LoadedFile.Info = wave::TWaveInfo{};
-    Form1->Label2->SetCaption(kPlayingTimeCaption);
-    Form1->Label3->SetCaption(kAttributesCaption);
+    Form1->Label2->SetCaption(PlayingTimeCaption());
+    Form1->Label3->SetCaption(AttributesCaption());
     clearProgress();
     throw;
   }
@@ -197,7 +198,7 @@ void MakeCorrectedWave() {
   // An empty destination (a cancelled folder chooser) would put the copy
   // wherever the program happened to start.
   if (DestinationFolder.IsEmpty())
-    throw Exception(QStringLiteral("保存先フォルダが指定されていません。保存先フォルダを選んでください"));
+    throw Exception(Translate("Unit1", "保存先フォルダが指定されていません。保存先フォルダを選んでください"));
   const TLoadedFile source = LoadedFile;
   const TPath outputPath = wave::MakeCorrectedName(DestinationFolder, source.Path, n);
 
@@ -209,9 +210,9 @@ void MakeCorrectedWave() {
   wave::WriteCorrectedWave(
       source.Info, source.Path, outputPath, n,
       [&](std::uint64_t, int percent) {
-        status->SetPanelText(0, Format(QStringLiteral("処理中 %d%%"), {percent}));
+        status->SetPanelText(0, Format(Translate("Unit1", "処理中 %d%%"), {percent}));
         letEventsRun();
       },
       [&](std::uint64_t, std::uint64_t) { letEventsRun(); });
-  status->SetPanelText(0, QStringLiteral("終わりました"));
+  status->SetPanelText(0, Translate("Unit1", "終わりました"));
 }

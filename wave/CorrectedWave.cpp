@@ -8,6 +8,7 @@
 #include "wave/ByteOrder.h"
 #include "wave/Metadata.h"
 #include "wave/WaveFormat.h"
+#include "wave/WaveTexts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -251,17 +252,6 @@ private:
   std::uint64_t nextAt_;
 };
 
-QString ZeroCorrectionReason(const TWaveHeader& header, std::int32_t n) {
-  if (n == 0) return QStringLiteral("補正時間が 0 ミリ秒です");
-  if (header.SampleRate == 0)
-    return QStringLiteral("WAV ファイルが読み込まれていないか、サンプリング周波数が 0 Hz です");
-  return QStringLiteral("サンプリング周波数 %1 Hz は 1000 Hz 未満です").arg(header.SampleRate);
-}
-
-}  // namespace
-
-namespace {
-
 // The counts for `k` frames to repeat (lengthen) or leave out; k > 0.
 // `asked` names the correction for a refusal ("-250 ミリ秒").
 TCorrectionPlan PlanCounts(const TWaveInfo& source, bool lengthen, std::uint64_t k, const QString& asked) {
@@ -271,16 +261,11 @@ TCorrectionPlan PlanCounts(const TWaveInfo& source, bool lengthen, std::uint64_t
   plan.K = k;
   const std::uint64_t blockAlign = header.BlockAlign;
   plan.Total = platform::DivideOrRaise<std::uint64_t>(
-      source.DataSize, blockAlign, QStringLiteral("ブロックサイズ（1 フレームのバイト数）が 0 です"));
+      source.DataSize, blockAlign, ZeroBlockAlignText());
   if (const std::optional<QString> coding = MultiSampleBlockCoding(source))
-    throw platform::ERangeError(
-        QStringLiteral("符号化方式 %1 は 1 ブロックに多くのサンプルを詰めるため、フレーム単位では補正できません")
-            .arg(*coding));
+    throw EFramePackedCoding(*coding);
   if (plan.K > plan.Total)
-    throw platform::ERangeError(QStringLiteral("補正 %1（%2 フレーム）は元のデータの長さ（%3 フレーム）を超えています")
-                                    .arg(asked)
-                                    .arg(plan.K)
-                                    .arg(plan.Total));
+    throw ECorrectionBeyondSource(asked, plan.K, plan.Total);
 
   const std::uint64_t perStep = plan.Total / plan.K;  // >= 1 since K <= Total
   plan.S = plan.Lengthen ? perStep : perStep - 1;
@@ -299,14 +284,14 @@ TCorrectionPlan PlanCorrection(const TWaveInfo& source, std::int32_t n) {
   // |n| in 64 bits, so the most negative correction has a magnitude too.
   const std::uint64_t magnitude = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(n)));
   const std::uint64_t k = framesPerMs * magnitude;
-  if (k == 0) throw platform::EDivByZero(ZeroCorrectionReason(source.Header, n));
-  return PlanCounts(source, n >= 0, k, QStringLiteral("%1 ミリ秒").arg(n));
+  if (k == 0) throw platform::EDivByZero(ZeroCorrectionText(n, source.Header.SampleRate));
+  return PlanCounts(source, n >= 0, k, MillisecondsAskedText(n));
 }
 
 TCorrectionPlan PlanFrames(const TWaveInfo& source, std::int64_t k) {
-  if (k == 0) throw platform::EDivByZero(QStringLiteral("補正フレーム数が 0 です"));
+  if (k == 0) throw platform::EDivByZero(ZeroFramesText());
   const std::uint64_t magnitude = k < 0 ? 0 - static_cast<std::uint64_t>(k) : static_cast<std::uint64_t>(k);
-  return PlanCounts(source, k > 0, magnitude, QStringLiteral("%1 フレーム").arg(k));
+  return PlanCounts(source, k > 0, magnitude, FramesAskedText(k));
 }
 
 platform::TPath MakeCorrectedName(const platform::TPath& folder, const platform::TPath& sourcePath,
@@ -408,8 +393,7 @@ std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCo
   const bool rf64 = riffSize > kMaxChunkSize;
   if (rf64) {
     if (source.Order == TByteOrder::Big)
-      throw platform::ERangeError(
-          QStringLiteral("補正後のデータサイズ %1 バイトは RIFX 形式の上限（4 GiB）を超えます").arg(plan.NewSize));
+      throw ETooLargeForRifx(plan.NewSize);
     riffSize += kChunkHeaderSize + kDs64BodySize;
   }
 

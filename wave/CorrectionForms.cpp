@@ -1,5 +1,7 @@
 #include "wave/CorrectionForms.h"
 
+#include "wave/WaveTexts.h"
+
 #include <QStringList>
 
 #include <limits>
@@ -15,9 +17,7 @@ constexpr TWide kMillion = 1000000;
 // value, few enough that products stay far inside 128 bits.
 constexpr int kMaxDigits = 18;
 
-[[noreturn]] void Refuse(const QString& text) {
-  throw platform::EConvertError(QStringLiteral("「%1」は数値として読めません").arg(text));
-}
+[[noreturn]] void Refuse(const QString& text) { RaiseNotANumber(text); }
 
 TWide Abs(TWide v) { return v < 0 ? -v : v; }
 
@@ -118,18 +118,17 @@ TRational ParseRatio(const QString& text) {
   TRational r = slash < 0 ? ParseDecimal(text, false)
                           : Over(ParseDecimal(text.left(slash), false), [&] {
                               const TRational den = ParseDecimal(text.mid(slash + 1), false);
-                              if (den.Num == 0) throw platform::ERangeError(QStringLiteral("比率「%1」の分母が 0 です").arg(text));
+                              if (den.Num == 0) RaiseZeroDenominator(text);
                               return den;
                             }());
-  if (r.Num <= 0) throw platform::ERangeError(QStringLiteral("比率「%1」は 0 より大きくなければなりません").arg(text));
+  if (r.Num <= 0) RaiseRatioNotPositive(text);
   return r;
 }
 
 TRational PpmRatio(const QString& text) {
   const TRational ppm = ParseDecimal(text, true);
   const TRational ratio = Reduced(ppm.Den * kMillion + ppm.Num, ppm.Den * kMillion);
-  if (ratio.Num <= 0)
-    throw platform::ERangeError(QStringLiteral("ppm「%1」は -1000000 より大きくなければなりません").arg(text));
+  if (ratio.Num <= 0) RaisePpmTooSmall(text);
   return ratio;
 }
 
@@ -151,11 +150,10 @@ TWide ChangeByRatio(std::uint64_t frames, const TRational& ratio) {
 TSync SyncAt(const TTimeValue& a, const TTimeValue& b, const TTimeValue& c, const TTimeValue& d, std::uint32_t rate) {
   const TRational audio = Minus(SecondsOf(c, rate), SecondsOf(a, rate));
   const TRational picture = Minus(SecondsOf(d, rate), SecondsOf(b, rate));
-  if (audio.Num == 0 || picture.Num == 0)
-    throw platform::ERangeError(QStringLiteral("同期点の時刻が同じです（A = C または B = D）"));
+  if (audio.Num == 0 || picture.Num == 0) RaiseSyncTimesEqual();
   TSync s;
   s.Ratio = Over(picture, audio);
-  if (s.Ratio.Num <= 0) throw platform::ERangeError(QStringLiteral("同期点の順序が音声と映像で逆です"));
+  if (s.Ratio.Num <= 0) RaiseSyncReversed();
   s.OffsetSeconds = Minus(SecondsOf(b, rate), Times(SecondsOf(a, rate), s.Ratio));
   return s;
 }

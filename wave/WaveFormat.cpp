@@ -1,6 +1,7 @@
 #include "wave/WaveFormat.h"
 
 #include "platform/Errors.h"
+#include "wave/WaveTexts.h"
 
 #include <array>
 #include <utility>
@@ -39,12 +40,11 @@ std::optional<QString> MultiSampleBlockCoding(const TWaveInfo& info) {
 std::uint64_t PlayingFrames(const TWaveInfo& info) {
   const TWaveHeader& h = info.Header;
   if (!MultiSampleBlockCoding(info))
-    return platform::DivideOrRaise<std::uint64_t>(info.DataSize, h.BlockAlign,
-                                                  QStringLiteral("ブロックサイズ（1 フレームのバイト数）が 0 です"));
+    return platform::DivideOrRaise<std::uint64_t>(info.DataSize, h.BlockAlign, ZeroBlockAlignText());
   if (info.FactFrames) return *info.FactFrames;
   // data / byteRate * rate without overflow: whole seconds, then the rest.
   const std::uint64_t seconds = platform::DivideOrRaise<std::uint64_t>(
-      info.DataSize, h.ByteRate, QStringLiteral("平均バイト数（1 秒あたり）が 0 です"));
+      info.DataSize, h.ByteRate, ZeroByteRateText());
   const std::uint64_t rest = info.DataSize % h.ByteRate;
   return seconds * h.SampleRate + rest * h.SampleRate / h.ByteRate;
 }

@@ -1,6 +1,7 @@
 #include "wave/WaveReader.h"
 
 #include "platform/FileStream.h"
+#include "wave/WaveTexts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,8 +122,7 @@ std::int64_t FindTagIn(TFileStream& stream, const TTag& tag, std::int64_t from,
 }
 
 [[noreturn]] void RaiseMissing(const TFileStream& stream, const TTag& tag) {
-  throw EWaveFormatError(QStringLiteral("「%1」は WAV ファイルとして読めません:「%2」タグが見つかりません")
-                             .arg(stream.FileName().Display(), TagText(tag)));
+  throw EWaveFormatError(stream.FileName(), TagText(tag));
 }
 
 std::int64_t FindTagOrRaise(TFileStream& stream, const TTag& tag, std::int64_t from,

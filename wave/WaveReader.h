@@ -71,7 +71,13 @@ inline constexpr std::size_t kMaxBext = 1 << 20;
 // A file that lacks a tag the reader needs: it is no wave file.
 class EWaveFormatError : public platform::Exception {
 public:
-  using platform::Exception::Exception;
+  EWaveFormatError(platform::TPath path, QString missingTag);
+  const platform::TPath& Path() const noexcept { return path_; }
+  const QString& MissingTag() const noexcept { return missingTag_; }  // "fmt " or "data"
+
+private:
+  platform::TPath path_;
+  QString missingTag_;
 };
 
 // Called while a load reads through a long stretch of the file, with the

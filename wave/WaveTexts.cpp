@@ -2,12 +2,14 @@
 
 #include "platform/Errors.h"
 #include "platform/Format.h"
+#include "platform/Translate.h"
 #include "wave/WaveFormat.h"
 
 namespace wave {
 namespace {
 
 using platform::Decimal;
+using platform::Translate;
 
 constexpr std::uint32_t kSecondsPerHour = 3600;
 constexpr std::uint32_t kSecondsPerMinute = 60;
@@ -25,7 +27,7 @@ QString ChannelName(std::uint16_t channels) {
 TPlayingTime SplitFrames(std::uint64_t frames, std::uint32_t sampleRate) {
   TPlayingTime t;
   t.Leftover = static_cast<std::uint32_t>(
-      platform::ModOrRaise<std::uint64_t>(frames, sampleRate, QStringLiteral("サンプリング周波数が 0 Hz です")));
+      platform::ModOrRaise<std::uint64_t>(frames, sampleRate, ZeroSampleRateText()));
   const std::uint64_t totalSeconds = (frames - t.Leftover) / sampleRate;
   t.Hours = totalSeconds / kSecondsPerHour;
   const auto rest = static_cast<std::uint32_t>(totalSeconds % kSecondsPerHour);
@@ -37,7 +39,7 @@ TPlayingTime SplitFrames(std::uint64_t frames, std::uint32_t sampleRate) {
 TPlayingTime SplitPlayingTime(std::uint64_t dataSize, std::uint16_t blockAlign,
                               std::uint32_t sampleRate) {
   const std::uint64_t frames = platform::DivideOrRaise<std::uint64_t>(
-      dataSize, blockAlign, QStringLiteral("ブロックサイズ（1 フレームのバイト数）が 0 です"));
+      dataSize, blockAlign, ZeroBlockAlignText());
   return SplitFrames(frames, sampleRate);
 }
 
@@ -52,14 +54,78 @@ QString MakePlayingTimeText(const TWaveInfo& info) {
   // code, so an hour count of 100 or more still gives the right minutes.
   const TPlayingTime t = SplitFrames(PlayingFrames(info), info.Header.SampleRate);
   const std::uint64_t totalMinutes = t.Hours * 60 + t.Minutes;
-  return QStringLiteral("演奏時間:") + Decimal(static_cast<std::int64_t>(totalMinutes)) +
-         QStringLiteral("分") + Decimal(t.Seconds) + QStringLiteral("秒");
+  return Translate("WaveTexts", "演奏時間:%1分%2秒")
+      .arg(Decimal(static_cast<std::int64_t>(totalMinutes)), Decimal(t.Seconds));
 }
 
 QString MakeAttributeText(const TWaveHeader& header) {
-  return QStringLiteral("WAV属性:") + ChannelName(header.Channels) + QStringLiteral("/") +
-         Decimal(header.BitsPerSample) + QStringLiteral("bit/") + Decimal(header.SampleRate) +
-         QStringLiteral("Hz");
+  return Translate("WaveTexts", "WAV属性:%1/%2bit/%3Hz")
+      .arg(ChannelName(header.Channels), Decimal(header.BitsPerSample), Decimal(header.SampleRate));
 }
+
+QString ZeroBlockAlignText() { return Translate("WaveTexts", "ブロックサイズ（1 フレームのバイト数）が 0 です"); }
+
+QString ZeroByteRateText() { return Translate("WaveTexts", "平均バイト数（1 秒あたり）が 0 です"); }
+
+QString ZeroSampleRateText() { return Translate("WaveTexts", "サンプリング周波数が 0 Hz です"); }
+
+QString ZeroCorrectionText(std::int32_t n, std::uint32_t sampleRate) {
+  if (n == 0) return Translate("WaveTexts", "補正時間が 0 ミリ秒です");
+  if (sampleRate == 0) return Translate("WaveTexts", "WAV ファイルが読み込まれていないか、サンプリング周波数が 0 Hz です");
+  return Translate("WaveTexts", "サンプリング周波数 %1 Hz は 1000 Hz 未満です").arg(sampleRate);
+}
+
+QString ZeroFramesText() { return Translate("WaveTexts", "補正フレーム数が 0 です"); }
+
+QString MillisecondsAskedText(std::int32_t n) { return Translate("WaveTexts", "%1 ミリ秒").arg(n); }
+
+QString FramesAskedText(std::int64_t k) { return Translate("WaveTexts", "%1 フレーム").arg(k); }
+
+ECorrectionBeyondSource::ECorrectionBeyondSource(QString asked, std::uint64_t frames, std::uint64_t sourceFrames)
+    : ERangeError(Translate("WaveTexts", "補正 %1（%2 フレーム）は元のデータの長さ（%3 フレーム）を超えています")
+                      .arg(asked)
+                      .arg(frames)
+                      .arg(sourceFrames)),
+      asked_(std::move(asked)),
+      frames_(frames),
+      sourceFrames_(sourceFrames) {}
+
+EFramePackedCoding::EFramePackedCoding(QString coding)
+    : ERangeError(
+          Translate("WaveTexts", "符号化方式 %1 は 1 ブロックに多くのサンプルを詰めるため、フレーム単位では補正できません")
+              .arg(coding)),
+      coding_(std::move(coding)) {}
+
+ETooLargeForRifx::ETooLargeForRifx(std::uint64_t dataSize)
+    : ERangeError(Translate("WaveTexts", "補正後のデータサイズ %1 バイトは RIFX 形式の上限（4 GiB）を超えます").arg(dataSize)),
+      dataSize_(dataSize) {}
+
+EWaveFormatError::EWaveFormatError(platform::TPath path, QString missingTag)
+    : Exception(Translate("WaveTexts", "「%1」は WAV ファイルとして読めません:「%2」タグが見つかりません")
+                    .arg(path.Display(), missingTag)),
+      path_(std::move(path)),
+      missingTag_(std::move(missingTag)) {}
+
+void RaiseNotANumber(const QString& text) {
+  throw platform::EConvertError(text, Translate("WaveTexts", "「%1」は数値として読めません").arg(text));
+}
+
+void RaiseZeroDenominator(const QString& ratio) {
+  throw platform::ERangeError(Translate("WaveTexts", "比率「%1」の分母が 0 です").arg(ratio));
+}
+
+void RaiseRatioNotPositive(const QString& ratio) {
+  throw platform::ERangeError(Translate("WaveTexts", "比率「%1」は 0 より大きくなければなりません").arg(ratio));
+}
+
+void RaisePpmTooSmall(const QString& ppm) {
+  throw platform::ERangeError(Translate("WaveTexts", "ppm「%1」は -1000000 より大きくなければなりません").arg(ppm));
+}
+
+void RaiseSyncTimesEqual() {
+  throw platform::ERangeError(Translate("WaveTexts", "同期点の時刻が同じです（A = C または B = D）"));
+}
+
+void RaiseSyncReversed() { throw platform::ERangeError(Translate("WaveTexts", "同期点の順序が音声と映像で逆です")); }
 
 }  // namespace wave

@@ -1,6 +1,9 @@
 #pragma once
-// The playing time and attribute texts shown for a loaded file.
+// The wave logic's texts for the user, all in one place: the playing time
+// and attribute texts shown for a loaded file, and the messages of the
+// wave logic's errors. Each is in the current language (Translate).
 
+#include "platform/Errors.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveReader.h"
 
@@ -32,12 +35,69 @@ TPlayingTime SplitPlayingTime(std::uint64_t dataSize, std::uint16_t blockAlign,
 // with more digits than its width is written in full.
 QString MakeTimeCode(std::uint64_t dataSize, std::uint16_t blockAlign, std::uint32_t sampleRate);
 
-// "演奏時間:62分5秒": whole minutes and seconds, leftover frames not shown.
+// "演奏時間:62分5秒" ("Playing time: 62 min 5 s"): whole minutes and seconds, leftover frames not shown.
 // The frames are those the file plays (PlayingFrames).
 QString MakePlayingTimeText(const TWaveInfo& info);
 
 // "WAV属性:stereo/16bit/44100Hz"; a count other than 1 or 2 channels shows
 // as its number and "ch" ("WAV属性:6ch/24bit/48000Hz").
 QString MakeAttributeText(const TWaveHeader& header);
+
+// What a correction can be refused for, and the values it carries.
+
+// The divisors that may be zero, as EDivByZero names them.
+QString ZeroBlockAlignText();   // 1 frame's size
+QString ZeroByteRateText();     // bytes per second
+QString ZeroSampleRateText();
+// A correction of `n` ms is no frame at `sampleRate`: n is 0, no file is
+// loaded (rate 0), or the rate is under 1000 Hz.
+QString ZeroCorrectionText(std::int32_t n, std::uint32_t sampleRate);
+QString ZeroFramesText();
+
+// A correction as it was asked, for messages: "-250 ミリ秒", "+2400 フレーム".
+QString MillisecondsAskedText(std::int32_t n);
+QString FramesAskedText(std::int64_t k);
+
+// A correction longer than the source's data.
+class ECorrectionBeyondSource : public platform::ERangeError {
+public:
+  ECorrectionBeyondSource(QString asked, std::uint64_t frames, std::uint64_t sourceFrames);
+  const QString& Asked() const noexcept { return asked_; }
+  std::uint64_t Frames() const noexcept { return frames_; }
+  std::uint64_t SourceFrames() const noexcept { return sourceFrames_; }
+
+private:
+  QString asked_;
+  std::uint64_t frames_;
+  std::uint64_t sourceFrames_;
+};
+
+// A coding that packs many samples into each block (ADPCM and the like).
+class EFramePackedCoding : public platform::ERangeError {
+public:
+  explicit EFramePackedCoding(QString coding);
+  const QString& Coding() const noexcept { return coding_; }
+
+private:
+  QString coding_;
+};
+
+// A big-endian copy whose data would pass RIFX's 4 GiB limit.
+class ETooLargeForRifx : public platform::ERangeError {
+public:
+  explicit ETooLargeForRifx(std::uint64_t dataSize);
+  std::uint64_t DataSize() const noexcept { return dataSize_; }
+
+private:
+  std::uint64_t dataSize_;
+};
+
+// The refusals of the correction forms (ratios, ppm, sync points).
+[[noreturn]] void RaiseNotANumber(const QString& text);
+[[noreturn]] void RaiseZeroDenominator(const QString& ratio);
+[[noreturn]] void RaiseRatioNotPositive(const QString& ratio);
+[[noreturn]] void RaisePpmTooSmall(const QString& ppm);
+[[noreturn]] void RaiseSyncTimesEqual();
+[[noreturn]] void RaiseSyncReversed();
 
 }  // namespace wave

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Brings translations/varnelo_en.ts up to date with the texts in the sources
+# (new texts come in unfinished, for a translator to fill in; texts no longer
+# used are dropped). The build turns the .ts file into the .qm it embeds.
+# Usage: scripts/update-translations.sh [TS-FILE]   (the tests pass a copy)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ts="${1:-translations/varnelo_en.ts}"
+lupdate="${LUPDATE:-/usr/lib/qt6/bin/lupdate}"
+"$lupdate" -silent -tr-function-alias translate+=Translate -locations none -no-obsolete \
+  -source-language ja -target-language en \
+  platform wave ui cli -ts "$ts"

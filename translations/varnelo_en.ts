@@ -1,0 +1,454 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>Application</name>
+    <message>
+        <source>不明なエラーが発生しました</source>
+        <translation>An unknown error occurred</translation>
+    </message>
+</context>
+<context>
+    <name>Cli</name>
+    <message>
+        <source>使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--] MS FILE...
+        varnelo-cli [-o DIR] [--plain] [--plan] FORM FILE...
+        varnelo-cli -i FILE...
+        varnelo-cli -h | --help | --version
+</source>
+        <translation>Usage: varnelo-cli [-o DIR] [--plain] [--plan] [--] MS FILE...
+       varnelo-cli [-o DIR] [--plain] [--plan] FORM FILE...
+       varnelo-cli -i FILE...
+       varnelo-cli -h | --help | --version
+</translation>
+    </message>
+    <message>
+        <source>WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを
+等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。
+元のファイルは変更されず、コピーは「名前 (MSms).wav」として書かれます。
+
+  MS          補正時間（ミリ秒）。正の数で長く、負の数で短くします。
+              10進数のほか、$FA、x1F、0x10 の形の16進数も使えます。
+              補正時間として読める語（-250、-$FA など）はオプションでは
+              なく補正時間です。
+  FILE        元の WAV ファイル。いくつでも指定できます。
+
+FORM: ミリ秒の代わりに、次のどれか一つで補正を指定します（どれもフレーム数で
+正確に決まり、コピーは「名前 (+2400 frames).wav」のように変わったフレーム数で
+名付けられます。既に目標の長さのファイルはコピーせず、その旨を表示します）。
+  --to DURATION   各ファイルをちょうど DURATION の長さにします。DURATION は
+                  [[H:]MM:]SS[.小数]（1:02:03.480、45.5、0:07）か、フレーム数
+                  N に f を付けたもの（2877123f、各ファイルのレートで）。
+  --like OTHER    別の WAV ファイル OTHER と同じ秒数にします。
+  --frames K      ちょうど K フレーム（符号付き）変えます。
+  --ratio R       長さを R 倍にします。R は 1.001、1001/1000、24/23.976 の形。
+  --ppm P         長さを 1 + P/1000000 倍にします（正で長く）。
+  --sync A=B,C=D  音声の時刻 A を B に、C を D に合わせる比率で補正します
+                  （時刻は --to と同じ形）。コピーは元と同じ位置から始まる
+                  ので、A に残るずれ（B - A×比率）を標準エラーに出します。
+  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。
+  -o DIR      コピーを書くフォルダ（既にあるもの）。省略すると元の
+              ファイルと同じフォルダに書きます。
+  --plain     ヘッダーとサンプルデータだけのコピーを書きます（タイムコード、
+              マーカー、タグなどのチャンクを引き継ぎません）。
+  -i          コピーは作らず、各 FILE の演奏時間と属性、チャンクの一覧
+              （ID とバイト数）を表示します。
+  --          これより後の語をオプションとして扱いません。
+  -h, --help  この説明を表示します。
+  --version   バージョンを表示します。
+
+成功したファイルごとに、書いたコピーのパスを標準出力に1行で出します。
+失敗したファイルは「varnelo-cli: FILE: 理由」を標準エラーに出して次へ進みます。
+終了コード: 0 すべて成功、1 失敗したファイルあり、2 使い方の誤り。
+
+例:
+  varnelo-cli --to 1:02:03.480 take1.wav  映像と同じ 1 時間 2 分 3.480 秒にする
+  varnelo-cli --like picture.wav take1.wav  picture.wav と同じ長さにする
+  varnelo-cli --ppm 38 take1.wav          38 ppm の時計のずれを直す
+  varnelo-cli --ratio 24000/23976 take1.wav  長さを 24000/23976 倍にする（フレームレートの違い）
+  varnelo-cli --plan --to 1:02:03.480 *.wav  書かずに計画だけを JSON で見る
+  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  2 点で合わせる
+  varnelo-cli --frames -1 take1.wav       1 フレームだけ短くする
+  varnelo-cli -250 take1.wav take2.wav   take1 (-250ms).wav などを書く
+  varnelo-cli -o /srv/out +100 take1.wav  /srv/out/take1 (100ms).wav を書く
+  varnelo-cli -i take1.wav                演奏時間と属性を表示する
+</source>
+        <translation>Makes a copy of each WAV file, corrected in length by MS milliseconds. It only
+repeats (to lengthen) or leaves out (to shorten) single sample frames at even
+intervals, so the sound itself is not changed at all. The source is never
+changed; the copy is written as &quot;NAME (MSms).wav&quot;.
+
+  MS          the correction in milliseconds: positive lengthens, negative
+              shortens. Decimal, or hexadecimal written $FA, x1F or 0x10.
+              A word that reads as a correction (-250, -$FA and so on) is
+              the correction, not an option.
+  FILE        a source WAV file; as many as you like.
+
+FORM: instead of milliseconds, give the correction by one of these (each is
+exact to the frame; the copy is named by the frames changed, such as
+&quot;NAME (+2400 frames).wav&quot;; a file already of the target length is not
+copied, and a line says so).
+  --to DURATION   makes each file exactly DURATION long. DURATION is
+                  [[H:]MM:]SS[.fraction] (1:02:03.480, 45.5, 0:07) or a
+                  frame count N followed by f (2877123f, at each file&apos;s rate).
+  --like OTHER    makes each file as many seconds long as the WAV file OTHER.
+  --frames K      changes the length by exactly K frames (signed).
+  --ratio R       multiplies the length by R: 1.001, 1001/1000, 24/23.976.
+  --ppm P         multiplies the length by 1 + P/1000000 (positive lengthens).
+  --sync A=B,C=D  corrects by the ratio that brings audio time A to B and C
+                  to D (times as for --to). The copy starts where the source
+                  starts, so the offset left at A (B - A x ratio) is written
+                  to standard error.
+  --plan          writes nothing; prints each file&apos;s plan as one line of JSON.
+  -o DIR      the folder to write the copies into (one that exists). Without
+              it, each copy goes beside its source.
+  --plain     writes only the header and the sample data (no timecode,
+              markers, tags or other chunks are carried over).
+  -i          makes no copy; shows each FILE&apos;s playing time, attributes and
+              its chunks (id and size in bytes).
+  --          takes no later word as an option.
+  -h, --help  shows this help.
+  --version   shows the version.
+
+For each file done, the path of the copy written goes to standard output as
+one line. A file that fails gets &quot;varnelo-cli: FILE: reason&quot; on standard
+error, and the next file is taken.
+Exit status: 0 all done, 1 some file failed, 2 a usage error.
+
+Examples:
+  varnelo-cli --to 1:02:03.480 take1.wav  1 h 2 min 3.480 s long, as the picture
+  varnelo-cli --like picture.wav take1.wav  as long as picture.wav
+  varnelo-cli --ppm 38 take1.wav          fixes a clock drift of 38 ppm
+  varnelo-cli --ratio 24000/23976 take1.wav  24000/23976 times as long (frame rates)
+  varnelo-cli --plan --to 1:02:03.480 *.wav  only shows the plan, as JSON
+  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  syncs on 2 points
+  varnelo-cli --frames -1 take1.wav       one frame shorter
+  varnelo-cli -250 take1.wav take2.wav   writes take1 (-250ms).wav and so on
+  varnelo-cli -o /srv/out +100 take1.wav  writes /srv/out/take1 (100ms).wav
+  varnelo-cli -i take1.wav                shows the playing time and attributes
+</translation>
+    </message>
+    <message>
+        <source>「%1」は A=B,C=D の形ではありません</source>
+        <translation>&quot;%1&quot; is not of the form A=B,C=D</translation>
+    </message>
+    <message>
+        <source>補正の指定は一つだけです（「%1」）</source>
+        <translation>Give only one correction (&quot;%1&quot;)</translation>
+    </message>
+    <message>
+        <source>%1 には値を指定してください</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>-o にはフォルダを指定してください</source>
+        <translation>-o needs a folder</translation>
+    </message>
+    <message>
+        <source>不明なオプション「%1」</source>
+        <translation>Unknown option &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>-i と -o は同時に使えません</source>
+        <translation>-i and -o cannot be used together</translation>
+    </message>
+    <message>
+        <source>-i は補正の指定や --plain、--plan と同時に使えません</source>
+        <translation>-i cannot be used with a correction, --plain or --plan</translation>
+    </message>
+    <message>
+        <source>補正時間 MS を指定してください</source>
+        <translation>Give the correction MS</translation>
+    </message>
+    <message>
+        <source>WAV ファイルを指定してください</source>
+        <translation>Give a WAV file</translation>
+    </message>
+    <message>
+        <source>出力先フォルダ「%1」がありません</source>
+        <translation>The output folder &quot;%1&quot; does not exist</translation>
+    </message>
+    <message>
+        <source>読み込み中</source>
+        <translation>loading</translation>
+    </message>
+    <message>
+        <source>チャンク:</source>
+        <translation>Chunks:</translation>
+    </message>
+    <message>
+        <source>補正のフレーム数が 64 ビットの範囲を超えています</source>
+        <translation>The correction in frames is beyond 64 bits</translation>
+    </message>
+    <message>
+        <source>%1: %2: 既に目標の長さです。コピーは作りません
+</source>
+        <translation>%1: %2: already of the target length; no copy made
+</translation>
+    </message>
+    <message>
+        <source>この実行で「%1」から書いたコピーと同じ名前です</source>
+        <translation>it is the copy this run wrote from &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1: %2: 中断されました
+</source>
+        <translation>%1: %2: interrupted
+</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>情報</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>エラー</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>確認</source>
+        <translation>Confirm</translation>
+    </message>
+</context>
+<context>
+    <name>Errors</name>
+    <message>
+        <source>フォルダ</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>名前付きパイプ</source>
+        <translation>a named pipe</translation>
+    </message>
+    <message>
+        <source>ソケット</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>デバイス</source>
+        <translation>a device</translation>
+    </message>
+    <message>
+        <source>特殊なファイル</source>
+        <translation>a special file</translation>
+    </message>
+    <message>
+        <source>ファイル「%1」を開けません: %2</source>
+        <translation>Cannot open the file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>ファイル「%1」を作成できません: %2</source>
+        <translation>Cannot create the file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>ファイル「%1」を読み込めません: %2</source>
+        <translation>Cannot read the file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>ファイル「%1」に書き込めません: %2</source>
+        <translation>Cannot write the file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>「%1」は有効な整数ではありません</source>
+        <translation>&quot;%1&quot; is not a valid integer</translation>
+    </message>
+    <message>
+        <source>ファイルが途中で終わっています（%1 バイト中 %2 バイトしか読めません）</source>
+        <translation>the file ends early (only %2 of %1 bytes could be read)</translation>
+    </message>
+    <message>
+        <source>通常のファイルではありません（%1）</source>
+        <translation>not a regular file (%1)</translation>
+    </message>
+    <message>
+        <source>シンボリックリンクです。リンクもリンク先も書き換えません</source>
+        <translation>it is a symbolic link; neither the link nor its target is replaced</translation>
+    </message>
+    <message>
+        <source>元のファイルそのものです。元のファイルは書き換えません</source>
+        <translation>it is the source file itself; the source is never replaced</translation>
+    </message>
+    <message>
+        <source>0 で割り算をしようとしました（%1）</source>
+        <translation>Division by zero (%1)</translation>
+    </message>
+    <message>
+        <source>中断しました</source>
+        <translation>Abandoned</translation>
+    </message>
+</context>
+<context>
+    <name>FileFolder</name>
+    <message>
+        <source>フォルダを選択して下さい。</source>
+        <translation>Please select a folder.</translation>
+    </message>
+    <message>
+        <source>%1 ディレクトリは存在しません</source>
+        <translation>The folder %1 does not exist</translation>
+    </message>
+</context>
+<context>
+    <name>FolderBrowser</name>
+    <message>
+        <source>フォルダの参照</source>
+        <translation>Browse for Folder</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Unit1</name>
+    <message>
+        <source>演奏時間</source>
+        <translation>Playing time</translation>
+    </message>
+    <message>
+        <source>WAV属性</source>
+        <translation>WAV attributes</translation>
+    </message>
+    <message>
+        <source>対象WAV File</source>
+        <translation>Source WAV file</translation>
+    </message>
+    <message>
+        <source>参照</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>保存先フォルダ</source>
+        <translation>Destination</translation>
+    </message>
+    <message>
+        <source>補正時間(単位:1/1000秒)</source>
+        <translation>Correction (1/1000 s)</translation>
+    </message>
+    <message>
+        <source>＋／－</source>
+        <translation>+/−</translation>
+    </message>
+    <message>
+        <source>WAV作成</source>
+        <translation>Make WAV</translation>
+    </message>
+    <message>
+        <source>ミリ秒単位のWAV長さ補正</source>
+        <translation>WAV length to the ms</translation>
+    </message>
+    <message>
+        <source>WAVEファイル(*.wav)|*.wav</source>
+        <translation>WAVE files (*.wav)|*.wav</translation>
+    </message>
+    <message>
+        <source>読み込み中 %d%%</source>
+        <translation>Loading %d%%</translation>
+    </message>
+    <message>
+        <source>保存先フォルダが指定されていません。保存先フォルダを選んでください</source>
+        <translation>No destination folder is set. Please choose a destination folder</translation>
+    </message>
+    <message>
+        <source>処理中 %d%%</source>
+        <translation>Working %d%%</translation>
+    </message>
+    <message>
+        <source>終わりました</source>
+        <translation>Done</translation>
+    </message>
+</context>
+<context>
+    <name>WaveTexts</name>
+    <message>
+        <source>演奏時間:%1分%2秒</source>
+        <translation>Playing time: %1 min %2 s</translation>
+    </message>
+    <message>
+        <source>WAV属性:%1/%2bit/%3Hz</source>
+        <translation>WAV attributes: %1/%2bit/%3Hz</translation>
+    </message>
+    <message>
+        <source>ブロックサイズ（1 フレームのバイト数）が 0 です</source>
+        <translation>the block size (bytes per frame) is 0</translation>
+    </message>
+    <message>
+        <source>平均バイト数（1 秒あたり）が 0 です</source>
+        <translation>the average byte rate (bytes per second) is 0</translation>
+    </message>
+    <message>
+        <source>サンプリング周波数が 0 Hz です</source>
+        <translation>the sample rate is 0 Hz</translation>
+    </message>
+    <message>
+        <source>補正時間が 0 ミリ秒です</source>
+        <translation>the correction is 0 milliseconds</translation>
+    </message>
+    <message>
+        <source>WAV ファイルが読み込まれていないか、サンプリング周波数が 0 Hz です</source>
+        <translation>no WAV file is loaded, or its sample rate is 0 Hz</translation>
+    </message>
+    <message>
+        <source>サンプリング周波数 %1 Hz は 1000 Hz 未満です</source>
+        <translation>the sample rate of %1 Hz is below 1000 Hz</translation>
+    </message>
+    <message>
+        <source>補正フレーム数が 0 です</source>
+        <translation>the correction is 0 frames</translation>
+    </message>
+    <message>
+        <source>%1 ミリ秒</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 フレーム</source>
+        <translation>%1 frames</translation>
+    </message>
+    <message>
+        <source>補正 %1（%2 フレーム）は元のデータの長さ（%3 フレーム）を超えています</source>
+        <translation>The correction of %1 (%2 frames) is longer than the source data (%3 frames)</translation>
+    </message>
+    <message>
+        <source>符号化方式 %1 は 1 ブロックに多くのサンプルを詰めるため、フレーム単位では補正できません</source>
+        <translation>The coding %1 packs many samples into each block, so it cannot be corrected frame by frame</translation>
+    </message>
+    <message>
+        <source>補正後のデータサイズ %1 バイトは RIFX 形式の上限（4 GiB）を超えます</source>
+        <translation>The corrected data of %1 bytes would pass the RIFX limit of 4 GiB</translation>
+    </message>
+    <message>
+        <source>「%1」は WAV ファイルとして読めません:「%2」タグが見つかりません</source>
+        <translation>&quot;%1&quot; cannot be read as a WAV file: no &quot;%2&quot; tag found</translation>
+    </message>
+    <message>
+        <source>「%1」は数値として読めません</source>
+        <translation>&quot;%1&quot; cannot be read as a number</translation>
+    </message>
+    <message>
+        <source>比率「%1」の分母が 0 です</source>
+        <translation>The ratio &quot;%1&quot; has a denominator of 0</translation>
+    </message>
+    <message>
+        <source>比率「%1」は 0 より大きくなければなりません</source>
+        <translation>The ratio &quot;%1&quot; must be greater than 0</translation>
+    </message>
+    <message>
+        <source>ppm「%1」は -1000000 より大きくなければなりません</source>
+        <translation>The ppm &quot;%1&quot; must be greater than -1000000</translation>
+    </message>
+    <message>
+        <source>同期点の時刻が同じです（A = C または B = D）</source>
+        <translation>The sync points have the same time (A = C or B = D)</translation>
+    </message>
+    <message>
+        <source>同期点の順序が音声と映像で逆です</source>
+        <translation>The sync points are in opposite orders in audio and picture</translation>
+    </message>
+</context>
+</TS>
