@@ -11,6 +11,7 @@
 #include "wave/CorrectedWave.h"
 #include "wave/CorrectionForms.h"
 #include "wave/Metadata.h"
+#include "wave/SmoothEdits.h"
 #include "wave/WaveFormat.h"
 #include "wave/WaveReader.h"
 #include "wave/WaveTexts.h"
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <map>
@@ -46,8 +48,8 @@ const char kProgram[] = "varnelo-cli";
 QString Usage() {
   return platform::Translate(
       "Cli",
-      "使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--] MS FILE...\n"
-      "        varnelo-cli [-o DIR] [--plain] [--plan] FORM FILE...\n"
+      "使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] [--] MS FILE...\n"
+      "        varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] FORM FILE...\n"
       "        varnelo-cli -i FILE...\n"
       "        varnelo-cli -h | --help | --version\n");
 }
@@ -79,6 +81,11 @@ QString Help() {
       "                  （時刻は --to と同じ形）。コピーは元と同じ位置から始まる\n"
       "                  ので、A に残るずれ（B - A×比率）を標準エラーに出します。\n"
       "  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。\n"
+      "  --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS\n"
+      "                  ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の\n"
+      "                  段差が最も小さいフレームに移します。フレーム数とレートが同じ\n"
+      "                  ファイルは一つのテイクのトラックとして同じ位置で編集します。\n"
+      "  --smooth-separate[=MS]  --smooth と同じですが、ファイルごとに位置を選びます。\n"
       "  -o DIR      コピーを書くフォルダ（既にあるもの）。省略すると元の\n"
       "              ファイルと同じフォルダに書きます。\n"
       "  --plain     ヘッダーとサンプルデータだけのコピーを書きます（タイムコード、\n"
@@ -101,6 +108,7 @@ QString Help() {
       "  varnelo-cli --plan --to 1:02:03.480 *.wav  書かずに計画だけを JSON で見る\n"
       "  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  2 点で合わせる\n"
       "  varnelo-cli --frames -1 take1.wav       1 フレームだけ短くする\n"
+      "  varnelo-cli --smooth --ppm 38 t1.wav t2.wav  2 トラックを同じ位置で目立たず直す\n"
       "  varnelo-cli -250 take1.wav take2.wav   take1 (-250ms).wav などを書く\n"
       "  varnelo-cli -o /srv/out +100 take1.wav  /srv/out/take1 (100ms).wav を書く\n"
       "  varnelo-cli -i take1.wav                演奏時間と属性を表示する\n");
@@ -161,6 +169,10 @@ struct TOptions {
   bool info = false;
   bool plain = false;
   bool plan = false;
+  // --smooth[=MS]: the search window on each side of an edit; --smooth-separate
+  // places each file's edits on its own rather than with its take's.
+  std::optional<wave::TTimeValue> smooth;
+  bool smoothSeparate = false;
   TForm form;
   std::optional<platform::TPath> outputDir;
   std::int32_t correction = 0;
@@ -228,6 +240,19 @@ void SetForm(TOptions& options, const QString& name, const QByteArray& raw) {
   }
 }
 
+// The window of --smooth=MS: milliseconds as a decimal, or frames as "24f".
+wave::TTimeValue SmoothWindow(const QString& text) {
+  wave::TTimeValue ms = wave::ParseTime(text);
+  if (!ms.Frames) ms.Seconds.Den *= 1000;  // typed in milliseconds
+  return ms;
+}
+
+// The frames of the window on each side of an edit at `rate`.
+std::uint64_t WindowFrames(const wave::TTimeValue& window, std::uint32_t rate) {
+  const wave::TRational::TWide frames = wave::FramesAt(window, rate);
+  return static_cast<std::uint64_t>(std::clamp<wave::TRational::TWide>(frames, 0, wave::kMaxSmoothWindow));
+}
+
 bool IsFormOption(const QString& name) {
   for (const char* form : {"--frames", "--to", "--like", "--ratio", "--ppm", "--sync"})
     if (name == QLatin1String(form)) return true;
@@ -267,6 +292,14 @@ TOptions ParseArguments(int argc, char** argv) {
       options.plain = true;
     } else if (word == QStringLiteral("--plan")) {
       options.plan = true;
+    } else if (name == QStringLiteral("--smooth") || name == QStringLiteral("--smooth-separate")) {
+      options.smoothSeparate = name == QStringLiteral("--smooth-separate");
+      const QString ms = equals < 0 ? QStringLiteral("0.5") : word.mid(equals + 1);
+      try {
+        options.smooth = SmoothWindow(ms);
+      } catch (const platform::Exception& e) {
+        UsageError(QStringLiteral("%1 %2: %3").arg(name, ms, e.Message()));
+      }
     } else if (word == QStringLiteral("-o")) {
       if (++i >= argc) UsageError(platform::Translate("Cli", "-o にはフォルダを指定してください"));
       options.outputDir = PathArg(argv[i]);
@@ -277,8 +310,8 @@ TOptions ParseArguments(int argc, char** argv) {
 
   if (options.info && options.outputDir)
     UsageError(platform::Translate("Cli", "-i と -o は同時に使えません"));
-  if (options.info && (options.plain || options.plan || options.form.Kind != TFormKind::Milliseconds))
-    UsageError(platform::Translate("Cli", "-i は補正の指定や --plain、--plan と同時に使えません"));
+  if (options.info && (options.plain || options.plan || options.smooth || options.form.Kind != TFormKind::Milliseconds))
+    UsageError(platform::Translate("Cli", "-i は補正の指定や --plain、--plan、--smooth と同時に使えません"));
   if (!options.info && options.form.Kind == TFormKind::Milliseconds) {
     if (i >= argc) UsageError(platform::Translate("Cli", "補正時間 MS を指定してください"));
     try {
@@ -432,7 +465,7 @@ void PrintPlan(const platform::TPath& file, const std::optional<platform::TPath>
   }
   QString line = QStringLiteral("{\"source\": %1, \"output\": %2, \"rate\": %3, \"frames_before\": %4, "
                                 "\"frames_after\": %5, \"K\": %6, \"S\": %7, \"edits_per_second\": %8, "
-                                "\"change_seconds\": %9, \"chunks\": [%10]")
+                                "\"change_seconds\": %9, \"placement\": \"%10\", \"chunks\": [%11]")
                      .arg(JsonString(file.Display()), output ? JsonString(output->Display()) : QStringLiteral("null"))
                      .arg(rate)
                      .arg(static_cast<qulonglong>(before))
@@ -441,6 +474,8 @@ void PrintPlan(const platform::TPath& file, const std::optional<platform::TPath>
                      .arg(static_cast<qulonglong>(plan ? plan->S : 0))
                      .arg(wave::SignedDecimal(perSecond, 2).mid(1))
                      .arg(JsonString(wave::FractionText(k, rate == 0 ? 1 : rate)))
+                     .arg(options.smooth && plan && wave::CanDecodeSamples(info) ? QStringLiteral("smooth")
+                                                                                 : QStringLiteral("even"))
                      .arg(chunks);
   if (offset) {
     QString value = wave::SignedDecimal(*offset, 6);
@@ -450,36 +485,117 @@ void PrintPlan(const platform::TPath& file, const std::optional<platform::TPath>
   Print(stdout, line + QStringLiteral("}\n"));
 }
 
-void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopies& written) {
+// What a run does with one file: the change, the copy's plan and name.
+struct TFilePlan {
+  std::int64_t K = 0;
+  std::optional<wave::TRational> Offset;         // --sync: what remains at A
+  std::optional<wave::TCorrectionPlan> Plan;     // none: already of the target length
+  std::optional<platform::TPath> Output;
+  QByteArray Asked;                              // the correction, for the bext history
+};
+
+TFilePlan PlanFile(const platform::TPath& file, const wave::TWaveInfo& info, const TOptions& options) {
+  const platform::TPath folder = options.outputDir ? *options.outputDir : platform::ExtractFilePath(file);
+  TFilePlan f;
+  if (options.form.Kind == TFormKind::Milliseconds) {
+    f.Plan = wave::PlanCorrection(info, options.correction);
+    f.K = f.Plan->Lengthen ? static_cast<std::int64_t>(f.Plan->K) : -static_cast<std::int64_t>(f.Plan->K);
+    f.Output = wave::MakeCorrectedName(folder, file, options.correction);
+    f.Asked = wave::MillisecondsText(options.correction);
+    return f;
+  }
+  const TChange change = ChangeFor(options.form, info);
+  f.K = change.K;
+  f.Offset = change.OffsetSeconds;
+  if (f.K != 0) {
+    f.Plan = wave::PlanFrames(info, f.K);
+    f.Output = wave::MakeFramesName(folder, file, f.K);
+    f.Asked = wave::FramesText(f.K);
+  }
+  return f;
+}
+
+// The takes of a --smooth run: files of equal frame count and rate, which
+// the same correction gives the same plan, get one set of edit frames,
+// placed on their summed cost, so a multitrack recorder's tracks stay
+// sample-aligned. Each take is placed when its first file's turn comes,
+// and let go after its last.
+class TTakes {
+public:
+  explicit TTakes(const TOptions& options) : options_(options) {
+    if (!options.smooth || options.plan) return;
+    for (const platform::TPath& file : options.files) {
+      // A file that cannot be loaded or planned has its failure reported
+      // at its own turn, and belongs to no take.
+      try {
+        const wave::TWaveInfo info = wave::ReadWaveInfo(file);
+        const TFilePlan plan = PlanFile(file, info, options);
+        if (!plan.Plan || options.smoothSeparate) continue;
+        const TKey key{plan.Plan->Total, info.Header.SampleRate, plan.K};
+        TTake& take = takes_[key];
+        take.Infos.push_back(info);
+        take.Paths.push_back(file);
+      } catch (const platform::Exception&) {
+      }
+    }
+  }
+
+  // The edit frames for `file`, its take's when it has one.
+  wave::TEditFrames EditsFor(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TCorrectionPlan& plan,
+                             TProgressLine& progress) {
+    const std::uint64_t window = WindowFrames(*options_.smooth, info.Header.SampleRate);
+    const auto placed = [&progress](std::uint64_t done, std::uint64_t total) {
+      CheckInterrupt();
+      progress.Update(done, total, platform::Translate("Cli", "配置中"));
+    };
+    for (auto it = takes_.begin(); it != takes_.end(); ++it) {
+      TTake& take = it->second;
+      const auto member = std::find(take.Paths.begin(), take.Paths.end(), file);
+      if (member == take.Paths.end() || it->first.Frames != plan.Total || it->first.Rate != info.Header.SampleRate)
+        continue;
+      if (!take.Edits) {
+        std::vector<wave::TTrackSource> tracks;
+        for (std::size_t t = 0; t < take.Paths.size(); ++t) tracks.push_back({&take.Infos[t], take.Paths[t]});
+        take.Edits = wave::PlaceSmoothEdits(tracks, plan, window, placed);
+      }
+      wave::TEditFrames edits = *take.Edits;
+      if (++take.Done == take.Paths.size()) takes_.erase(it);
+      return edits;
+    }
+    return wave::PlaceSmoothEdits({{&info, file}}, plan, window, placed);
+  }
+
+private:
+  struct TKey {
+    std::uint64_t Frames;
+    std::uint32_t Rate;
+    std::int64_t K;
+    auto operator<=>(const TKey&) const = default;
+  };
+  struct TTake {
+    std::vector<wave::TWaveInfo> Infos;
+    std::vector<platform::TPath> Paths;
+    std::optional<wave::TEditFrames> Edits;
+    std::size_t Done = 0;
+  };
+  const TOptions& options_;
+  std::map<TKey, TTake> takes_;
+};
+
+void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopies& written, TTakes& takes) {
   TProgressLine progress(file.Display(), ProgressWanted());
   const wave::TWaveInfo info = Load(file, progress);
   progress.Clear();
-  const platform::TPath folder = options.outputDir ? *options.outputDir : platform::ExtractFilePath(file);
-
-  std::int64_t k = 0;
-  std::optional<wave::TRational> offset;
-  std::optional<wave::TCorrectionPlan> plan;
-  std::optional<platform::TPath> output;
-  QByteArray asked;
-  if (options.form.Kind == TFormKind::Milliseconds) {
-    plan = wave::PlanCorrection(info, options.correction);
-    k = plan->Lengthen ? static_cast<std::int64_t>(plan->K) : -static_cast<std::int64_t>(plan->K);
-    output = wave::MakeCorrectedName(folder, file, options.correction);
-    asked = wave::MillisecondsText(options.correction);
-  } else {
-    const TChange change = ChangeFor(options.form, info);
-    k = change.K;
-    offset = change.OffsetSeconds;
-    if (offset)
-      // One form in every language: scripts read this line.
-      Print(stderr, QStringLiteral("%1: %2: offset at A: %3 s\n")
-                        .arg(QLatin1String(kProgram), file.Display(), wave::SignedDecimal(*offset, 6)));
-    if (k != 0) {
-      plan = wave::PlanFrames(info, k);
-      output = wave::MakeFramesName(folder, file, k);
-      asked = wave::FramesText(k);
-    }
-  }
+  const TFilePlan f = PlanFile(file, info, options);
+  if (f.Offset)
+    // One form in every language: scripts read this line.
+    Print(stderr, QStringLiteral("%1: %2: offset at A: %3 s\n")
+                      .arg(QLatin1String(kProgram), file.Display(), wave::SignedDecimal(*f.Offset, 6)));
+  const std::int64_t k = f.K;
+  const std::optional<wave::TCorrectionPlan>& plan = f.Plan;
+  const std::optional<platform::TPath>& output = f.Output;
+  const QByteArray& asked = f.Asked;
+  const std::optional<wave::TRational>& offset = f.Offset;
   if (options.plan) {
     PrintPlan(file, output, info, k, plan, asked, options, offset);
     return;
@@ -495,8 +611,11 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
                                                  platform::Translate("Cli", "この実行で「%1」から書いたコピーと同じ名前です").arg(
                                                      earlier->second.Display())));
   }
+  const wave::TEditFrames edits =
+      options.smooth ? takes.EditsFor(file, info, *plan, progress) : wave::TEditFrames(*plan);
+  progress.Clear();
   wave::WriteCorrectedWave(
-      info, file, *output, *plan, asked, {},
+      info, file, *output, edits, asked, {},
       [&progress](std::uint64_t done, std::uint64_t total) {
         CheckInterrupt();
         progress.Update(done, total);
@@ -516,12 +635,13 @@ int main(int argc, char** argv) {
 
   int status = kExitOk;
   TWrittenCopies written;
+  TTakes takes(options);
   for (const platform::TPath& file : options.files) {
     const QString shown = file.Display();
     try {
       CheckInterrupt();
       if (options.info) ShowInfo(file);
-      else Correct(file, options, written);
+      else Correct(file, options, written, takes);
     } catch (const TInterrupted&) {
       Print(stderr, platform::Translate("Cli", "%1: %2: 中断されました\n").arg(QLatin1String(kProgram), shown));
       break;

@@ -580,7 +580,8 @@ TEST_F(CliTest, PlanMatchesTheRealRun) {
   const QJsonObject o = QJsonDocument::fromJson(lines[0].toUtf8(), &error).object();
   ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[0].toStdString();
   EXPECT_EQ(o.keys(), (QStringList{"K", "S", "change_seconds", "chunks", "edits_per_second", "frames_after",
-                                   "frames_before", "offset_seconds", "output", "rate", "source"}));
+                                   "frames_before", "offset_seconds", "output", "placement", "rate", "source"}));
+  EXPECT_EQ(o.value("placement").toString(), QStringLiteral("even"));
   EXPECT_EQ(o.value("source").toString(), QStringLiteral("a.wav"));
   EXPECT_EQ(o.value("rate").toInt(), 48000);
   EXPECT_EQ(o.value("frames_before").toInt(), 48000);

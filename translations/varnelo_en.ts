@@ -11,124 +11,6 @@
 <context>
     <name>Cli</name>
     <message>
-        <source>使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--] MS FILE...
-        varnelo-cli [-o DIR] [--plain] [--plan] FORM FILE...
-        varnelo-cli -i FILE...
-        varnelo-cli -h | --help | --version
-</source>
-        <translation>Usage: varnelo-cli [-o DIR] [--plain] [--plan] [--] MS FILE...
-       varnelo-cli [-o DIR] [--plain] [--plan] FORM FILE...
-       varnelo-cli -i FILE...
-       varnelo-cli -h | --help | --version
-</translation>
-    </message>
-    <message>
-        <source>WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを
-等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。
-元のファイルは変更されず、コピーは「名前 (MSms).wav」として書かれます。
-
-  MS          補正時間（ミリ秒）。正の数で長く、負の数で短くします。
-              10進数のほか、$FA、x1F、0x10 の形の16進数も使えます。
-              補正時間として読める語（-250、-$FA など）はオプションでは
-              なく補正時間です。
-  FILE        元の WAV ファイル。いくつでも指定できます。
-
-FORM: ミリ秒の代わりに、次のどれか一つで補正を指定します（どれもフレーム数で
-正確に決まり、コピーは「名前 (+2400 frames).wav」のように変わったフレーム数で
-名付けられます。既に目標の長さのファイルはコピーせず、その旨を表示します）。
-  --to DURATION   各ファイルをちょうど DURATION の長さにします。DURATION は
-                  [[H:]MM:]SS[.小数]（1:02:03.480、45.5、0:07）か、フレーム数
-                  N に f を付けたもの（2877123f、各ファイルのレートで）。
-  --like OTHER    別の WAV ファイル OTHER と同じ秒数にします。
-  --frames K      ちょうど K フレーム（符号付き）変えます。
-  --ratio R       長さを R 倍にします。R は 1.001、1001/1000、24/23.976 の形。
-  --ppm P         長さを 1 + P/1000000 倍にします（正で長く）。
-  --sync A=B,C=D  音声の時刻 A を B に、C を D に合わせる比率で補正します
-                  （時刻は --to と同じ形）。コピーは元と同じ位置から始まる
-                  ので、A に残るずれ（B - A×比率）を標準エラーに出します。
-  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。
-  -o DIR      コピーを書くフォルダ（既にあるもの）。省略すると元の
-              ファイルと同じフォルダに書きます。
-  --plain     ヘッダーとサンプルデータだけのコピーを書きます（タイムコード、
-              マーカー、タグなどのチャンクを引き継ぎません）。
-  -i          コピーは作らず、各 FILE の演奏時間と属性、チャンクの一覧
-              （ID とバイト数）を表示します。
-  --          これより後の語をオプションとして扱いません。
-  -h, --help  この説明を表示します。
-  --version   バージョンを表示します。
-
-成功したファイルごとに、書いたコピーのパスを標準出力に1行で出します。
-失敗したファイルは「varnelo-cli: FILE: 理由」を標準エラーに出して次へ進みます。
-終了コード: 0 すべて成功、1 失敗したファイルあり、2 使い方の誤り。
-
-例:
-  varnelo-cli --to 1:02:03.480 take1.wav  映像と同じ 1 時間 2 分 3.480 秒にする
-  varnelo-cli --like picture.wav take1.wav  picture.wav と同じ長さにする
-  varnelo-cli --ppm 38 take1.wav          38 ppm の時計のずれを直す
-  varnelo-cli --ratio 24000/23976 take1.wav  長さを 24000/23976 倍にする（フレームレートの違い）
-  varnelo-cli --plan --to 1:02:03.480 *.wav  書かずに計画だけを JSON で見る
-  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  2 点で合わせる
-  varnelo-cli --frames -1 take1.wav       1 フレームだけ短くする
-  varnelo-cli -250 take1.wav take2.wav   take1 (-250ms).wav などを書く
-  varnelo-cli -o /srv/out +100 take1.wav  /srv/out/take1 (100ms).wav を書く
-  varnelo-cli -i take1.wav                演奏時間と属性を表示する
-</source>
-        <translation>Makes a copy of each WAV file, corrected in length by MS milliseconds. It only
-repeats (to lengthen) or leaves out (to shorten) single sample frames at even
-intervals, so the sound itself is not changed at all. The source is never
-changed; the copy is written as &quot;NAME (MSms).wav&quot;.
-
-  MS          the correction in milliseconds: positive lengthens, negative
-              shortens. Decimal, or hexadecimal written $FA, x1F or 0x10.
-              A word that reads as a correction (-250, -$FA and so on) is
-              the correction, not an option.
-  FILE        a source WAV file; as many as you like.
-
-FORM: instead of milliseconds, give the correction by one of these (each is
-exact to the frame; the copy is named by the frames changed, such as
-&quot;NAME (+2400 frames).wav&quot;; a file already of the target length is not
-copied, and a line says so).
-  --to DURATION   makes each file exactly DURATION long. DURATION is
-                  [[H:]MM:]SS[.fraction] (1:02:03.480, 45.5, 0:07) or a
-                  frame count N followed by f (2877123f, at each file&apos;s rate).
-  --like OTHER    makes each file as many seconds long as the WAV file OTHER.
-  --frames K      changes the length by exactly K frames (signed).
-  --ratio R       multiplies the length by R: 1.001, 1001/1000, 24/23.976.
-  --ppm P         multiplies the length by 1 + P/1000000 (positive lengthens).
-  --sync A=B,C=D  corrects by the ratio that brings audio time A to B and C
-                  to D (times as for --to). The copy starts where the source
-                  starts, so the offset left at A (B - A x ratio) is written
-                  to standard error.
-  --plan          writes nothing; prints each file&apos;s plan as one line of JSON.
-  -o DIR      the folder to write the copies into (one that exists). Without
-              it, each copy goes beside its source.
-  --plain     writes only the header and the sample data (no timecode,
-              markers, tags or other chunks are carried over).
-  -i          makes no copy; shows each FILE&apos;s playing time, attributes and
-              its chunks (id and size in bytes).
-  --          takes no later word as an option.
-  -h, --help  shows this help.
-  --version   shows the version.
-
-For each file done, the path of the copy written goes to standard output as
-one line. A file that fails gets &quot;varnelo-cli: FILE: reason&quot; on standard
-error, and the next file is taken.
-Exit status: 0 all done, 1 some file failed, 2 a usage error.
-
-Examples:
-  varnelo-cli --to 1:02:03.480 take1.wav  1 h 2 min 3.480 s long, as the picture
-  varnelo-cli --like picture.wav take1.wav  as long as picture.wav
-  varnelo-cli --ppm 38 take1.wav          fixes a clock drift of 38 ppm
-  varnelo-cli --ratio 24000/23976 take1.wav  24000/23976 times as long (frame rates)
-  varnelo-cli --plan --to 1:02:03.480 *.wav  only shows the plan, as JSON
-  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  syncs on 2 points
-  varnelo-cli --frames -1 take1.wav       one frame shorter
-  varnelo-cli -250 take1.wav take2.wav   writes take1 (-250ms).wav and so on
-  varnelo-cli -o /srv/out +100 take1.wav  writes /srv/out/take1 (100ms).wav
-  varnelo-cli -i take1.wav                shows the playing time and attributes
-</translation>
-    </message>
-    <message>
         <source>「%1」は A=B,C=D の形ではありません</source>
         <translation>&quot;%1&quot; is not of the form A=B,C=D</translation>
     </message>
@@ -151,10 +33,6 @@ Examples:
     <message>
         <source>-i と -o は同時に使えません</source>
         <translation>-i and -o cannot be used together</translation>
-    </message>
-    <message>
-        <source>-i は補正の指定や --plain、--plan と同時に使えません</source>
-        <translation>-i cannot be used with a correction, --plain or --plan</translation>
     </message>
     <message>
         <source>補正時間 MS を指定してください</source>
@@ -194,6 +72,145 @@ Examples:
         <source>%1: %2: 中断されました
 </source>
         <translation>%1: %2: interrupted
+</translation>
+    </message>
+    <message>
+        <source>-i は補正の指定や --plain、--plan、--smooth と同時に使えません</source>
+        <translation>-i cannot be used with a correction, --plain, --plan or --smooth</translation>
+    </message>
+    <message>
+        <source>配置中</source>
+        <translation>placing</translation>
+    </message>
+    <message>
+        <source>使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] [--] MS FILE...
+        varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] FORM FILE...
+        varnelo-cli -i FILE...
+        varnelo-cli -h | --help | --version
+</source>
+        <translation>Usage: varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] [--] MS FILE...
+       varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] FORM FILE...
+       varnelo-cli -i FILE...
+       varnelo-cli -h | --help | --version
+</translation>
+    </message>
+    <message>
+        <source>WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを
+等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。
+元のファイルは変更されず、コピーは「名前 (MSms).wav」として書かれます。
+
+  MS          補正時間（ミリ秒）。正の数で長く、負の数で短くします。
+              10進数のほか、$FA、x1F、0x10 の形の16進数も使えます。
+              補正時間として読める語（-250、-$FA など）はオプションでは
+              なく補正時間です。
+  FILE        元の WAV ファイル。いくつでも指定できます。
+
+FORM: ミリ秒の代わりに、次のどれか一つで補正を指定します（どれもフレーム数で
+正確に決まり、コピーは「名前 (+2400 frames).wav」のように変わったフレーム数で
+名付けられます。既に目標の長さのファイルはコピーせず、その旨を表示します）。
+  --to DURATION   各ファイルをちょうど DURATION の長さにします。DURATION は
+                  [[H:]MM:]SS[.小数]（1:02:03.480、45.5、0:07）か、フレーム数
+                  N に f を付けたもの（2877123f、各ファイルのレートで）。
+  --like OTHER    別の WAV ファイル OTHER と同じ秒数にします。
+  --frames K      ちょうど K フレーム（符号付き）変えます。
+  --ratio R       長さを R 倍にします。R は 1.001、1001/1000、24/23.976 の形。
+  --ppm P         長さを 1 + P/1000000 倍にします（正で長く）。
+  --sync A=B,C=D  音声の時刻 A を B に、C を D に合わせる比率で補正します
+                  （時刻は --to と同じ形）。コピーは元と同じ位置から始まる
+                  ので、A に残るずれ（B - A×比率）を標準エラーに出します。
+  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。
+  --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS
+                  ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の
+                  段差が最も小さいフレームに移します。フレーム数とレートが同じ
+                  ファイルは一つのテイクのトラックとして同じ位置で編集します。
+  --smooth-separate[=MS]  --smooth と同じですが、ファイルごとに位置を選びます。
+  -o DIR      コピーを書くフォルダ（既にあるもの）。省略すると元の
+              ファイルと同じフォルダに書きます。
+  --plain     ヘッダーとサンプルデータだけのコピーを書きます（タイムコード、
+              マーカー、タグなどのチャンクを引き継ぎません）。
+  -i          コピーは作らず、各 FILE の演奏時間と属性、チャンクの一覧
+              （ID とバイト数）を表示します。
+  --          これより後の語をオプションとして扱いません。
+  -h, --help  この説明を表示します。
+  --version   バージョンを表示します。
+
+成功したファイルごとに、書いたコピーのパスを標準出力に1行で出します。
+失敗したファイルは「varnelo-cli: FILE: 理由」を標準エラーに出して次へ進みます。
+終了コード: 0 すべて成功、1 失敗したファイルあり、2 使い方の誤り。
+
+例:
+  varnelo-cli --to 1:02:03.480 take1.wav  映像と同じ 1 時間 2 分 3.480 秒にする
+  varnelo-cli --like picture.wav take1.wav  picture.wav と同じ長さにする
+  varnelo-cli --ppm 38 take1.wav          38 ppm の時計のずれを直す
+  varnelo-cli --ratio 24000/23976 take1.wav  長さを 24000/23976 倍にする（フレームレートの違い）
+  varnelo-cli --plan --to 1:02:03.480 *.wav  書かずに計画だけを JSON で見る
+  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  2 点で合わせる
+  varnelo-cli --frames -1 take1.wav       1 フレームだけ短くする
+  varnelo-cli --smooth --ppm 38 t1.wav t2.wav  2 トラックを同じ位置で目立たず直す
+  varnelo-cli -250 take1.wav take2.wav   take1 (-250ms).wav などを書く
+  varnelo-cli -o /srv/out +100 take1.wav  /srv/out/take1 (100ms).wav を書く
+  varnelo-cli -i take1.wav                演奏時間と属性を表示する
+</source>
+        <translation>Makes a copy of each WAV file, corrected in length by MS milliseconds. It only
+repeats (to lengthen) or leaves out (to shorten) single sample frames at even
+intervals, so the sound itself is not changed at all. The source is never
+changed; the copy is written as &quot;NAME (MSms).wav&quot;.
+
+  MS          the correction in milliseconds: positive lengthens, negative
+              shortens. Decimal, or hexadecimal written $FA, x1F or 0x10.
+              A word that reads as a correction (-250, -$FA and so on) is
+              the correction, not an option.
+  FILE        a source WAV file; as many as you like.
+
+FORM: instead of milliseconds, give the correction by one of these (each is
+exact to the frame; the copy is named by the frames changed, such as
+&quot;NAME (+2400 frames).wav&quot;; a file already of the target length is not
+copied, and a line says so).
+  --to DURATION   makes each file exactly DURATION long. DURATION is
+                  [[H:]MM:]SS[.fraction] (1:02:03.480, 45.5, 0:07) or a
+                  frame count N followed by f (2877123f, at each file&apos;s rate).
+  --like OTHER    makes each file as many seconds long as the WAV file OTHER.
+  --frames K      changes the length by exactly K frames (signed).
+  --ratio R       multiplies the length by R: 1.001, 1001/1000, 24/23.976.
+  --ppm P         multiplies the length by 1 + P/1000000 (positive lengthens).
+  --sync A=B,C=D  corrects by the ratio that brings audio time A to B and C
+                  to D (times as for --to). The copy starts where the source
+                  starts, so the offset left at A (B - A x ratio) is written
+                  to standard error.
+  --plan          writes nothing; prints each file&apos;s plan as one line of JSON.
+  --smooth[=MS]   moves each edit (a repeated or left-out frame) to the frame
+                  within MS milliseconds of its even place (0.5 unless given;
+                  frames as 24f work too) where it leaves the smallest step in
+                  the waveform. Files of equal frame count and rate are taken
+                  as the tracks of one take and edited at the same frames.
+  --smooth-separate[=MS]  as --smooth, but places each file&apos;s edits on its own.
+  -o DIR      the folder to write the copies into (one that exists). Without
+              it, each copy goes beside its source.
+  --plain     writes only the header and the sample data (no timecode,
+              markers, tags or other chunks are carried over).
+  -i          makes no copy; shows each FILE&apos;s playing time, attributes and
+              its chunks (id and size in bytes).
+  --          takes no later word as an option.
+  -h, --help  shows this help.
+  --version   shows the version.
+
+For each file done, the path of the copy written goes to standard output as
+one line. A file that fails gets &quot;varnelo-cli: FILE: reason&quot; on standard
+error, and the next file is taken.
+Exit status: 0 all done, 1 some file failed, 2 a usage error.
+
+Examples:
+  varnelo-cli --to 1:02:03.480 take1.wav  1 h 2 min 3.480 s long, as the picture
+  varnelo-cli --like picture.wav take1.wav  as long as picture.wav
+  varnelo-cli --ppm 38 take1.wav          fixes a clock drift of 38 ppm
+  varnelo-cli --ratio 24000/23976 take1.wav  24000/23976 times as long (frame rates)
+  varnelo-cli --plan --to 1:02:03.480 *.wav  only shows the plan, as JSON
+  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  syncs on 2 points
+  varnelo-cli --frames -1 take1.wav       one frame shorter
+  varnelo-cli --smooth --ppm 38 t1.wav t2.wav  both tracks, edits unheard, kept aligned
+  varnelo-cli -250 take1.wav take2.wav   writes take1 (-250ms).wav and so on
+  varnelo-cli -o /srv/out +100 take1.wav  writes /srv/out/take1 (100ms).wav
+  varnelo-cli -i take1.wav                shows the playing time and attributes
 </translation>
     </message>
 </context>

@@ -7,6 +7,7 @@
 #include "platform/PathParts.h"
 #include "wave/ByteOrder.h"
 #include "wave/Metadata.h"
+#include "wave/SmoothEdits.h"
 #include "wave/WaveFormat.h"
 #include "wave/WaveTexts.h"
 
@@ -372,14 +373,7 @@ std::uint64_t PaddedSize(std::uint64_t size) { return size + (size & 1); }
 }  // namespace
 
 std::vector<TRun> ListRuns(const TCorrectionPlan& plan, std::uint16_t blockAlign) {
-  std::vector<TRun> runs;
-  const std::uint64_t frame = blockAlign;
-  const std::uint64_t groupBytes = (plan.Lengthen ? plan.S : plan.S + 1) * frame;
-  for (std::uint64_t g = 0; g < plan.K; ++g)
-    runs.push_back({g * groupBytes, plan.S * frame, plan.Lengthen, !plan.Lengthen});
-  const std::uint64_t tail = plan.Rest * frame + plan.Partial;
-  if (tail > 0) runs.push_back({plan.K * groupBytes, tail, false, false});
-  return runs;
+  return ListRuns(TEditFrames(plan), blockAlign);
 }
 
 std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan,
@@ -444,9 +438,9 @@ struct TPositionField {
 // runs, then the carried chunks.
 class TCopyWriter {
 public:
-  TCopyWriter(TFileStream& in, TFileStream& out, const TWaveInfo& source, const TCorrectionPlan& plan,
+  TCopyWriter(TFileStream& in, TFileStream& out, const TWaveInfo& source, const TEditFrames& edits,
               std::uint8_t* input, TSampleWriter& writer)
-      : in_(in), out_(out), source_(source), plan_(plan), input_(input), writer_(writer) {}
+      : in_(in), out_(out), source_(source), plan_(edits.Plan()), edits_(edits), input_(input), writer_(writer) {}
 
   // Appends `count` source bytes from `offset`: by the kernel's copy while
   // it works, otherwise through the input buffer.
@@ -569,7 +563,7 @@ private:
         std::uint8_t* record = input_ + r * recordBytes;
         for (const TPositionField& f : fields) {
           const std::uint32_t p = Load32(record + f.Offset);
-          if (!(f.ZeroMeansNone && p == 0)) Store32(record + f.Offset, MapPosition(plan_, p));
+          if (!(f.ZeroMeansNone && p == 0)) Store32(record + f.Offset, edits_.Map(p));
         }
         if (frames && done + r == 0) Store32(record, *frames);
       }
@@ -597,7 +591,7 @@ private:
         if (const auto cue = cues.find(Load32(list.data() + text)); cue != cues.end()) {
           const std::uint64_t p = cue->second;
           const std::uint64_t length = Load32(list.data() + text + 4);
-          Store32(list.data() + text + 4, MapPosition(plan_, p + length) - MapPosition(plan_, p));
+          Store32(list.data() + text + 4, edits_.Map(p + length) - edits_.Map(p));
         }
       }
       at = text + sub + (sub & 1);
@@ -624,6 +618,7 @@ private:
   TFileStream& out_;
   const TWaveInfo& source_;
   const TCorrectionPlan& plan_;
+  const TEditFrames& edits_;
   std::uint8_t* input_;
   TSampleWriter& writer_;
   bool kernelCopy_ = true;
@@ -643,6 +638,14 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
                         const platform::TPath& outputPath, const TCorrectionPlan& plan, const QByteArray& asked,
                         const TProgressCallback& progress, const TBlockCallback& onBlock,
                         const TCopyOptions& options) {
+  WriteCorrectedWave(source, sourcePath, outputPath, TEditFrames(plan), asked, progress, onBlock, options);
+}
+
+void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePath,
+                        const platform::TPath& outputPath, const TEditFrames& edits, const QByteArray& asked,
+                        const TProgressCallback& progress, const TBlockCallback& onBlock,
+                        const TCopyOptions& options) {
+  const TCorrectionPlan& plan = edits.Plan();
   std::vector<TCarriedChunk> chunks;
   if (!options.Plain) chunks = PlanChunks(source, plan, asked, !IsPcmCoding(source));
   std::erase_if(chunks, [](const TCarriedChunk& c) { return c.Action == TChunkAction::Dropped; });
@@ -658,7 +661,7 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
   std::uint8_t* const input = memory.Data();
   std::uint8_t* const staging = input + kCopyBlockSize + kFixedCopy;
   TSampleWriter writer(out, staging, header.size() + plan.NewSize + pad + trailing, onBlock);
-  TCopyWriter copier(in, out, source, plan, input, writer);
+  TCopyWriter copier(in, out, source, edits, input, writer);
   TProgressReporter reporter(progress, plan.K);
   writer.Write(header.data(), header.size());
 
@@ -667,7 +670,25 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
   // and leaves out the one after them.
   const std::uint64_t groupBytes = (plan.Lengthen ? plan.S : plan.S + 1) * frame;
   const std::uint64_t runBytes = plan.S * frame;
-  if (runBytes >= kKernelCopyMinimum) {
+  if (!edits.Even()) {
+    // Edits at frames of their own: each run streams through the input
+    // buffer up to its edit.
+    TSampleReader reader(in, input, source.DataStart(), source.DataSize, writer);
+    std::uint64_t next = 0;  // the first source frame not yet written or passed
+    for (std::uint64_t g = 0; g < plan.K; ++g) {
+      const std::uint64_t at = edits.At(g);
+      reader.CopyTo((at - next) * frame);
+      reader.Ensure(frame);
+      if (plan.Lengthen) {
+        writer.Write(reader.Data(), frame);
+        writer.Write(reader.Data(), frame);
+      }
+      reader.Advance(frame);
+      next = at + 1;
+      reporter.StepsDone(g + 1);
+    }
+    reader.CopyTo((plan.Total - next) * frame + plan.Partial);
+  } else if (runBytes >= kKernelCopyMinimum) {
     copier.CopyLongGroups(groupBytes, runBytes, reporter);
   } else {
     TSampleReader reader(in, input, source.DataStart(), source.DataSize, writer);

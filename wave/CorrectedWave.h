@@ -14,6 +14,8 @@
 
 namespace wave {
 
+class TEditFrames;
+
 // The counts of one correction, all in 64 bits.
 struct TCorrectionPlan {
   bool Lengthen = true;        // n >= 0; otherwise shorten
@@ -116,6 +118,13 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
 // correction as the user gave it, for the bext chunk's history ("+2400 frames").
 void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePath,
                         const platform::TPath& outputPath, const TCorrectionPlan& plan, const QByteArray& asked,
+                        const TProgressCallback& progress = {}, const TBlockCallback& onBlock = {},
+                        const TCopyOptions& options = {});
+
+// The same with the edits at the frames `edits` gives (a smooth placement);
+// markers are moved with the edits as they are placed.
+void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePath,
+                        const platform::TPath& outputPath, const TEditFrames& edits, const QByteArray& asked,
                         const TProgressCallback& progress = {}, const TBlockCallback& onBlock = {},
                         const TCopyOptions& options = {});
 

@@ -1,0 +1,223 @@
+// Smooth placement of the edits: the frame chosen for each edit on signals
+// whose best frame can be told by hand, the copy that results, markers
+// moved with the real edits, and the tracks of one take kept aligned.
+
+#include "tests/QStringPrinter.h"
+#include "tests/WaveFixture.h"
+#include "wave/CorrectedWave.h"
+#include "wave/Metadata.h"
+#include "wave/SmoothEdits.h"
+#include "wave/WaveReader.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::ReadFile;
+using testing_support::TWaveFixture;
+using testing_support::WriteFile;
+
+// A mono 16-bit file of these samples at 48 kHz.
+Bytes MonoFile(const std::vector<std::int16_t>& samples) {
+  TWaveFixture w;
+  w.Channels = 1;
+  w.SampleRate = 48000;
+  w.BlockAlign = 2;
+  w.ByteRate = 96000;
+  for (const std::int16_t s : samples) {
+    w.Data.push_back(static_cast<std::uint8_t>(s & 0xFF));
+    w.Data.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+  }
+  return w.Build();
+}
+
+std::vector<std::int16_t> Signal(std::size_t frames, const std::function<int(std::size_t)>& at) {
+  std::vector<std::int16_t> x(frames);
+  for (std::size_t i = 0; i < frames; ++i) x[i] = static_cast<std::int16_t>(at(i));
+  return x;
+}
+
+struct PlacementCase {
+  friend std::ostream& operator<<(std::ostream& os, const PlacementCase& c) { return os << c.name; }
+  const char* name;
+  std::vector<std::int16_t> samples;
+  std::int64_t k;  // frames to add (positive) or leave out
+  std::vector<std::uint64_t> chosen;
+};
+
+class PlacementTest : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PlacementTest, ChoosesTheFlattestFrameNearEachEvenOne) {
+  const PlacementCase& c = GetParam();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("in.wav"));
+  WriteFile(path, MonoFile(c.samples));
+  const wave::TWaveInfo info = wave::ReadWaveInfo(path);
+  const wave::TCorrectionPlan plan = wave::PlanFrames(info, c.k);
+  const wave::TEditFrames edits = wave::PlaceSmoothEdits({{&info, path}}, plan, 24);
+  std::vector<std::uint64_t> chosen;
+  for (std::uint64_t g = 0; g < edits.Count(); ++g) chosen.push_back(edits.At(g));
+  EXPECT_EQ(chosen, c.chosen);
+}
+
+constexpr double kPi = std::numbers::pi;
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, PlacementTest,
+    testing::Values(
+        // Every frame costs nothing: each edit stays on its even frame, but
+        // for the last, which has no frame after it and moves back one.
+        PlacementCase{"Silence", Signal(1000, [](std::size_t) { return 0; }), 4, {249, 499, 749, 998}},
+        // Even frames 249, 499, 749 fall on the square wave's edges (period
+        // 20, edges after frames 9 and 19): each moves to the flat frame
+        // before its edge.
+        PlacementCase{"Square", Signal(1000, [](std::size_t i) { return i % 20 < 10 ? 8000 : -8000; }), 4,
+                      {248, 498, 748, 998}},
+        // Even frames 199, 399... are the sine's upward zero crossings
+        // (period 40). The flattest frames are at its trough (29 and 30 of
+        // each period: equal steps) and its peak (9 and 10); 30 is nearest.
+        PlacementCase{"Sine",
+                      Signal(1000, [](std::size_t i) { return std::lround(16000 * std::sin(2 * kPi * i / 40)); }),
+                      5, {190, 390, 590, 790, 990}},
+        // Noise in which frames 511 and 512, and 1000 and 1001, are equal:
+        // repeating 511 or 1000 leaves no step at all.
+        PlacementCase{"Noise",
+                      [] {
+                        std::uint32_t state = 12345;
+                        auto x = Signal(1011, [&](std::size_t) {
+                          state = state * 1664525u + 1013904223u;
+                          return static_cast<int>(state >> 16) - 32768;
+                        });
+                        x[512] = x[511];
+                        x[1001] = x[1000];
+                        return x;
+                      }(),
+                      2, {511, 1000}},
+        // A V whose tip is frame 260: leaving the tip out leaves no step
+        // (the frames on each side are equal); on the slopes every frame
+        // costs the same, so the even frames stay.
+        PlacementCase{"ShortenAtTheTip",
+                      Signal(1000, [](std::size_t i) { return 30 * std::abs(static_cast<int>(i) - 260); }), -4,
+                      {260, 499, 749, 998}},
+        // The first window reaches past the file's start (9 - 24); the flat
+        // pair is frames 0 and 1. The last edit's window runs past the end.
+        PlacementCase{"WindowPastTheStart",
+                      Signal(40, [](std::size_t i) { return i == 0 ? 0 : 100 * (static_cast<int>(i) - 1); }), 4,
+                      {0, 19, 29, 38}}),
+    [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+
+// Costs given frame by frame, for the rules of the placement alone.
+class TTableCost : public wave::TEditCost {
+public:
+  explicit TTableCost(std::vector<double> costs) : costs_(std::move(costs)) {}
+  void Window(std::uint64_t first, std::uint64_t last) override {
+    EXPECT_LE(first, last);
+    EXPECT_GE(first, first_) << "windows go forward";
+    first_ = first;
+  }
+  double Cost(std::uint64_t frame) override { return costs_.at(frame); }
+
+private:
+  std::vector<double> costs_;
+  std::uint64_t first_ = 0;
+};
+
+std::vector<std::uint64_t> Placed(std::int64_t k, std::uint64_t frames, const std::vector<std::pair<std::uint64_t, double>>& low) {
+  std::vector<double> costs(frames, 5.0);
+  for (const auto& [frame, c] : low) costs[frame] = c;
+  TTableCost cost(costs);
+  const wave::TEditFrames edits =
+      wave::PlaceEdits(wave::PlanFrames(testing_support::LoadedPcm(48000, 2, 2 * frames), k), 24, cost);
+  std::vector<std::uint64_t> chosen;
+  for (std::uint64_t g = 0; g < edits.Count(); ++g) chosen.push_back(edits.At(g));
+  return chosen;
+}
+
+TEST(PlaceEditsTest, TiesGoToTheNearestThenTheEarlierFrame) {
+  // 200 frames lengthened by 2: even frames 99 and 199 (which, the last,
+  // moves back to 198, its window's end, among equal costs).
+  EXPECT_EQ(Placed(2, 200, {{96, 1}, {102, 1}}), (std::vector<std::uint64_t>{96, 198})) << "equally near: earlier";
+  EXPECT_EQ(Placed(2, 200, {{95, 1}, {101, 1}}), (std::vector<std::uint64_t>{101, 198})) << "the nearer";
+  EXPECT_EQ(Placed(2, 200, {{99, 1}, {80, 1}}), (std::vector<std::uint64_t>{99, 198})) << "the even frame itself";
+  EXPECT_EQ(Placed(2, 200, {{130, 1}}), (std::vector<std::uint64_t>{99, 198})) << "out of the window's reach";
+}
+
+TEST(PlaceEditsTest, EditsStayInOrderAndApart) {
+  // 60 frames, two edits: even frames 29 and 59. The first takes frame 44;
+  // the second's best frame, 45, is right after it: a repeated frame may
+  // follow another, a left-out one needs a kept frame between.
+  const std::vector<std::pair<std::uint64_t, double>> low{{44, 0}, {45, 0.1}, {47, 0.2}};
+  EXPECT_EQ(Placed(2, 60, low), (std::vector<std::uint64_t>{44, 45}));
+  EXPECT_EQ(Placed(-2, 60, low), (std::vector<std::uint64_t>{44, 47}));
+}
+
+// ---- The copy with moved edits ------------------------------------------------
+
+// The source frame each frame of a copy of NumberedNoise came from.
+std::vector<std::uint32_t> Origins(const Bytes& copy) {
+  const auto data = testing_support::FindChunk(copy, "data");
+  std::vector<std::uint32_t> origins;
+  for (std::size_t at = data.Offset + 8; at + 4 <= data.Offset + 8 + data.Size; at += 4)
+    origins.push_back(copy[at] | (copy[at + 1] << 8));
+  return origins;
+}
+
+// Stereo 16-bit frames: the left channel holds the frame's number, so each
+// frame of a copy tells where it came from; the right holds noise, whose
+// steps decide where the edits go.
+Bytes NumberedNoise(std::uint64_t frames) {
+  Bytes data;
+  std::uint32_t state = 99;
+  for (std::uint64_t f = 0; f < frames; ++f) {
+    state = state * 1664525u + 1013904223u;
+    const std::uint16_t noise = static_cast<std::uint16_t>(state >> 16);
+    for (const std::uint16_t v : {static_cast<std::uint16_t>(f), noise}) {
+      data.push_back(static_cast<std::uint8_t>(v & 0xFF));
+      data.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+  }
+  return data;
+}
+
+TEST(SmoothCopyTest, IsTheSourcesFramesWithEachEditAtItsFrame) {
+  for (const std::int64_t k : {std::int64_t{37}, std::int64_t{-37}}) {
+    QTemporaryDir dir;
+    TWaveFixture w;
+    const std::uint64_t frames = 10007;
+    w.Data = NumberedNoise(frames);
+    const QString path = dir.filePath(QStringLiteral("in.wav"));
+    WriteFile(path, w.Build());
+    const wave::TWaveInfo info = wave::ReadWaveInfo(path);
+    const wave::TCorrectionPlan plan = wave::PlanFrames(info, k);
+    const wave::TEditFrames edits = wave::PlaceSmoothEdits({{&info, path}}, plan, 24);
+    ASSERT_FALSE(edits.Even()) << "noise moves some edits";
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    wave::WriteCorrectedWave(info, path, out, edits, "test");
+
+    // Expected: the source's frames in order, each edit's frame written
+    // twice or not at all, the edit within 24 frames of its even frame.
+    std::vector<std::uint32_t> expected;
+    std::uint64_t g = 0;
+    for (std::uint32_t f = 0; f < frames; ++f) {
+      const bool edited = g < edits.Count() && edits.At(g) == f;
+      if (edited) {
+        const std::uint64_t even = wave::EvenEditFrame(plan, g);
+        EXPECT_LE(f > even ? f - even : even - f, 24u) << "edit " << g;
+        ++g;
+      }
+      if (!(edited && k < 0)) expected.push_back(f);
+      if (edited && k > 0) expected.push_back(f);
+    }
+    EXPECT_EQ(g, plan.K) << "every edit on a frame, in order";
+    EXPECT_EQ(Origins(ReadFile(out)), expected);
+  }
+}
+
+}  // namespace

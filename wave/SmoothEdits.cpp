@@ -1,0 +1,271 @@
+#include "wave/SmoothEdits.h"
+
+#include "platform/FileStream.h"
+#include "wave/ByteOrder.h"
+#include "wave/Metadata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace wave {
+namespace {
+
+constexpr std::uint16_t kPcmTag = 1;
+constexpr std::uint16_t kFloatTag = 3;
+constexpr std::uint16_t kExtensibleTag = 0xFFFE;
+
+// Each track's window reader holds at least this much of its samples.
+constexpr std::size_t kWindowBufferBytes = std::size_t{256} << 10;
+
+enum class TSampleKind { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64 };
+
+std::optional<TSampleKind> SampleKindOf(const TWaveInfo& info) {
+  const TWaveHeader& h = info.Header;
+  const std::uint16_t tag = h.FormatTag == kExtensibleTag ? info.SubFormatTag : h.FormatTag;
+  if (h.Channels == 0 || h.BlockAlign == 0 || h.BlockAlign % h.Channels != 0) return std::nullopt;
+  const int bytes = h.BlockAlign / h.Channels;
+  if (tag == kPcmTag) {
+    switch (bytes) {
+      case 1: return TSampleKind::Unsigned8;
+      case 2: return TSampleKind::Signed16;
+      case 3: return TSampleKind::Signed24;
+      case 4: return TSampleKind::Signed32;
+      default: return std::nullopt;
+    }
+  }
+  if (tag == kFloatTag && bytes == 4) return TSampleKind::Float32;
+  if (tag == kFloatTag && bytes == 8) return TSampleKind::Float64;
+  return std::nullopt;
+}
+
+// One sample at `p`, scaled so that full scale is 1.
+double Decode(const std::uint8_t* p, TSampleKind kind, TByteOrder order) {
+  switch (kind) {
+    case TSampleKind::Unsigned8: return (static_cast<int>(p[0]) - 128) / 128.0;
+    case TSampleKind::Signed16: return static_cast<std::int16_t>(LoadU16(p, order)) / 32768.0;
+    case TSampleKind::Signed24: {
+      const std::uint32_t b = order == TByteOrder::Little ? p[0] | (p[1] << 8) | (p[2] << 16)
+                                                          : p[2] | (p[1] << 8) | (p[0] << 16);
+      const std::int32_t v = static_cast<std::int32_t>(b << 8) >> 8;  // sign from bit 23
+      return v / 8388608.0;
+    }
+    case TSampleKind::Signed32: return static_cast<std::int32_t>(LoadU32(p, order)) / 2147483648.0;
+    case TSampleKind::Float32: {
+      const std::uint32_t bits = LoadU32(p, order);
+      float v;
+      std::memcpy(&v, &bits, sizeof v);
+      return v;
+    }
+    case TSampleKind::Float64: {
+      const std::uint64_t bits = LoadU64(p, order);
+      double v;
+      std::memcpy(&v, &bits, sizeof v);
+      return v;
+    }
+  }
+  return 0;
+}
+
+// A track's samples, read forward through a buffer of its own: the frames
+// of each window (and those just before and after it, which the costs
+// need), each read once.
+class TTrackWindows {
+public:
+  TTrackWindows(const TTrackSource& track, TSampleKind kind, std::uint64_t windowFrames, std::uint64_t spacingFrames)
+      : info_(*track.Info),
+        stream_(track.Path, platform::TFileStream::Mode::OpenRead),
+        kind_(kind),
+        frame_(info_.Header.BlockAlign),
+        channels_(info_.Header.Channels),
+        total_(info_.DataSize / frame_) {
+    buffer_.resize(std::max<std::size_t>(kWindowBufferBytes, static_cast<std::size_t>(2 * (windowFrames + 3) * frame_)));
+    // Edits further apart than the buffer holds: read each window alone.
+    sparse_ = spacingFrames * frame_ >= buffer_.size();
+  }
+
+  void Window(std::uint64_t first, std::uint64_t last) {
+    const std::uint64_t from = first > 0 ? first - 1 : 0;
+    const std::uint64_t to = std::min(last + 1, total_ - 1);
+    if (from >= bufferFirst_ && to < bufferFirst_ + bufferFrames_) return;
+    const std::uint64_t capacity = buffer_.size() / frame_;
+    const std::uint64_t wanted = sparse_ ? to - from + 1 : capacity;
+    bufferFirst_ = from;
+    bufferFrames_ = std::min({wanted, capacity, total_ - from});
+    stream_.Seek(info_.DataStart() + static_cast<std::int64_t>(from * frame_));
+    stream_.ReadBuffer(buffer_.data(), static_cast<std::int64_t>(bufferFrames_ * frame_));
+  }
+
+  // Sum over channels of |x[a] - x[b]|.
+  double Step(std::uint64_t a, std::uint64_t b) const {
+    const std::uint8_t* pa = buffer_.data() + (a - bufferFirst_) * frame_;
+    const std::uint8_t* pb = buffer_.data() + (b - bufferFirst_) * frame_;
+    const std::size_t bytes = frame_ / channels_;
+    double sum = 0;
+    for (std::size_t c = 0; c < channels_; ++c)
+      sum += std::fabs(Decode(pa + c * bytes, kind_, info_.Order) - Decode(pb + c * bytes, kind_, info_.Order));
+    return sum;
+  }
+
+private:
+  const TWaveInfo& info_;
+  platform::TFileStream stream_;
+  TSampleKind kind_;
+  std::size_t frame_;
+  std::size_t channels_;
+  std::uint64_t total_;
+  std::vector<std::uint8_t> buffer_;
+  bool sparse_ = false;
+  std::uint64_t bufferFirst_ = 0;
+  std::uint64_t bufferFrames_ = 0;
+};
+
+// The cost summed over the tracks of a take.
+class TTakeCost : public TEditCost {
+public:
+  explicit TTakeCost(bool lengthen) : lengthen_(lengthen) {}
+  void Add(std::unique_ptr<TTrackWindows> track) { tracks_.push_back(std::move(track)); }
+  bool Empty() const { return tracks_.empty(); }
+
+  void Window(std::uint64_t first, std::uint64_t last) override {
+    for (auto& t : tracks_) t->Window(first, last);
+  }
+  double Cost(std::uint64_t i) override {
+    double sum = 0;
+    for (const auto& t : tracks_) sum += lengthen_ ? t->Step(i + 1, i) : t->Step(i + 1, i - 1);
+    return sum;
+  }
+
+private:
+  bool lengthen_;
+  std::vector<std::unique_ptr<TTrackWindows>> tracks_;
+};
+
+}  // namespace
+
+std::uint64_t EvenEditFrame(const TCorrectionPlan& plan, std::uint64_t g) {
+  return plan.Lengthen ? g * plan.S + plan.S - 1 : g * (plan.S + 1) + plan.S;
+}
+
+TEditFrames TEditFrames::Moved(const TCorrectionPlan& plan, std::vector<std::int16_t> offsets) {
+  TEditFrames edits(plan);
+  // All offsets 0 is even placement, which needs no list.
+  if (std::any_of(offsets.begin(), offsets.end(), [](std::int16_t o) { return o != 0; }))
+    edits.offsets_ = std::move(offsets);
+  return edits;
+}
+
+std::uint64_t TEditFrames::At(std::uint64_t g) const {
+  const std::uint64_t even = EvenEditFrame(plan_, g);
+  return offsets_.empty() ? even : even + static_cast<std::uint64_t>(static_cast<std::int64_t>(offsets_[g]));
+}
+
+std::uint64_t TEditFrames::Map(std::uint64_t p) const {
+  if (Even()) return MapPosition(plan_, p);
+  // The edits before p: the first g whose frame is at p or later.
+  std::uint64_t lo = 0;
+  std::uint64_t hi = plan_.K;
+  while (lo < hi) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    if (At(mid) < p) lo = mid + 1;
+    else hi = mid;
+  }
+  return plan_.Lengthen ? p + lo : p - lo;
+}
+
+std::vector<TRun> ListRuns(const TEditFrames& edits, std::uint16_t blockAlign) {
+  const TCorrectionPlan& plan = edits.Plan();
+  const std::uint64_t frame = blockAlign;
+  std::vector<TRun> runs;
+  std::uint64_t next = 0;  // the first source frame not yet in a run
+  for (std::uint64_t g = 0; g < edits.Count(); ++g) {
+    const std::uint64_t at = edits.At(g);
+    if (plan.Lengthen) runs.push_back({next * frame, (at + 1 - next) * frame, true, false});
+    else runs.push_back({next * frame, (at - next) * frame, false, true});
+    next = at + 1;
+  }
+  const std::uint64_t tail = (plan.Total - next) * frame + plan.Partial;
+  if (tail > 0) runs.push_back({next * frame, tail, false, false});
+  return runs;
+}
+
+TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditCost& cost) {
+  const bool lengthen = plan.Lengthen;
+  // A left-out frame keeps a kept frame between it and the one before, so
+  // that each cost is that of the frames really beside it.
+  const std::uint64_t gap = lengthen ? 1 : 2;
+  // The frames whose cost is defined.
+  const std::uint64_t firstDefined = lengthen ? 0 : 1;
+  if (plan.K == 0 || plan.Total < firstDefined + 2 || (!lengthen && plan.S == 0)) return TEditFrames(plan);
+  const std::uint64_t lastDefined = plan.Total - 2;
+  window = std::min(window, kMaxSmoothWindow);
+
+  std::vector<std::int16_t> offsets(plan.K, 0);
+  std::optional<std::uint64_t> previous;
+  for (std::uint64_t g = 0; g < plan.K; ++g) {
+    const std::uint64_t even = EvenEditFrame(plan, g);
+    std::uint64_t lo = std::max(even >= window ? even - window : 0, firstDefined);
+    if (previous) lo = std::max(lo, *previous + gap);
+    // Leaving the next edit its even frame keeps every later window open.
+    std::uint64_t hi = std::min(even + window, lastDefined);
+    if (g + 1 < plan.K) hi = std::min(hi, EvenEditFrame(plan, g + 1) - gap);
+    std::uint64_t chosen = even;
+    if (lo <= hi) {
+      cost.Window(lo, hi);
+      // In order of preference: the even frame, then one before, one after,
+      // two before...; only a smaller cost displaces the one held.
+      const std::uint64_t reach = std::max(even > lo ? even - lo : lo - even, even > hi ? even - hi : hi - even);
+      double best = 0;
+      bool found = false;
+      for (std::uint64_t d = 0; d <= reach && !(found && best == 0); ++d) {
+        for (const bool before : {true, false}) {
+          if ((d == 0 && !before) || (before && d > even)) continue;
+          const std::uint64_t i = before ? even - d : even + d;
+          if (i < lo || i > hi) continue;
+          const double c = cost.Cost(i);
+          if (!found || c < best) {
+            best = c;
+            chosen = i;
+            found = true;
+          }
+        }
+      }
+    }
+    offsets[g] = static_cast<std::int16_t>(static_cast<std::int64_t>(chosen) - static_cast<std::int64_t>(even));
+    previous = chosen;
+  }
+  return TEditFrames::Moved(plan, std::move(offsets));
+}
+
+bool CanDecodeSamples(const TWaveInfo& info) { return SampleKindOf(info).has_value(); }
+
+TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan,
+                             std::uint64_t window, const TPlacementProgress& progress) {
+  TTakeCost cost(plan.Lengthen);
+  const std::uint64_t spacing = plan.Lengthen ? plan.S : plan.S + 1;
+  for (const TTrackSource& t : tracks)
+    if (const auto kind = SampleKindOf(*t.Info)) cost.Add(std::make_unique<TTrackWindows>(t, *kind, window, spacing));
+  if (cost.Empty()) return TEditFrames(plan);
+
+  // Progress is told between windows, through the cost.
+  class TReporting : public TEditCost {
+  public:
+    TReporting(TEditCost& inner, const TPlacementProgress& progress, std::uint64_t k)
+        : inner_(inner), progress_(progress), k_(k) {}
+    void Window(std::uint64_t first, std::uint64_t last) override {
+      if (progress_ && ++windows_ % 4096 == 0) progress_(windows_, k_);
+      inner_.Window(first, last);
+    }
+    double Cost(std::uint64_t frame) override { return inner_.Cost(frame); }
+
+  private:
+    TEditCost& inner_;
+    const TPlacementProgress& progress_;
+    std::uint64_t k_;
+    std::uint64_t windows_ = 0;
+  } reporting(cost, progress, plan.K);
+  return PlaceEdits(plan, window, reporting);
+}
+
+}  // namespace wave

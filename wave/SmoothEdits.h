@@ -1,0 +1,103 @@
+#pragma once
+// Where each repeated or left-out frame goes. Evenly spaced edits are what
+// the correction's counts give; a smooth placement moves each edit, within
+// a window around its even place, to the frame where repeating or leaving
+// it out leaves the smallest step in the waveform. Either way the copy is
+// the source's frames in order, with exactly K of them repeated or left out.
+
+#include "platform/Path.h"
+#include "wave/CorrectedWave.h"
+#include "wave/WaveReader.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace wave {
+
+// The source frame edit `g` (0..K-1) falls on with even placement:
+// lengthening, the last frame of group g (g*S + S - 1), which is written
+// twice; shortening, the frame after the S kept frames of group g
+// (g*(S+1) + S), which is left out.
+std::uint64_t EvenEditFrame(const TCorrectionPlan& plan, std::uint64_t g);
+
+// The frames of a correction's K edits, in increasing order. Even placement
+// holds nothing; a moved placement holds each edit's offset from its even
+// frame (two bytes an edit).
+class TEditFrames {
+public:
+  explicit TEditFrames(const TCorrectionPlan& plan) : plan_(plan) {}
+  static TEditFrames Moved(const TCorrectionPlan& plan, std::vector<std::int16_t> offsets);
+
+  bool Even() const { return offsets_.empty(); }
+  std::uint64_t Count() const { return plan_.K; }
+  std::uint64_t At(std::uint64_t g) const;
+  const TCorrectionPlan& Plan() const { return plan_; }
+
+  // The source frame position `p` on the copy's timeline: moved by one for
+  // each edit before it (later by one for a repeated frame, earlier for a
+  // left-out one), so the frame that was at p is at the result; a position
+  // on a left-out frame lands on the kept frame after it. For even edits
+  // this is MapPosition.
+  std::uint64_t Map(std::uint64_t p) const;
+
+private:
+  TCorrectionPlan plan_;
+  std::vector<std::int16_t> offsets_;
+};
+
+// The copy's sample data as runs for edits at `edits`' frames, as ListRuns
+// gives it for even ones.
+std::vector<TRun> ListRuns(const TEditFrames& edits, std::uint16_t blockAlign);
+
+// The largest window a smooth placement searches on each side of an edit.
+inline constexpr std::uint64_t kMaxSmoothWindow = 32767;
+
+// The cost of an edit at each source frame: the size of the step that
+// repeating it (lengthening) or leaving it out (shortening) leaves behind.
+class TEditCost {
+public:
+  virtual ~TEditCost() = default;
+  // The frames whose costs come next, first to last; windows come in order
+  // and neither end ever moves back.
+  virtual void Window(std::uint64_t first, std::uint64_t last) = 0;
+  // The cost at `frame`, one of the current window's.
+  virtual double Cost(std::uint64_t frame) = 0;
+};
+
+// Places each edit at the frame within `window` frames of its even frame
+// whose cost is smallest; ties go to the frame nearest the even one, then
+// to the earlier. Windows are clipped to the frames whose cost is defined
+// (a repeated frame needs one after it, a left-out frame one on each side)
+// and so that edits stay in order: a repeated frame after the one before,
+// a left-out frame with a kept frame between it and the one before. An
+// edit whose clipped window is empty stays on its even frame, and so does
+// every edit when the groups are too short to keep them apart.
+TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditCost& cost);
+
+// Whether the samples of `info` can be decoded for a smooth placement:
+// 8-bit unsigned and 16, 24 and 32-bit signed PCM, 32 and 64-bit float,
+// and extensible blocks of those, in either byte order.
+bool CanDecodeSamples(const TWaveInfo& info);
+
+// One track of a take whose edits are placed together.
+struct TTrackSource {
+  const TWaveInfo* Info = nullptr;
+  platform::TPath Path;
+};
+
+// Reports the edits placed so far of the K; may throw to abandon.
+using TPlacementProgress = std::function<void(std::uint64_t placed, std::uint64_t total)>;
+
+// Smooth placement for the tracks of one take (files of equal frame count
+// and rate, corrected by `plan`): one set of edit frames, chosen on the
+// cost summed over every channel of every track that CanDecodeSamples;
+// even placement when none can be decoded. The cost of repeating frame i
+// is |x[i+1] - x[i]|, of leaving it out |x[i+1] - x[i-1]|, on samples
+// scaled to full scale 1. Reads only the frames of the windows, each once,
+// through a buffer of its own per track.
+TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan,
+                             std::uint64_t window, const TPlacementProgress& progress = {});
+
+}  // namespace wave
