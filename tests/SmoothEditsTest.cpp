@@ -220,4 +220,57 @@ TEST(SmoothCopyTest, IsTheSourcesFramesWithEachEditAtItsFrame) {
   }
 }
 
+TEST(SmoothCopyTest, MarkersSitOnTheFramesThatWereAtTheirPlaces) {
+  for (const std::int64_t k : {std::int64_t{37}, std::int64_t{-37}}) {
+    QTemporaryDir dir;
+    const std::uint64_t frames = 10007;
+    TWaveFixture w;
+    w.Data = NumberedNoise(frames);
+    const QString path = dir.filePath(QStringLiteral("in.wav"));
+    WriteFile(path, w.Build());
+    const wave::TWaveInfo plain = wave::ReadWaveInfo(path);
+    const wave::TCorrectionPlan plan = wave::PlanFrames(plain, k);
+    const wave::TEditFrames placed = wave::PlaceSmoothEdits({{&plain, path}}, plan, 24);
+    ASSERT_FALSE(placed.Even());
+
+    // Cue points on, just before and just after edited frames, and at the ends.
+    const std::vector<std::uint32_t> cues{0,
+                                          static_cast<std::uint32_t>(placed.At(3)),
+                                          static_cast<std::uint32_t>(placed.At(3) + 1),
+                                          static_cast<std::uint32_t>(placed.At(10) - 1),
+                                          static_cast<std::uint32_t>(placed.At(36)),
+                                          static_cast<std::uint32_t>(frames - 1)};
+    Bytes cue;
+    const auto put = [&cue](std::uint32_t v) {
+      for (int b = 0; b < 4; ++b) cue.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+    };
+    put(static_cast<std::uint32_t>(cues.size()));
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+      put(static_cast<std::uint32_t>(i + 1));
+      put(0);
+      put(0x61746164);  // "data"
+      put(0);
+      put(0);
+      put(cues[i]);
+    }
+    w.AfterData.push_back({"cue ", cue});
+    WriteFile(path, w.Build());
+    const wave::TWaveInfo info = wave::ReadWaveInfo(path);
+    const wave::TEditFrames edits = wave::PlaceSmoothEdits({{&info, path}}, plan, 24);
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    wave::WriteCorrectedWave(info, path, out, edits, "test");
+
+    const Bytes copy = ReadFile(out);
+    const std::vector<std::uint32_t> origins = Origins(copy);
+    const auto moved = testing_support::FindChunk(copy, "cue ");
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+      const std::uint32_t p = testing_support::U32At(copy, moved.Offset + 8 + 4 + 24 * i + 20);
+      ASSERT_LT(p, origins.size());
+      // A marker on a left-out frame lands on the frame after it.
+      const bool dropped = k < 0 && std::find(origins.begin(), origins.end(), cues[i]) == origins.end();
+      EXPECT_EQ(origins[p], dropped ? cues[i] + 1 : cues[i]) << "cue at " << cues[i];
+    }
+  }
+}
+
 }  // namespace
