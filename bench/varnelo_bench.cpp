@@ -2,12 +2,15 @@
 // files it makes itself, and prints one table. Medians of several runs
 // after a warm-up, with the sources in the page cache.
 //
-//   varnelo-bench [--runs N] [--dir FOLDER] [--case NAME] [--no-sox]
+//   varnelo-bench [--runs N] [--dir FOLDER] [--case NAME] [--part NAME] [--no-sox]
+//
+// --part runs one section only: load, copy, smooth, splatter, sox or window.
 
 #include "platform/Application.h"
 #include "platform/CopyBuffer.h"
 #include "ui/Unit1.h"
 #include "wave/CorrectedWave.h"
+#include "wave/SmoothEdits.h"
 #include "wave/WaveReader.h"
 #include "wave/WaveTexts.h"
 
@@ -17,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -262,6 +267,91 @@ double TimeSox(const QString& source, const QString& out, double factor) {
   return Milliseconds(Clock::now() - t0);
 }
 
+
+// ---- Splatter: what an edit leaves above the signal ------------------------
+
+constexpr std::uint32_t kToneRate = 48000;
+
+// 60 s of a 1 kHz sine at -6 dBFS peak, mono, 24-bit, at 48 kHz.
+void MakeTone(const QString& path) {
+  const std::uint64_t frames = std::uint64_t{kToneRate} * 60;
+  std::vector<char> head(44, 0);
+  std::memcpy(head.data(), "RIFF", 4);
+  PutU32(head, 4, static_cast<std::uint32_t>(36 + frames * 3));
+  std::memcpy(head.data() + 8, "WAVEfmt ", 8);
+  PutU32(head, 16, 16);
+  head[20] = 1;
+  head[22] = 1;
+  PutU32(head, 24, kToneRate);
+  PutU32(head, 28, kToneRate * 3);
+  head[32] = 3;
+  head[34] = 24;
+  std::memcpy(head.data() + 36, "data", 4);
+  PutU32(head, 40, static_cast<std::uint32_t>(frames * 3));
+  std::vector<char> data(frames * 3);
+  for (std::uint64_t i = 0; i < frames; ++i) {
+    const auto v = static_cast<std::int32_t>(
+        std::lround(0.5 * 8388607 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / kToneRate)));
+    for (int b = 0; b < 3; ++b) data[i * 3 + b] = static_cast<char>(v >> (8 * b));
+  }
+  const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) Die("create " + path.toStdString());
+  WriteAll(fd, head);
+  WriteAll(fd, data);
+  ::close(fd);
+}
+
+// One section of a high-pass filter (the audio EQ cookbook's form).
+class THighPass {
+public:
+  THighPass(double cutoff, double rate, double q) {
+    const double w = 2 * std::numbers::pi * cutoff / rate;
+    const double alpha = std::sin(w) / (2 * q);
+    const double a0 = 1 + alpha;
+    b0_ = (1 + std::cos(w)) / 2 / a0;
+    b1_ = -(1 + std::cos(w)) / a0;
+    b2_ = b0_;
+    a1_ = -2 * std::cos(w) / a0;
+    a2_ = (1 - alpha) / a0;
+  }
+  double operator()(double x) {
+    const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
+    x2_ = x1_;
+    x1_ = x;
+    y2_ = y1_;
+    y1_ = y;
+    return y;
+  }
+
+private:
+  double b0_, b1_, b2_, a1_, a2_;
+  double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+
+// The RMS over the file of what lies above 4 kHz, in dB re full scale:
+// an 8th-order Butterworth high-pass (about 96 dB down at 1 kHz), the first
+// 0.1 s left out while the filter settles.
+double EnergyAbove4kHz(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) Die("open " + path.toStdString());
+  const QByteArray bytes = f.readAll();
+  std::vector<THighPass> sections;
+  for (const double q : {0.50980, 0.60134, 0.89998, 2.56292}) sections.emplace_back(4000.0, kToneRate, q);
+  double sum = 0;
+  std::uint64_t counted = 0;
+  for (qsizetype at = 44, i = 0; at + 3 <= bytes.size(); at += 3, ++i) {
+    const std::uint32_t raw = static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8) |
+                              (static_cast<std::uint8_t>(bytes[at + 2]) << 16);
+    double y = static_cast<std::int32_t>(raw << 8) / 2147483648.0;
+    for (THighPass& s : sections) y = s(y);
+    if (i < kToneRate / 10) continue;
+    sum += y * y;
+    ++counted;
+  }
+  return 10 * std::log10(sum / static_cast<double>(counted));
+}
+
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,14 +362,18 @@ int main(int argc, char** argv) {
   QString base = QDir::tempPath();
   bool sox = true;
   std::string onlyCase;
+  std::string onlyPart;
+  const auto part = [&onlyPart](const char* name) { return onlyPart.empty() || onlyPart == name; };
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--dir" && i + 1 < argc) base = QString::fromLocal8Bit(argv[++i]);
     else if (a == "--no-sox") sox = false;
     else if (a == "--case" && i + 1 < argc) onlyCase = argv[++i];
+    else if (a == "--part" && i + 1 < argc) onlyPart = argv[++i];
     else {
-      std::fprintf(stderr, "usage: varnelo-bench [--runs N] [--dir FOLDER] [--case NAME] [--no-sox]\n");
+      std::fprintf(stderr,
+                   "usage: varnelo-bench [--runs N] [--dir FOLDER] [--case NAME] [--part NAME] [--no-sox]\n");
       return 2;
     }
   }
@@ -302,8 +396,9 @@ int main(int argc, char** argv) {
   for (const TSource& s : sources) MakeSource(s);
   MakeSource(behindChunk);
 
-  std::printf("\nLoading (tag search and both texts), median of %d runs:\n", runs);
+  if (part("load")) std::printf("\nLoading (tag search and both texts), median of %d runs:\n", runs);
   for (const TSource* s : {&sources[0], &sources[1], &behindChunk}) {
+    if (!part("load")) break;
     ReadAll(s->path);
     const double ms = Time([&] {
       const wave::TWaveInfo info = wave::ReadWaveInfo(s->path);
@@ -313,9 +408,11 @@ int main(int argc, char** argv) {
     std::printf("  %-20s %8.3f ms\n", s->label.c_str(), ms);
   }
 
-  std::printf("\n%-18s %-14s %8s %9s %9s %9s %9s %7s %7s %7s %9s\n", "source", "case", "MB",
-              "r/w ms", "r/w+sync", "cfr ms", "corr ms", "x r/w", "x sync", "x cfr", "peak MiB");
+  if (part("copy"))
+    std::printf("\n%-18s %-14s %8s %9s %9s %9s %9s %7s %7s %7s %9s\n", "source", "case", "MB", "r/w ms",
+                "r/w+sync", "cfr ms", "corr ms", "x r/w", "x sync", "x cfr", "peak MiB");
   for (const TSource& s : sources) {
+    if (!part("copy")) break;
     ReadAll(s.path);
     const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
     const double mb = static_cast<double>(QFileInfo(s.path).size()) / 1e6;
@@ -347,7 +444,56 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (sox) {
+  // Smooth placement against the even copy of the same correction, on the
+  // 10-minute source (noise-like samples: every window is searched whole).
+  if (part("smooth")) {
+    std::printf("\nSmooth placement (--smooth, window 0.5 ms) against the even copy, %s:\n",
+                sources[0].label.c_str());
+    std::printf("%-14s %9s %9s %9s %7s %9s\n", "case", "even ms", "smooth ms", "of which", "x even", "peak MiB");
+    std::printf("%-14s %9s %9s %9s\n", "", "", "", "placing");
+    const TSource& s = sources[0];
+    ReadAll(s.path);
+    const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
+    const std::uint64_t window = (info.Header.SampleRate + 1000) / 2000;  // 0.5 ms, rounded
+    for (const std::int32_t n : {1, -1, 250, -250, 60000, -60000}) {
+      if (!onlyCase.empty() && onlyCase != (n > 0 ? "+" : "") + std::to_string(n)) continue;
+      const auto smooth = [&] {
+        const wave::TCorrectionPlan plan = wave::PlanCorrection(info, n);
+        const wave::TEditFrames edits = wave::PlaceSmoothEdits({{&info, s.path}}, plan, window);
+        wave::WriteCorrectedWave(info, s.path, out, edits, wave::MillisecondsText(n));
+      };
+      const TRoundResults r =
+          TimeInRounds({[&] { wave::WriteCorrectedWave(info, s.path, out, n); }, smooth}, removeOut);
+      const double peak = PeakExtraMiB(smooth);
+      removeOut();
+      const double place = Time([&] {
+        (void)wave::PlaceSmoothEdits({{&info, s.path}}, wave::PlanCorrection(info, n), window);
+      });
+      std::printf("%+-14d %9.1f %9.1f %9.1f %7.2f %9.1f\n", n, r.medians[0], r.medians[1], place, r.ratios[0], peak);
+    }
+  }
+
+  // What the edits leave above the signal: a 1 kHz tone corrected by +60 ms
+  // over 60 s (48 edits a second), even and smooth.
+  if (part("splatter")) {
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    MakeTone(tone);
+    const wave::TWaveInfo info = wave::ReadWaveInfo(tone);
+    const wave::TCorrectionPlan plan = wave::PlanCorrection(info, 60);
+    std::printf("\nSplatter: 48 kHz 1 kHz tone at -6 dBFS peak, +60 ms over 60 s; RMS above 4 kHz:\n");
+    std::printf("  %-28s %8.1f dBFS\n", "source", EnergyAbove4kHz(tone));
+    wave::WriteCorrectedWave(info, tone, out, plan, "+60 ms");
+    std::printf("  %-28s %8.1f dBFS\n", "even placement", EnergyAbove4kHz(out));
+    removeOut();
+    for (const std::uint64_t window : {std::uint64_t{24}, std::uint64_t{48}, std::uint64_t{96}}) {
+      wave::WriteCorrectedWave(info, tone, out, wave::PlaceSmoothEdits({{&info, tone}}, plan, window), "+60 ms");
+      const std::string label = "smooth, window " + std::to_string(window) + " frames";
+      std::printf("  %-28s %8.1f dBFS\n", label.c_str(), EnergyAbove4kHz(out));
+      removeOut();
+    }
+  }
+
+  if (sox && part("sox")) {
     // sox resamples: far slower, so one run on the shorter source.
     const TSource& s = sources[0];
     const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
@@ -366,6 +512,7 @@ int main(int argc, char** argv) {
 
   // The window's share: the same correction through MakeCorrectedWave, with
   // the window on the offscreen platform, against the core alone.
+  if (!part("window")) return 0;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   platform::TApplication application(argc, argv);
   application.CreateForm(Form1);

@@ -117,12 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
 class TTableCost : public wave::TEditCost {
 public:
   explicit TTableCost(std::vector<double> costs) : costs_(std::move(costs)) {}
-  void Window(std::uint64_t first, std::uint64_t last) override {
+  void Costs(std::uint64_t first, std::uint64_t last, double* out) override {
     EXPECT_LE(first, last);
     EXPECT_GE(first, first_) << "windows go forward";
     first_ = first;
+    for (std::uint64_t i = first; i <= last; ++i) out[i - first] = costs_.at(i);
   }
-  double Cost(std::uint64_t frame) override { return costs_.at(frame); }
 
 private:
   std::vector<double> costs_;

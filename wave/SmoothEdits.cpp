@@ -19,6 +19,10 @@ constexpr std::uint16_t kExtensibleTag = 0xFFFE;
 // Each track's window reader holds at least this much of its samples.
 constexpr std::size_t kWindowBufferBytes = std::size_t{256} << 10;
 
+// Edits at least this many windows apart have their windows read one by
+// one; closer ones are read with the frames between them in large blocks.
+constexpr std::uint64_t kSparseSpacing = 8;
+
 enum class TSampleKind { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64 };
 
 std::optional<TSampleKind> SampleKindOf(const TWaveInfo& info) {
@@ -41,31 +45,52 @@ std::optional<TSampleKind> SampleKindOf(const TWaveInfo& info) {
 }
 
 // One sample at `p`, scaled so that full scale is 1.
-double Decode(const std::uint8_t* p, TSampleKind kind, TByteOrder order) {
-  switch (kind) {
-    case TSampleKind::Unsigned8: return (static_cast<int>(p[0]) - 128) / 128.0;
-    case TSampleKind::Signed16: return static_cast<std::int16_t>(LoadU16(p, order)) / 32768.0;
-    case TSampleKind::Signed24: {
-      const std::uint32_t b = order == TByteOrder::Little ? p[0] | (p[1] << 8) | (p[2] << 16)
-                                                          : p[2] | (p[1] << 8) | (p[0] << 16);
-      const std::int32_t v = static_cast<std::int32_t>(b << 8) >> 8;  // sign from bit 23
-      return v / 8388608.0;
-    }
-    case TSampleKind::Signed32: return static_cast<std::int32_t>(LoadU32(p, order)) / 2147483648.0;
-    case TSampleKind::Float32: {
-      const std::uint32_t bits = LoadU32(p, order);
-      float v;
-      std::memcpy(&v, &bits, sizeof v);
-      return v;
-    }
-    case TSampleKind::Float64: {
-      const std::uint64_t bits = LoadU64(p, order);
-      double v;
-      std::memcpy(&v, &bits, sizeof v);
-      return v;
-    }
+template <TSampleKind Kind, TByteOrder Order>
+double Decode(const std::uint8_t* p) {
+  if constexpr (Kind == TSampleKind::Unsigned8) {
+    return (static_cast<int>(p[0]) - 128) / 128.0;
+  } else if constexpr (Kind == TSampleKind::Signed16) {
+    return static_cast<std::int16_t>(LoadU16(p, Order)) / 32768.0;
+  } else if constexpr (Kind == TSampleKind::Signed24) {
+    const std::uint32_t b = Order == TByteOrder::Little ? p[0] | (p[1] << 8) | (p[2] << 16)
+                                                        : p[2] | (p[1] << 8) | (p[0] << 16);
+    return (static_cast<std::int32_t>(b << 8) >> 8) / 8388608.0;  // sign from bit 23
+  } else if constexpr (Kind == TSampleKind::Signed32) {
+    return static_cast<std::int32_t>(LoadU32(p, Order)) / 2147483648.0;
+  } else if constexpr (Kind == TSampleKind::Float32) {
+    const std::uint32_t bits = LoadU32(p, Order);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  } else {
+    const std::uint64_t bits = LoadU64(p, Order);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
   }
-  return 0;
+}
+
+// Adds to out[i - first], for frames i = first..last, the sum over channels
+// of |x[i + 1] - x[i + back]|, frames counted from `data`'s first.
+template <TSampleKind Kind, TByteOrder Order>
+void AddSteps(const std::uint8_t* data, std::size_t frame, std::size_t channels, std::uint64_t first,
+              std::uint64_t last, int back, double* out) {
+  const std::size_t bytes = frame / channels;
+  for (std::uint64_t i = first; i <= last; ++i) {
+    const std::uint8_t* after = data + (i + 1) * frame;
+    const std::uint8_t* other = data + static_cast<std::size_t>(static_cast<std::int64_t>(i) + back) * frame;
+    double sum = 0;
+    for (std::size_t c = 0; c < channels; ++c)
+      sum += std::fabs(Decode<Kind, Order>(after + c * bytes) - Decode<Kind, Order>(other + c * bytes));
+    out[i - first] += sum;
+  }
+}
+
+template <TSampleKind Kind>
+void AddStepsIn(TByteOrder order, const std::uint8_t* data, std::size_t frame, std::size_t channels,
+                std::uint64_t first, std::uint64_t last, int back, double* out) {
+  if (order == TByteOrder::Little) AddSteps<Kind, TByteOrder::Little>(data, frame, channels, first, last, back, out);
+  else AddSteps<Kind, TByteOrder::Big>(data, frame, channels, first, last, back, out);
 }
 
 // A track's samples, read forward through a buffer of its own: the frames
@@ -73,16 +98,19 @@ double Decode(const std::uint8_t* p, TSampleKind kind, TByteOrder order) {
 // need), each read once.
 class TTrackWindows {
 public:
-  TTrackWindows(const TTrackSource& track, TSampleKind kind, std::uint64_t windowFrames, std::uint64_t spacingFrames)
+  TTrackWindows(const TTrackSource& track, TSampleKind kind, bool lengthen, std::uint64_t windowFrames,
+                std::uint64_t spacingFrames)
       : info_(*track.Info),
         stream_(track.Path, platform::TFileStream::Mode::OpenRead),
         kind_(kind),
         frame_(info_.Header.BlockAlign),
         channels_(info_.Header.Channels),
-        total_(info_.DataSize / frame_) {
+        total_(info_.DataSize / frame_),
+        back_(lengthen ? 0 : -1) {
     buffer_.resize(std::max<std::size_t>(kWindowBufferBytes, static_cast<std::size_t>(2 * (windowFrames + 3) * frame_)));
-    // Edits further apart than the buffer holds: read each window alone.
-    sparse_ = spacingFrames * frame_ >= buffer_.size();
+    // Edits far apart compared with their windows: read each window alone
+    // rather than the frames between them too.
+    sparse_ = spacingFrames >= kSparseSpacing * (2 * windowFrames + 3);
   }
 
   void Window(std::uint64_t first, std::uint64_t last) {
@@ -95,27 +123,51 @@ public:
     bufferFrames_ = std::min({wanted, capacity, total_ - from});
     stream_.Seek(info_.DataStart() + static_cast<std::int64_t>(from * frame_));
     stream_.ReadBuffer(buffer_.data(), static_cast<std::int64_t>(bufferFrames_ * frame_));
+    if (sparse_) return;
+    // Windows close together share most frames: every step in the buffer
+    // is worked out once, in one pass.
+    steps_.assign(bufferFrames_, 0.0);
+    const std::uint64_t firstStep = back_ < 0 ? 1 : 0;
+    if (bufferFrames_ >= firstStep + 2) AddStepsOf(firstStep, bufferFrames_ - 2, steps_.data() + firstStep);
   }
 
-  // Sum over channels of |x[a] - x[b]|.
-  double Step(std::uint64_t a, std::uint64_t b) const {
-    const std::uint8_t* pa = buffer_.data() + (a - bufferFirst_) * frame_;
-    const std::uint8_t* pb = buffer_.data() + (b - bufferFirst_) * frame_;
-    const std::size_t bytes = frame_ / channels_;
-    double sum = 0;
-    for (std::size_t c = 0; c < channels_; ++c)
-      sum += std::fabs(Decode(pa + c * bytes, kind_, info_.Order) - Decode(pb + c * bytes, kind_, info_.Order));
-    return sum;
+  // Adds each frame's step, first to last, to out: lengthening
+  // |x[i+1] - x[i]|, shortening |x[i+1] - x[i-1]|.
+  void AddCosts(std::uint64_t first, std::uint64_t last, double* out) {
+    Window(first, last);
+    if (sparse_) {
+      AddStepsOf(first - bufferFirst_, last - bufferFirst_, out);
+      return;
+    }
+    const double* steps = steps_.data() + (first - bufferFirst_);
+    for (std::uint64_t i = 0; i <= last - first; ++i) out[i] += steps[i];
   }
 
 private:
+  // Steps of buffer frames from to to (counted from the buffer's first).
+  void AddStepsOf(std::uint64_t from, std::uint64_t to, double* out) const {
+    const std::uint8_t* data = buffer_.data();
+    const int back = back_;
+    const TByteOrder order = info_.Order;
+    switch (kind_) {
+      case TSampleKind::Unsigned8: AddStepsIn<TSampleKind::Unsigned8>(order, data, frame_, channels_, from, to, back, out); break;
+      case TSampleKind::Signed16: AddStepsIn<TSampleKind::Signed16>(order, data, frame_, channels_, from, to, back, out); break;
+      case TSampleKind::Signed24: AddStepsIn<TSampleKind::Signed24>(order, data, frame_, channels_, from, to, back, out); break;
+      case TSampleKind::Signed32: AddStepsIn<TSampleKind::Signed32>(order, data, frame_, channels_, from, to, back, out); break;
+      case TSampleKind::Float32: AddStepsIn<TSampleKind::Float32>(order, data, frame_, channels_, from, to, back, out); break;
+      case TSampleKind::Float64: AddStepsIn<TSampleKind::Float64>(order, data, frame_, channels_, from, to, back, out); break;
+    }
+  }
+
   const TWaveInfo& info_;
   platform::TFileStream stream_;
   TSampleKind kind_;
   std::size_t frame_;
   std::size_t channels_;
   std::uint64_t total_;
+  int back_;  // the frame a step is taken from, after x[i+1]: x[i] or x[i-1]
   std::vector<std::uint8_t> buffer_;
+  std::vector<double> steps_;  // each buffer frame's step, where edits are close
   bool sparse_ = false;
   std::uint64_t bufferFirst_ = 0;
   std::uint64_t bufferFrames_ = 0;
@@ -124,21 +176,15 @@ private:
 // The cost summed over the tracks of a take.
 class TTakeCost : public TEditCost {
 public:
-  explicit TTakeCost(bool lengthen) : lengthen_(lengthen) {}
   void Add(std::unique_ptr<TTrackWindows> track) { tracks_.push_back(std::move(track)); }
   bool Empty() const { return tracks_.empty(); }
 
-  void Window(std::uint64_t first, std::uint64_t last) override {
-    for (auto& t : tracks_) t->Window(first, last);
-  }
-  double Cost(std::uint64_t i) override {
-    double sum = 0;
-    for (const auto& t : tracks_) sum += lengthen_ ? t->Step(i + 1, i) : t->Step(i + 1, i - 1);
-    return sum;
+  void Costs(std::uint64_t first, std::uint64_t last, double* out) override {
+    std::fill(out, out + (last - first + 1), 0.0);
+    for (auto& t : tracks_) t->AddCosts(first, last, out);
   }
 
 private:
-  bool lengthen_;
   std::vector<std::unique_ptr<TTrackWindows>> tracks_;
 };
 
@@ -202,6 +248,7 @@ TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditC
   window = std::min(window, kMaxSmoothWindow);
 
   std::vector<std::int16_t> offsets(plan.K, 0);
+  std::vector<double> costs(2 * window + 1);
   std::optional<std::uint64_t> previous;
   for (std::uint64_t g = 0; g < plan.K; ++g) {
     const std::uint64_t even = EvenEditFrame(plan, g);
@@ -212,23 +259,19 @@ TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditC
     if (g + 1 < plan.K) hi = std::min(hi, EvenEditFrame(plan, g + 1) - gap);
     std::uint64_t chosen = even;
     if (lo <= hi) {
-      cost.Window(lo, hi);
-      // In order of preference: the even frame, then one before, one after,
-      // two before...; only a smaller cost displaces the one held.
-      const std::uint64_t reach = std::max(even > lo ? even - lo : lo - even, even > hi ? even - hi : hi - even);
-      double best = 0;
-      bool found = false;
-      for (std::uint64_t d = 0; d <= reach && !(found && best == 0); ++d) {
-        for (const bool before : {true, false}) {
-          if ((d == 0 && !before) || (before && d > even)) continue;
-          const std::uint64_t i = before ? even - d : even + d;
-          if (i < lo || i > hi) continue;
-          const double c = cost.Cost(i);
-          if (!found || c < best) {
-            best = c;
-            chosen = i;
-            found = true;
-          }
+      cost.Costs(lo, hi, costs.data());
+      // The smallest cost; among equal ones the frame nearest the even one,
+      // and of two as near the earlier, which the scan meets first.
+      double best = costs[0];
+      chosen = lo;
+      std::uint64_t bestDistance = lo > even ? lo - even : even - lo;
+      for (std::uint64_t i = lo + 1; i <= hi; ++i) {
+        const double c = costs[i - lo];
+        const std::uint64_t distance = i > even ? i - even : even - i;
+        if (c < best || (c == best && distance < bestDistance)) {
+          best = c;
+          chosen = i;
+          bestDistance = distance;
         }
       }
     }
@@ -242,10 +285,10 @@ bool CanDecodeSamples(const TWaveInfo& info) { return SampleKindOf(info).has_val
 
 TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan,
                              std::uint64_t window, const TPlacementProgress& progress) {
-  TTakeCost cost(plan.Lengthen);
+  TTakeCost cost;
   const std::uint64_t spacing = plan.Lengthen ? plan.S : plan.S + 1;
   for (const TTrackSource& t : tracks)
-    if (const auto kind = SampleKindOf(*t.Info)) cost.Add(std::make_unique<TTrackWindows>(t, *kind, window, spacing));
+    if (const auto kind = SampleKindOf(*t.Info)) cost.Add(std::make_unique<TTrackWindows>(t, *kind, plan.Lengthen, window, spacing));
   if (cost.Empty()) return TEditFrames(plan);
 
   // Progress is told between windows, through the cost.
@@ -253,11 +296,10 @@ TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCor
   public:
     TReporting(TEditCost& inner, const TPlacementProgress& progress, std::uint64_t k)
         : inner_(inner), progress_(progress), k_(k) {}
-    void Window(std::uint64_t first, std::uint64_t last) override {
+    void Costs(std::uint64_t first, std::uint64_t last, double* out) override {
       if (progress_ && ++windows_ % 4096 == 0) progress_(windows_, k_);
-      inner_.Window(first, last);
+      inner_.Costs(first, last, out);
     }
-    double Cost(std::uint64_t frame) override { return inner_.Cost(frame); }
 
   private:
     TEditCost& inner_;

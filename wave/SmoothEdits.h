@@ -59,11 +59,9 @@ inline constexpr std::uint64_t kMaxSmoothWindow = 32767;
 class TEditCost {
 public:
   virtual ~TEditCost() = default;
-  // The frames whose costs come next, first to last; windows come in order
-  // and neither end ever moves back.
-  virtual void Window(std::uint64_t first, std::uint64_t last) = 0;
-  // The cost at `frame`, one of the current window's.
-  virtual double Cost(std::uint64_t frame) = 0;
+  // The costs of frames first to last, into out[0] to out[last - first].
+  // Windows come in order, and neither end ever moves back.
+  virtual void Costs(std::uint64_t first, std::uint64_t last, double* out) = 0;
 };
 
 // Places each edit at the frame within `window` frames of its even frame
