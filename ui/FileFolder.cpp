@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Translate.h"
+#include "ui/Messages.h"
 #include "ui/Unit1.h"
 
 using namespace platform;
@@ -25,7 +26,7 @@ bool BrowseCallback(TFolderBrowser& browser, const TBrowseEvent& event, const TP
   } else if (const auto* changed = std::get_if<TBrowseSelectionChanged>(&event)) {
     browser.SetStatusText(changed->Folder.Display());
   } else if (const auto* failed = std::get_if<TBrowseValidateFailed>(&event)) {
-    MessageDlg(Translate("FileFolder", "%1 ディレクトリは存在しません").arg(failed->Typed), TMsgDlgType::Confirmation);
+    MessageDlg(NoSuchFolderMessage(failed->Typed), TMsgDlgType::Confirmation);
     return true;
   }
   return false;

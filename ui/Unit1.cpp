@@ -7,6 +7,7 @@
 #include "platform/Shell.h"
 #include "platform/Translate.h"
 #include "ui/FileFolder.h"
+#include "ui/Messages.h"
 #include "wave/CorrectedWave.h"
 #include "wave/WaveTexts.h"
 
@@ -198,7 +199,7 @@ void MakeCorrectedWave() {
   // An empty destination (a cancelled folder chooser) would put the copy
   // wherever the program happened to start.
   if (DestinationFolder.IsEmpty())
-    throw Exception(Translate("Unit1", "保存先フォルダが指定されていません。保存先フォルダを選んでください"));
+    throw Exception(NoDestinationMessage());
   const TLoadedFile source = LoadedFile;
   const TPath outputPath = wave::MakeCorrectedName(DestinationFolder, source.Path, n);
 
