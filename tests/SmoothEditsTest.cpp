@@ -117,11 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
 class TTableCost : public wave::TEditCost {
 public:
   explicit TTableCost(std::vector<double> costs) : costs_(std::move(costs)) {}
-  void Costs(std::uint64_t first, std::uint64_t last, double* out) override {
+  const double* Costs(std::uint64_t first, std::uint64_t last) override {
     EXPECT_LE(first, last);
     EXPECT_GE(first, first_) << "windows go forward";
+    EXPECT_LT(last, costs_.size());
     first_ = first;
-    for (std::uint64_t i = first; i <= last; ++i) out[i - first] = costs_.at(i);
+    return costs_.data() + first;
   }
 
 private:

@@ -674,18 +674,44 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
     // Edits at frames of their own: each run streams through the input
     // buffer up to its edit.
     TSampleReader reader(in, input, source.DataStart(), source.DataSize, writer);
+    const std::uint64_t edited = plan.Lengthen ? 2 * frame : 0;  // what the edit's frame becomes
     std::uint64_t next = 0;  // the first source frame not yet written or passed
-    for (std::uint64_t g = 0; g < plan.K; ++g) {
-      const std::uint64_t at = edits.At(g);
-      reader.CopyTo((at - next) * frame);
-      reader.Ensure(frame);
-      if (plan.Lengthen) {
-        writer.Write(reader.Data(), frame);
-        writer.Write(reader.Data(), frame);
+    for (std::uint64_t g = 0; g < plan.K;) {
+      const std::uint64_t run = (edits.At(g) - next) * frame;
+      if (run >= kGatherMinimum) {
+        reader.CopyTo(run);
+        reader.Ensure(frame);
+        if (plan.Lengthen) {
+          writer.Write(reader.Data(), frame);
+          writer.Write(reader.Data(), frame);
+        }
+        reader.Advance(frame);
+        next = edits.At(g) + 1;
+        reporter.StepsDone(++g);
+        continue;
       }
-      reader.Advance(frame);
-      next = at + 1;
-      reporter.StepsDone(g + 1);
+      // Short runs are gathered straight into the staging buffer, as many
+      // as the input buffer holds, until the next progress report is due.
+      reader.Ensure(static_cast<std::size_t>(run + frame));
+      const std::uint64_t stop = std::min(plan.K, g + reporter.StepsBeforeReport(g));
+      while (g < stop) {
+        const std::uint64_t at = edits.At(g);
+        const std::uint64_t bytes = (at - next) * frame;
+        if (bytes >= kGatherMinimum || bytes + frame > reader.Available()) break;
+        const auto out = static_cast<std::size_t>(bytes + edited);
+        std::uint8_t* to = writer.Reserve(out);
+        const std::uint8_t* from = reader.Data();
+        std::memcpy(to, from, bytes);
+        if (plan.Lengthen) {
+          std::memcpy(to + bytes, from + bytes, frame);
+          std::memcpy(to + bytes + frame, from + bytes, frame);
+        }
+        writer.Commit(out);
+        reader.Advance(static_cast<std::size_t>(bytes + frame));
+        next = at + 1;
+        ++g;
+      }
+      reporter.StepsDone(g);
     }
     reader.CopyTo((plan.Total - next) * frame + plan.Partial);
   } else if (runBytes >= kKernelCopyMinimum) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace wave {
@@ -131,16 +132,14 @@ public:
     if (bufferFrames_ >= firstStep + 2) AddStepsOf(firstStep, bufferFrames_ - 2, steps_.data() + firstStep);
   }
 
-  // Adds each frame's step, first to last, to out: lengthening
-  // |x[i+1] - x[i]|, shortening |x[i+1] - x[i-1]|.
-  void AddCosts(std::uint64_t first, std::uint64_t last, double* out) {
+  // Each frame's step, first to last: lengthening |x[i+1] - x[i]|,
+  // shortening |x[i+1] - x[i-1]|. Valid until the next call.
+  const double* Steps(std::uint64_t first, std::uint64_t last) {
     Window(first, last);
-    if (sparse_) {
-      AddStepsOf(first - bufferFirst_, last - bufferFirst_, out);
-      return;
-    }
-    const double* steps = steps_.data() + (first - bufferFirst_);
-    for (std::uint64_t i = 0; i <= last - first; ++i) out[i] += steps[i];
+    if (!sparse_) return steps_.data() + (first - bufferFirst_);
+    scratch_.assign(last - first + 1, 0.0);
+    AddStepsOf(first - bufferFirst_, last - bufferFirst_, scratch_.data());
+    return scratch_.data();
   }
 
 private:
@@ -168,6 +167,7 @@ private:
   int back_;  // the frame a step is taken from, after x[i+1]: x[i] or x[i-1]
   std::vector<std::uint8_t> buffer_;
   std::vector<double> steps_;  // each buffer frame's step, where edits are close
+  std::vector<double> scratch_;  // a window's steps, where they are far apart
   bool sparse_ = false;
   std::uint64_t bufferFirst_ = 0;
   std::uint64_t bufferFrames_ = 0;
@@ -179,13 +179,19 @@ public:
   void Add(std::unique_ptr<TTrackWindows> track) { tracks_.push_back(std::move(track)); }
   bool Empty() const { return tracks_.empty(); }
 
-  void Costs(std::uint64_t first, std::uint64_t last, double* out) override {
-    std::fill(out, out + (last - first + 1), 0.0);
-    for (auto& t : tracks_) t->AddCosts(first, last, out);
+  const double* Costs(std::uint64_t first, std::uint64_t last) override {
+    if (tracks_.size() == 1) return tracks_.front()->Steps(first, last);
+    sum_.assign(last - first + 1, 0.0);
+    for (auto& t : tracks_) {
+      const double* steps = t->Steps(first, last);
+      for (std::uint64_t i = 0; i <= last - first; ++i) sum_[i] += steps[i];
+    }
+    return sum_.data();
   }
 
 private:
   std::vector<std::unique_ptr<TTrackWindows>> tracks_;
+  std::vector<double> sum_;
 };
 
 }  // namespace
@@ -248,7 +254,6 @@ TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditC
   window = std::min(window, kMaxSmoothWindow);
 
   std::vector<std::int16_t> offsets(plan.K, 0);
-  std::vector<double> costs(2 * window + 1);
   std::optional<std::uint64_t> previous;
   for (std::uint64_t g = 0; g < plan.K; ++g) {
     const std::uint64_t even = EvenEditFrame(plan, g);
@@ -259,17 +264,18 @@ TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditC
     if (g + 1 < plan.K) hi = std::min(hi, EvenEditFrame(plan, g + 1) - gap);
     std::uint64_t chosen = even;
     if (lo <= hi) {
-      cost.Costs(lo, hi, costs.data());
-      // The smallest cost; among equal ones the frame nearest the even one,
-      // and of two as near the earlier, which the scan meets first.
+      const double* costs = cost.Costs(lo, hi);
+      const std::uint64_t count = hi - lo + 1;
+      // The smallest cost; then, of the frames that have it, the nearest to
+      // the even one, and of two as near the earlier, which comes first.
       double best = costs[0];
-      chosen = lo;
-      std::uint64_t bestDistance = lo > even ? lo - even : even - lo;
-      for (std::uint64_t i = lo + 1; i <= hi; ++i) {
-        const double c = costs[i - lo];
+      for (std::uint64_t j = 1; j < count; ++j) best = std::min(best, costs[j]);
+      std::uint64_t bestDistance = std::numeric_limits<std::uint64_t>::max();
+      for (std::uint64_t j = 0; j < count; ++j) {
+        if (costs[j] != best) continue;
+        const std::uint64_t i = lo + j;
         const std::uint64_t distance = i > even ? i - even : even - i;
-        if (c < best || (c == best && distance < bestDistance)) {
-          best = c;
+        if (distance < bestDistance) {
           chosen = i;
           bestDistance = distance;
         }
@@ -296,9 +302,9 @@ TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCor
   public:
     TReporting(TEditCost& inner, const TPlacementProgress& progress, std::uint64_t k)
         : inner_(inner), progress_(progress), k_(k) {}
-    void Costs(std::uint64_t first, std::uint64_t last, double* out) override {
+    const double* Costs(std::uint64_t first, std::uint64_t last) override {
       if (progress_ && ++windows_ % 4096 == 0) progress_(windows_, k_);
-      inner_.Costs(first, last, out);
+      return inner_.Costs(first, last);
     }
 
   private:

@@ -59,9 +59,10 @@ inline constexpr std::uint64_t kMaxSmoothWindow = 32767;
 class TEditCost {
 public:
   virtual ~TEditCost() = default;
-  // The costs of frames first to last, into out[0] to out[last - first].
-  // Windows come in order, and neither end ever moves back.
-  virtual void Costs(std::uint64_t first, std::uint64_t last, double* out) = 0;
+  // The costs of frames first to last, at [0] to [last - first] of what
+  // it returns, which stays valid until the next call. Windows come in
+  // order, and neither end ever moves back.
+  virtual const double* Costs(std::uint64_t first, std::uint64_t last) = 0;
 };
 
 // Places each edit at the frame within `window` frames of its even frame
