@@ -6,10 +6,12 @@
 // file ends; a refused copy must leave no file.
 //
 // Input: two control bytes (the correction in ms, little-endian, signed),
-// then the file.
+// then the file. An odd correction has its edits placed smoothly (a window
+// of 24 frames), so both ways of placing them are fed the same files.
 
 #include "platform/Errors.h"
 #include "wave/CorrectedWave.h"
+#include "wave/SmoothEdits.h"
 #include "wave/WaveReader.h"
 #include "wave/WaveTexts.h"
 
@@ -97,7 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const platform::Exception&) {
   }
   try {
-    wave::WriteCorrectedWave(info, source, output, n);
+    if (n % 2 == 0) {
+      wave::WriteCorrectedWave(info, source, output, n);
+    } else {
+      const wave::TCorrectionPlan plan = wave::PlanCorrection(info, n);
+      const wave::TEditFrames edits = wave::PlaceSmoothEdits({{&info, source}}, plan, 24);
+      wave::WriteCorrectedWave(info, source, output, edits, wave::MillisecondsText(n));
+    }
   } catch (const platform::Exception&) {
     if (QFileInfo::exists(output)) Fail("a refused copy left a file");
     if (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != 1) Fail("a refused copy left a temporary file");
