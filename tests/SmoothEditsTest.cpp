@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <functional>
 #include <numbers>
 
@@ -86,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"Sine",
                       Signal(1000, [](std::size_t i) { return std::lround(16000 * std::sin(2 * kPi * i / 40)); }),
                       5, {190, 390, 590, 790, 990}},
+        // The same with edits far apart, whose windows are read one by one.
+        PlacementCase{"SineFarApart",
+                      Signal(4000, [](std::size_t i) { return std::lround(16000 * std::sin(2 * kPi * i / 40)); }),
+                      5, {790, 1590, 2390, 3190, 3990}},
         // Noise in which frames 511 and 512, and 1000 and 1001, are equal:
         // repeating 511 or 1000 leaves no step at all.
         PlacementCase{"Noise",
@@ -112,6 +118,74 @@ INSTANTIATE_TEST_SUITE_P(
                       Signal(40, [](std::size_t i) { return i == 0 ? 0 : 100 * (static_cast<int>(i) - 1); }), 4,
                       {0, 19, 29, 38}}),
     [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+
+// ---- Every coding the search decodes gives the same frames --------------------
+
+struct CodingCase {
+  friend std::ostream& operator<<(std::ostream& os, const CodingCase& c) { return os << c.name; }
+  const char* name;
+  std::string form;  // "RIFF" or "RIFX"
+  std::uint16_t formatTag;
+  std::uint16_t bits;
+  std::function<void(Bytes&, double)> put;  // appends one sample, full scale 1
+  bool extensible = false;
+};
+
+void PutInteger(Bytes& out, std::int64_t v, int bytes, bool big) {
+  for (int b = 0; b < bytes; ++b) {
+    const int shift = 8 * (big ? bytes - 1 - b : b);
+    out.push_back(static_cast<std::uint8_t>((static_cast<std::uint64_t>(v) >> shift) & 0xFF));
+  }
+}
+
+template <typename F>
+void PutFloat(Bytes& out, F v, bool big) {
+  std::conditional_t<sizeof(F) == 4, std::uint32_t, std::uint64_t> bits;
+  std::memcpy(&bits, &v, sizeof v);
+  PutInteger(out, static_cast<std::int64_t>(bits), sizeof v, big);
+}
+
+class CodingTest : public testing::TestWithParam<CodingCase> {};
+
+TEST_P(CodingTest, FindsTheSineSFlattestFrames) {
+  const CodingCase& c = GetParam();
+  TWaveFixture w;
+  w.Form = c.form;
+  w.FormatTag = c.extensible ? 0xFFFE : c.formatTag;
+  w.Channels = 1;
+  w.SampleRate = 48000;
+  w.BitsPerSample = c.bits;
+  w.BlockAlign = static_cast<std::uint16_t>(c.bits / 8);
+  w.ByteRate = 48000u * w.BlockAlign;
+  if (c.extensible) w.FmtExtension = testing_support::ExtensibleExtension(c.formatTag, c.bits, 0x4);
+  // On a 16-bit grid, so that the sine's mirrored samples are equal in
+  // every coding, floats too, and its equal steps tie exactly.
+  for (std::size_t i = 0; i < 1000; ++i)
+    c.put(w.Data, std::lround(0.9 * 32767 * std::sin(2 * kPi * static_cast<double>(i) / 40)) / 32767.0);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("in.wav"));
+  WriteFile(path, w.Build());
+  const wave::TWaveInfo info = wave::ReadWaveInfo(path);
+  ASSERT_TRUE(wave::CanDecodeSamples(info));
+  const wave::TEditFrames edits = wave::PlaceSmoothEdits({{&info, path}}, wave::PlanFrames(info, 5), 24);
+  std::vector<std::uint64_t> chosen;
+  for (std::uint64_t g = 0; g < edits.Count(); ++g) chosen.push_back(edits.At(g));
+  // As for the 16-bit sine above: each zero crossing's edit moves to the trough.
+  EXPECT_EQ(chosen, (std::vector<std::uint64_t>{190, 390, 590, 790, 990}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codings, CodingTest,
+    testing::Values(
+        CodingCase{"Unsigned8", "RIFF", 1, 8, [](Bytes& b, double x) { b.push_back(static_cast<std::uint8_t>(128 + std::lround(x * 127))); }},
+        CodingCase{"Signed16Rifx", "RIFX", 1, 16, [](Bytes& b, double x) { PutInteger(b, std::lround(x * 32767), 2, true); }},
+        CodingCase{"Signed24", "RIFF", 1, 24, [](Bytes& b, double x) { PutInteger(b, std::lround(x * 8388607), 3, false); }},
+        CodingCase{"Signed24Rifx", "RIFX", 1, 24, [](Bytes& b, double x) { PutInteger(b, std::lround(x * 8388607), 3, true); }},
+        CodingCase{"Signed32", "RIFF", 1, 32, [](Bytes& b, double x) { PutInteger(b, std::llround(x * 2147483647.0), 4, false); }},
+        CodingCase{"Float32", "RIFF", 3, 32, [](Bytes& b, double x) { PutFloat(b, static_cast<float>(x), false); }},
+        CodingCase{"Float64Rifx", "RIFX", 3, 64, [](Bytes& b, double x) { PutFloat(b, x, true); }},
+        CodingCase{"ExtensibleFloat32", "RIFF", 3, 32, [](Bytes& b, double x) { PutFloat(b, static_cast<float>(x), false); }, true}),
+    [](const testing::TestParamInfo<CodingCase>& info) { return info.param.name; });
 
 // Costs given frame by frame, for the rules of the placement alone.
 class TTableCost : public wave::TEditCost {

@@ -114,6 +114,19 @@ public:
     sparse_ = spacingFrames >= kSparseSpacing * (2 * windowFrames + 3);
   }
 
+  // Each frame's step, first to last: lengthening |x[i+1] - x[i]|,
+  // shortening |x[i+1] - x[i-1]|. Valid until the next call.
+  const double* Steps(std::uint64_t first, std::uint64_t last) {
+    Window(first, last);
+    if (!sparse_) return steps_.data() + (first - bufferFirst_);
+    scratch_.assign(last - first + 1, 0.0);
+    AddStepsOf(first - bufferFirst_, last - bufferFirst_, scratch_.data());
+    return scratch_.data();
+  }
+
+private:
+  // Makes frames first - 1 to last + 1 (as far as the file has them) stand
+  // in the buffer.
   void Window(std::uint64_t first, std::uint64_t last) {
     const std::uint64_t from = first > 0 ? first - 1 : 0;
     const std::uint64_t to = std::min(last + 1, total_ - 1);
@@ -132,17 +145,6 @@ public:
     if (bufferFrames_ >= firstStep + 2) AddStepsOf(firstStep, bufferFrames_ - 2, steps_.data() + firstStep);
   }
 
-  // Each frame's step, first to last: lengthening |x[i+1] - x[i]|,
-  // shortening |x[i+1] - x[i-1]|. Valid until the next call.
-  const double* Steps(std::uint64_t first, std::uint64_t last) {
-    Window(first, last);
-    if (!sparse_) return steps_.data() + (first - bufferFirst_);
-    scratch_.assign(last - first + 1, 0.0);
-    AddStepsOf(first - bufferFirst_, last - bufferFirst_, scratch_.data());
-    return scratch_.data();
-  }
-
-private:
   // Steps of buffer frames from to to (counted from the buffer's first).
   void AddStepsOf(std::uint64_t from, std::uint64_t to, double* out) const {
     const std::uint8_t* data = buffer_.data();
