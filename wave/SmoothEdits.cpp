@@ -293,10 +293,12 @@ bool CanDecodeSamples(const TWaveInfo& info) { return SampleKindOf(info).has_val
 
 TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan,
                              std::uint64_t window, const TPlacementProgress& progress) {
+  window = std::min(window, kMaxSmoothWindow);
   TTakeCost cost;
   const std::uint64_t spacing = plan.Lengthen ? plan.S : plan.S + 1;
   for (const TTrackSource& t : tracks)
-    if (const auto kind = SampleKindOf(*t.Info)) cost.Add(std::make_unique<TTrackWindows>(t, *kind, plan.Lengthen, window, spacing));
+    if (const auto kind = SampleKindOf(*t.Info))
+      cost.Add(std::make_unique<TTrackWindows>(t, *kind, plan.Lengthen, window, spacing));
   if (cost.Empty()) return TEditFrames(plan);
 
   // Progress is told between windows, through the cost.
