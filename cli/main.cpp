@@ -523,14 +523,14 @@ TFilePlan PlanFile(const platform::TPath& file, const wave::TWaveInfo& info, con
 class TTakes {
 public:
   explicit TTakes(const TOptions& options) : options_(options) {
-    if (!options.smooth || options.plan) return;
+    if (!options.smooth || options.smoothSeparate || options.plan) return;
     for (const platform::TPath& file : options.files) {
       // A file that cannot be loaded or planned has its failure reported
       // at its own turn, and belongs to no take.
       try {
         const wave::TWaveInfo info = wave::ReadWaveInfo(file);
         const TFilePlan plan = PlanFile(file, info, options);
-        if (!plan.Plan || options.smoothSeparate) continue;
+        if (!plan.Plan) continue;
         const TKey key{plan.Plan->Total, info.Header.SampleRate, plan.K};
         TTake& take = takes_[key];
         take.Infos.push_back(info);
