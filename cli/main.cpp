@@ -446,45 +446,6 @@ TChange ChangeFor(const TForm& form, const wave::TWaveInfo& info) {
   return change;
 }
 
-// One line of --plan: what a real run would do with this file.
-void PrintPlan(const platform::TPath& file, const std::optional<platform::TPath>& output, const wave::TWaveInfo& info,
-               std::int64_t k, const std::optional<wave::TCorrectionPlan>& plan, const QByteArray& asked,
-               const TOptions& options, const std::optional<wave::TRational>& offset) {
-  const std::uint64_t before = wave::PlayingFrames(info);
-  const std::uint32_t rate = info.Header.SampleRate;
-  const auto magnitude = static_cast<wave::TRational::TWide>(k < 0 ? -static_cast<wave::TRational::TWide>(k) : k);
-  const wave::TRational perSecond{magnitude * rate, before == 0 ? 1 : static_cast<wave::TRational::TWide>(before)};
-  QString chunks;
-  if (plan && !options.plain) {
-    for (const wave::TCarriedChunk& c : wave::PlanChunks(info, *plan, asked, !wave::IsPcmCoding(info))) {
-      if (!chunks.isEmpty()) chunks += QStringLiteral(", ");
-      chunks += QStringLiteral("{\"id\": %1, \"action\": \"%2\"}")
-                    .arg(JsonString(QString::fromLatin1(reinterpret_cast<const char*>(c.Source.Id.data()), 4)),
-                         wave::ChunkActionName(c.Action));
-    }
-  }
-  QString line = QStringLiteral("{\"source\": %1, \"output\": %2, \"rate\": %3, \"frames_before\": %4, "
-                                "\"frames_after\": %5, \"K\": %6, \"S\": %7, \"edits_per_second\": %8, "
-                                "\"change_seconds\": %9, \"placement\": \"%10\", \"chunks\": [%11]")
-                     .arg(JsonString(file.Display()), output ? JsonString(output->Display()) : QStringLiteral("null"))
-                     .arg(rate)
-                     .arg(static_cast<qulonglong>(before))
-                     .arg(static_cast<qlonglong>(static_cast<std::int64_t>(before) + k))
-                     .arg(static_cast<qlonglong>(k))
-                     .arg(static_cast<qulonglong>(plan ? plan->S : 0))
-                     .arg(wave::SignedDecimal(perSecond, 2).mid(1))
-                     .arg(JsonString(wave::FractionText(k, rate == 0 ? 1 : rate)))
-                     .arg(options.smooth && plan && wave::CanDecodeSamples(info) ? QStringLiteral("smooth")
-                                                                                 : QStringLiteral("even"))
-                     .arg(chunks);
-  if (offset) {
-    QString value = wave::SignedDecimal(*offset, 6);
-    if (value.startsWith(u'+')) value.remove(0, 1);
-    line += QStringLiteral(", \"offset_seconds\": ") + value;
-  }
-  Print(stdout, line + QStringLiteral("}\n"));
-}
-
 // What a run does with one file: the change, the copy's plan and name.
 struct TFilePlan {
   std::int64_t K = 0;
@@ -513,6 +474,43 @@ TFilePlan PlanFile(const platform::TPath& file, const wave::TWaveInfo& info, con
     f.Asked = wave::FramesText(f.K);
   }
   return f;
+}
+
+// One line of --plan: what a real run would do with this file.
+void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const TFilePlan& f, const TOptions& options) {
+  const std::uint64_t before = wave::PlayingFrames(info);
+  const std::uint32_t rate = info.Header.SampleRate;
+  const auto magnitude = static_cast<wave::TRational::TWide>(f.K < 0 ? -static_cast<wave::TRational::TWide>(f.K) : f.K);
+  const wave::TRational perSecond{magnitude * rate, before == 0 ? 1 : static_cast<wave::TRational::TWide>(before)};
+  QString chunks;
+  if (f.Plan && !options.plain) {
+    for (const wave::TCarriedChunk& c : wave::PlanChunks(info, *f.Plan, f.Asked, !wave::IsPcmCoding(info))) {
+      if (!chunks.isEmpty()) chunks += QStringLiteral(", ");
+      chunks += QStringLiteral("{\"id\": %1, \"action\": \"%2\"}")
+                    .arg(JsonString(QString::fromLatin1(reinterpret_cast<const char*>(c.Source.Id.data()), 4)),
+                         wave::ChunkActionName(c.Action));
+    }
+  }
+  QString line = QStringLiteral("{\"source\": %1, \"output\": %2, \"rate\": %3, \"frames_before\": %4, "
+                                "\"frames_after\": %5, \"K\": %6, \"S\": %7, \"edits_per_second\": %8, "
+                                "\"change_seconds\": %9, \"placement\": \"%10\", \"chunks\": [%11]")
+                     .arg(JsonString(file.Display()), f.Output ? JsonString(f.Output->Display()) : QStringLiteral("null"))
+                     .arg(rate)
+                     .arg(static_cast<qulonglong>(before))
+                     .arg(static_cast<qlonglong>(static_cast<std::int64_t>(before) + f.K))
+                     .arg(static_cast<qlonglong>(f.K))
+                     .arg(static_cast<qulonglong>(f.Plan ? f.Plan->S : 0))
+                     .arg(wave::SignedDecimal(perSecond, 2).mid(1))
+                     .arg(JsonString(wave::FractionText(f.K, rate == 0 ? 1 : rate)))
+                     .arg(options.smooth && f.Plan && wave::CanDecodeSamples(info) ? QStringLiteral("smooth")
+                                                                                 : QStringLiteral("even"))
+                     .arg(chunks);
+  if (f.Offset) {
+    QString value = wave::SignedDecimal(*f.Offset, 6);
+    if (value.startsWith(u'+')) value.remove(0, 1);
+    line += QStringLiteral(", \"offset_seconds\": ") + value;
+  }
+  Print(stdout, line + QStringLiteral("}\n"));
 }
 
 // The takes of a --smooth run: files of equal frame count and rate, which
@@ -591,39 +589,34 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
     // One form in every language: scripts read this line.
     Print(stderr, QStringLiteral("%1: %2: offset at A: %3 s\n")
                       .arg(QLatin1String(kProgram), file.Display(), wave::SignedDecimal(*f.Offset, 6)));
-  const std::int64_t k = f.K;
-  const std::optional<wave::TCorrectionPlan>& plan = f.Plan;
-  const std::optional<platform::TPath>& output = f.Output;
-  const QByteArray& asked = f.Asked;
-  const std::optional<wave::TRational>& offset = f.Offset;
   if (options.plan) {
-    PrintPlan(file, output, info, k, plan, asked, options, offset);
+    PrintPlan(file, info, f, options);
     return;
   }
-  if (!output) {
+  if (!f.Output) {
     Print(stderr, platform::Translate("Cli", "%1: %2: 既に目標の長さです。コピーは作りません\n")
                       .arg(QLatin1String(kProgram), file.Display()));
     return;
   }
-  if (const auto id = platform::FileIdOf(*output)) {
+  if (const auto id = platform::FileIdOf(*f.Output)) {
     if (const auto earlier = written.find(*id); earlier != written.end())
-      throw platform::EFCreateError(*output, platform::TFileReason::Described(
+      throw platform::EFCreateError(*f.Output, platform::TFileReason::Described(
                                                  platform::Translate("Cli", "この実行で「%1」から書いたコピーと同じ名前です").arg(
                                                      earlier->second.Display())));
   }
   const wave::TEditFrames edits =
-      options.smooth ? takes.EditsFor(file, info, *plan, progress) : wave::TEditFrames(*plan);
+      options.smooth ? takes.EditsFor(file, info, *f.Plan, progress) : wave::TEditFrames(*f.Plan);
   progress.Clear();
   wave::WriteCorrectedWave(
-      info, file, *output, edits, asked, {},
+      info, file, *f.Output, edits, f.Asked, {},
       [&progress](std::uint64_t done, std::uint64_t total) {
         CheckInterrupt();
         progress.Update(done, total);
       },
       wave::TCopyOptions{options.plain});
   progress.Clear();
-  if (const auto id = platform::FileIdOf(*output)) written.emplace(*id, file);
-  PrintBytes(stdout, output->Bytes() + '\n');
+  if (const auto id = platform::FileIdOf(*f.Output)) written.emplace(*id, file);
+  PrintBytes(stdout, f.Output->Bytes() + '\n');
 }
 
 }  // namespace

@@ -621,59 +621,41 @@ TEST_F(CliTest, PlanMatchesTheRealRun) {
 
 namespace {
 
-// Stereo 16-bit frames numbered in the left channel, noise of `seed` in
-// the right.
-QByteArray NumberedNoiseWave(std::uint64_t frames, std::uint32_t seed, std::uint16_t formatTag = 1) {
+// A wave file of NumberedNoise in the fixture's default format, or with
+// another format tag.
+void WriteNumberedNoise(const QString& path, std::uint64_t frames, std::uint32_t seed, std::uint16_t formatTag = 1) {
   TWaveFixture w;
   w.FormatTag = formatTag;
-  std::uint32_t state = seed;
-  for (std::uint64_t f = 0; f < frames; ++f) {
-    state = state * 1664525u + 1013904223u;
-    for (const std::uint16_t v : {static_cast<std::uint16_t>(f), static_cast<std::uint16_t>(state >> 16)}) {
-      w.Data.push_back(static_cast<std::uint8_t>(v & 0xFF));
-      w.Data.push_back(static_cast<std::uint8_t>(v >> 8));
-    }
-  }
-  const auto bytes = w.Build();
-  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  w.Data = testing_support::NumberedNoise(frames, seed);
+  WriteFile(path, w.Build());
 }
 
-// The source frame each frame of such a copy came from.
-std::vector<std::uint16_t> OriginsOf(const testing_support::Bytes& copy) {
-  const auto data = testing_support::FindChunk(copy, "data");
-  std::vector<std::uint16_t> origins;
-  for (std::size_t at = data.Offset + 8; at + 4 <= data.Offset + 8 + data.Size; at += 4)
-    origins.push_back(static_cast<std::uint16_t>(copy[at] | (copy[at + 1] << 8)));
-  return origins;
-}
+using testing_support::NumberedNoiseOrigins;
 
 }  // namespace
 
 TEST_F(CliTest, SmoothKeepsTheTracksOfOneTakeAligned) {
-  for (const char* name : {"t1.wav", "t2.wav"}) {
-    QFile f(Path(QString::fromLatin1(name)));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(NumberedNoiseWave(20000, name[1] == '1' ? 7 : 8));
-  }
   const QString t1 = Path(QStringLiteral("t1.wav"));
   const QString t2 = Path(QStringLiteral("t2.wav"));
+  WriteNumberedNoise(t1, 20000, 7);
+  WriteNumberedNoise(t2, 20000, 8);
   const QString o1 = Path(QStringLiteral("t1 (+37 frames).wav"));
   const QString o2 = Path(QStringLiteral("t2 (+37 frames).wav"));
 
   const TRun together = Run({QStringLiteral("--smooth"), QStringLiteral("--frames"), QStringLiteral("37"), t1, t2});
   ASSERT_EQ(together.exitCode, 0) << together.err.toStdString();
   EXPECT_EQ(together.out, o1 + u'\n' + o2 + u'\n') << "named as the even copies are";
-  const auto aligned1 = OriginsOf(ReadFile(o1));
-  EXPECT_EQ(aligned1, OriginsOf(ReadFile(o2))) << "one set of edit frames for the take";
+  const auto aligned1 = NumberedNoiseOrigins(ReadFile(o1));
+  EXPECT_EQ(aligned1, NumberedNoiseOrigins(ReadFile(o2))) << "one set of edit frames for the take";
 
   const TRun separate =
       Run({QStringLiteral("--smooth-separate"), QStringLiteral("--frames"), QStringLiteral("37"), t1, t2});
   ASSERT_EQ(separate.exitCode, 0) << separate.err.toStdString();
-  EXPECT_NE(OriginsOf(ReadFile(o1)), OriginsOf(ReadFile(o2))) << "each file placed on its own noise";
+  EXPECT_NE(NumberedNoiseOrigins(ReadFile(o1)), NumberedNoiseOrigins(ReadFile(o2))) << "each file placed on its own noise";
 
   const TRun even = Run({QStringLiteral("--frames"), QStringLiteral("37"), t1});
   ASSERT_EQ(even.exitCode, 0) << even.err.toStdString();
-  EXPECT_NE(OriginsOf(ReadFile(o1)), aligned1) << "the default keeps the even frames";
+  EXPECT_NE(NumberedNoiseOrigins(ReadFile(o1)), aligned1) << "the default keeps the even frames";
   EXPECT_EQ(ReadFile(o1), [&] {
     const wave::TWaveInfo info = wave::ReadWaveInfo(t1);
     const QString core = Path(QStringLiteral("core.wav"));
@@ -695,10 +677,7 @@ TEST_F(CliTest, PlanTellsThePlacement) {
       {"--smooth", 6, "even"},  // A-law: its samples are not decoded
   };
   for (const auto& c : cases) {
-    QFile f(Path(QStringLiteral("a.wav")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(NumberedNoiseWave(1000, 1, c.formatTag));
-    f.close();
+    WriteNumberedNoise(Path(QStringLiteral("a.wav")), 1000, 1, c.formatTag);
     QStringList args{QStringLiteral("--plan"), QStringLiteral("--frames"), QStringLiteral("5"),
                      QStringLiteral("a.wav")};
     if (c.option) args.prepend(QString::fromLatin1(c.option));

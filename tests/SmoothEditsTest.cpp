@@ -46,6 +46,13 @@ std::vector<std::int16_t> Signal(std::size_t frames, const std::function<int(std
   return x;
 }
 
+// Each edit's frame, in order.
+std::vector<std::uint64_t> FramesOf(const wave::TEditFrames& edits) {
+  std::vector<std::uint64_t> frames;
+  for (std::uint64_t g = 0; g < edits.Count(); ++g) frames.push_back(edits.At(g));
+  return frames;
+}
+
 struct PlacementCase {
   friend std::ostream& operator<<(std::ostream& os, const PlacementCase& c) { return os << c.name; }
   const char* name;
@@ -64,9 +71,7 @@ TEST_P(PlacementTest, ChoosesTheFlattestFrameNearEachEvenOne) {
   const wave::TWaveInfo info = wave::ReadWaveInfo(path);
   const wave::TCorrectionPlan plan = wave::PlanFrames(info, c.k);
   const wave::TEditFrames edits = wave::PlaceSmoothEdits({{&info, path}}, plan, 24);
-  std::vector<std::uint64_t> chosen;
-  for (std::uint64_t g = 0; g < edits.Count(); ++g) chosen.push_back(edits.At(g));
-  EXPECT_EQ(chosen, c.chosen);
+  EXPECT_EQ(FramesOf(edits), c.chosen);
 }
 
 constexpr double kPi = std::numbers::pi;
@@ -168,10 +173,8 @@ TEST_P(CodingTest, FindsTheSineSFlattestFrames) {
   const wave::TWaveInfo info = wave::ReadWaveInfo(path);
   ASSERT_TRUE(wave::CanDecodeSamples(info));
   const wave::TEditFrames edits = wave::PlaceSmoothEdits({{&info, path}}, wave::PlanFrames(info, 5), 24);
-  std::vector<std::uint64_t> chosen;
-  for (std::uint64_t g = 0; g < edits.Count(); ++g) chosen.push_back(edits.At(g));
   // As for the 16-bit sine above: each zero crossing's edit moves to the trough.
-  EXPECT_EQ(chosen, (std::vector<std::uint64_t>{190, 390, 590, 790, 990}));
+  EXPECT_EQ(FramesOf(edits), (std::vector<std::uint64_t>{190, 390, 590, 790, 990}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,11 +211,7 @@ std::vector<std::uint64_t> Placed(std::int64_t k, std::uint64_t frames, const st
   std::vector<double> costs(frames, 5.0);
   for (const auto& [frame, c] : low) costs[frame] = c;
   TTableCost cost(costs);
-  const wave::TEditFrames edits =
-      wave::PlaceEdits(wave::PlanFrames(testing_support::LoadedPcm(48000, 2, 2 * frames), k), 24, cost);
-  std::vector<std::uint64_t> chosen;
-  for (std::uint64_t g = 0; g < edits.Count(); ++g) chosen.push_back(edits.At(g));
-  return chosen;
+  return FramesOf(wave::PlaceEdits(wave::PlanFrames(testing_support::LoadedPcm(48000, 2, 2 * frames), k), 24, cost));
 }
 
 TEST(PlaceEditsTest, TiesGoToTheNearestThenTheEarlierFrame) {
@@ -235,38 +234,15 @@ TEST(PlaceEditsTest, EditsStayInOrderAndApart) {
 
 // ---- The copy with moved edits ------------------------------------------------
 
-// The source frame each frame of a copy of NumberedNoise came from.
-std::vector<std::uint32_t> Origins(const Bytes& copy) {
-  const auto data = testing_support::FindChunk(copy, "data");
-  std::vector<std::uint32_t> origins;
-  for (std::size_t at = data.Offset + 8; at + 4 <= data.Offset + 8 + data.Size; at += 4)
-    origins.push_back(copy[at] | (copy[at + 1] << 8));
-  return origins;
-}
-
-// Stereo 16-bit frames: the left channel holds the frame's number, so each
-// frame of a copy tells where it came from; the right holds noise, whose
-// steps decide where the edits go.
-Bytes NumberedNoise(std::uint64_t frames) {
-  Bytes data;
-  std::uint32_t state = 99;
-  for (std::uint64_t f = 0; f < frames; ++f) {
-    state = state * 1664525u + 1013904223u;
-    const std::uint16_t noise = static_cast<std::uint16_t>(state >> 16);
-    for (const std::uint16_t v : {static_cast<std::uint16_t>(f), noise}) {
-      data.push_back(static_cast<std::uint8_t>(v & 0xFF));
-      data.push_back(static_cast<std::uint8_t>(v >> 8));
-    }
-  }
-  return data;
-}
+// NumberedNoise with this seed moves some edits of the corrections below.
+constexpr std::uint32_t kNoiseSeed = 99;
 
 TEST(SmoothCopyTest, IsTheSourcesFramesWithEachEditAtItsFrame) {
   for (const std::int64_t k : {std::int64_t{37}, std::int64_t{-37}}) {
     QTemporaryDir dir;
     TWaveFixture w;
     const std::uint64_t frames = 10007;
-    w.Data = NumberedNoise(frames);
+    w.Data = testing_support::NumberedNoise(frames, kNoiseSeed);
     const QString path = dir.filePath(QStringLiteral("in.wav"));
     WriteFile(path, w.Build());
     const wave::TWaveInfo info = wave::ReadWaveInfo(path);
@@ -278,7 +254,7 @@ TEST(SmoothCopyTest, IsTheSourcesFramesWithEachEditAtItsFrame) {
 
     // Expected: the source's frames in order, each edit's frame written
     // twice or not at all, the edit within 24 frames of its even frame.
-    std::vector<std::uint32_t> expected;
+    std::vector<std::uint16_t> expected;
     std::uint64_t g = 0;
     for (std::uint32_t f = 0; f < frames; ++f) {
       const bool edited = g < edits.Count() && edits.At(g) == f;
@@ -287,11 +263,11 @@ TEST(SmoothCopyTest, IsTheSourcesFramesWithEachEditAtItsFrame) {
         EXPECT_LE(f > even ? f - even : even - f, 24u) << "edit " << g;
         ++g;
       }
-      if (!(edited && k < 0)) expected.push_back(f);
-      if (edited && k > 0) expected.push_back(f);
+      if (!(edited && k < 0)) expected.push_back(static_cast<std::uint16_t>(f));
+      if (edited && k > 0) expected.push_back(static_cast<std::uint16_t>(f));
     }
     EXPECT_EQ(g, plan.K) << "every edit on a frame, in order";
-    EXPECT_EQ(Origins(ReadFile(out)), expected);
+    EXPECT_EQ(testing_support::NumberedNoiseOrigins(ReadFile(out)), expected);
   }
 }
 
@@ -300,7 +276,7 @@ TEST(SmoothCopyTest, MarkersSitOnTheFramesThatWereAtTheirPlaces) {
     QTemporaryDir dir;
     const std::uint64_t frames = 10007;
     TWaveFixture w;
-    w.Data = NumberedNoise(frames);
+    w.Data = testing_support::NumberedNoise(frames, kNoiseSeed);
     const QString path = dir.filePath(QStringLiteral("in.wav"));
     WriteFile(path, w.Build());
     const wave::TWaveInfo plain = wave::ReadWaveInfo(path);
@@ -336,7 +312,7 @@ TEST(SmoothCopyTest, MarkersSitOnTheFramesThatWereAtTheirPlaces) {
     wave::WriteCorrectedWave(info, path, out, edits, "test");
 
     const Bytes copy = ReadFile(out);
-    const std::vector<std::uint32_t> origins = Origins(copy);
+    const std::vector<std::uint16_t> origins = testing_support::NumberedNoiseOrigins(copy);
     const auto moved = testing_support::FindChunk(copy, "cue ");
     for (std::size_t i = 0; i < cues.size(); ++i) {
       const std::uint32_t p = testing_support::U32At(copy, moved.Offset + 8 + 4 + 24 * i + 20);

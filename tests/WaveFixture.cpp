@@ -109,6 +109,28 @@ Bytes NumberedFrames(std::uint64_t frames, std::size_t frameSize, std::size_t ex
   return out;
 }
 
+Bytes NumberedNoise(std::uint64_t frames, std::uint32_t seed) {
+  Bytes out;
+  out.reserve(frames * 4);
+  std::uint32_t state = seed;
+  for (std::uint64_t f = 0; f < frames; ++f) {
+    state = state * 1664525u + 1013904223u;
+    for (const std::uint16_t v : {static_cast<std::uint16_t>(f), static_cast<std::uint16_t>(state >> 16)}) {
+      out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+      out.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint16_t> NumberedNoiseOrigins(const Bytes& file) {
+  const TFoundChunk data = FindChunk(file, "data");
+  std::vector<std::uint16_t> origins;
+  for (std::size_t at = data.Offset + 8; at + 4 <= data.Offset + 8 + data.Size; at += 4)
+    origins.push_back(static_cast<std::uint16_t>(file[at] | (file[at + 1] << 8)));
+  return origins;
+}
+
 Bytes ExtensibleExtension(std::uint32_t subFormat, std::uint16_t validBits, std::uint32_t channelMask) {
   Bytes ext;
   PutU16(ext, 22);           // extension size

@@ -53,6 +53,15 @@ wave::TWaveInfo LoadedPcm(std::uint32_t rate, std::uint16_t blockAlign, std::uin
 // in its first min(4, frameSize) bytes, and a mark in the others.
 Bytes NumberedFrames(std::uint64_t frames, std::size_t frameSize, std::size_t extraBytes = 0);
 
+// Stereo 16-bit sample bytes (the fixture's default format) whose left
+// channel holds each frame's number (modulo 65536), so a copy's frame tells
+// where it came from, and whose right holds noise drawn from `seed`, whose
+// steps decide where a smooth placement puts its edits.
+Bytes NumberedNoise(std::uint64_t frames, std::uint32_t seed);
+// The left channel of each frame of a file's data chunk: for a copy of
+// NumberedNoise, the source frame each of its frames came from.
+std::vector<std::uint16_t> NumberedNoiseOrigins(const Bytes& file);
+
 // The 40-byte extensible format block's 24 bytes past the basic block: the
 // extension size 22, valid bits, channel mask, and the subformat GUID whose
 // first four bytes are `subFormat`.
