@@ -484,7 +484,7 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const T
   const wave::TRational perSecond{magnitude * rate, before == 0 ? 1 : static_cast<wave::TRational::TWide>(before)};
   QString chunks;
   if (f.Plan && !options.plain) {
-    for (const wave::TCarriedChunk& c : wave::PlanChunks(info, *f.Plan, f.Asked, !wave::IsPcmCoding(info))) {
+    for (const wave::TCarriedChunk& c : wave::PlanChunks(info, wave::TEditFrames(*f.Plan), f.Asked, !wave::IsPcmCoding(info))) {
       if (!chunks.isEmpty()) chunks += QStringLiteral(", ");
       chunks += QStringLiteral("{\"id\": %1, \"action\": \"%2\"}")
                     .arg(JsonString(QString::fromLatin1(reinterpret_cast<const char*>(c.Source.Id.data()), 4)),

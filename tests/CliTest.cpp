@@ -157,11 +157,11 @@ TEST_F(CliTest, SpeaksTheUsersLanguage) {
     const char* lang;      // LANG
     const char16_t* said;
   } cases[] = {
-      {"ja", "C.UTF-8", u"補正 1000 ミリ秒（44000 フレーム）は元のデータの長さ（100 フレーム）を超えています"},
-      {"", "ja_JP.UTF-8", u"補正 1000 ミリ秒（44000 フレーム）は元のデータの長さ（100 フレーム）を超えています"},
-      {"fr:ja", "C.UTF-8", u"補正 1000 ミリ秒（44000 フレーム）は元のデータの長さ（100 フレーム）を超えています"},
-      {"", "C.UTF-8", u"The correction of 1000 ms (44000 frames) is longer than the source data (100 frames)"},
-      {"en", "ja_JP.UTF-8", u"The correction of 1000 ms (44000 frames) is longer than the source data (100 frames)"},
+      {"ja", "C.UTF-8", u"補正 1000 ミリ秒（44000 フレーム） は元のデータのフレーム数（100）より多くのフレームを繰り返すことになります"},
+      {"", "ja_JP.UTF-8", u"補正 1000 ミリ秒（44000 フレーム） は元のデータのフレーム数（100）より多くのフレームを繰り返すことになります"},
+      {"fr:ja", "C.UTF-8", u"補正 1000 ミリ秒（44000 フレーム） は元のデータのフレーム数（100）より多くのフレームを繰り返すことになります"},
+      {"", "C.UTF-8", u"The correction of 1000 ms (44000 frames) would repeat more frames than the source holds (100)"},
+      {"en", "ja_JP.UTF-8", u"The correction of 1000 ms (44000 frames) would repeat more frames than the source holds (100)"},
   };
   for (const auto& c : cases) {
     QProcess p;

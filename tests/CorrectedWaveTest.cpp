@@ -117,7 +117,7 @@ struct PlanCase {
   std::uint16_t blockAlign;
   std::uint32_t dataSize;
   std::int32_t n;
-  std::uint64_t k, s, newSize, rest, partial;
+  std::uint64_t k, s, newSize, partial;
 };
 
 class PlanTest : public testing::TestWithParam<PlanCase> {};
@@ -129,21 +129,21 @@ TEST_P(PlanTest, Counts) {
   EXPECT_EQ(p.K, c.k);
   EXPECT_EQ(p.S, c.s);
   EXPECT_EQ(p.NewSize, c.newSize);
-  EXPECT_EQ(p.Rest, c.rest);
   EXPECT_EQ(p.Partial, c.partial);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlanTest,
     testing::Values(
-        PlanCase{"Mono8BitLonger", 8000, 1, 80000, 100, 800, 100, 80800, 0, 0},
-        PlanCase{"Mono8BitShorter", 8000, 1, 80000, -100, 800, 99, 79200, 0, 0},
-        PlanCase{"StereoLonger", 44100, 4, 1764000, 25, 1100, 400, 1768400, 1000, 0},
-        PlanCase{"StereoShorter", 44100, 4, 1764000, -25, 1100, 399, 1759600, 1000, 0},
+        PlanCase{"Mono8BitLonger", 8000, 1, 80000, 100, 800, 100, 80800, 0},
+        PlanCase{"Mono8BitShorter", 8000, 1, 80000, -100, 800, 99, 79200, 0},
+        PlanCase{"StereoLonger", 44100, 4, 1764000, 25, 1100, 400, 1768400, 0},
+        PlanCase{"StereoShorter", 44100, 4, 1764000, -25, 1100, 399, 1759600, 0},
         // 44 frames per ms at 44.1 kHz: a second adds 44 000 frames.
-        PlanCase{"OneSecondAt44100", 44100, 4, 1764000, 1000, 44000, 10, 1940000, 1000, 0},
-        PlanCase{"PartialFrame", 44100, 4, 1764003, 25, 1100, 400, 1768403, 1000, 3},
-        PlanCase{"ShortenByAllFrames", 1000, 2, 10001, -5000, 5000, 0, 1, 0, 1}),
+        PlanCase{"OneSecondAt44100", 44100, 4, 1764000, 1000, 44000, 10, 1940000, 0},
+        PlanCase{"PartialFrame", 44100, 4, 1764003, 25, 1100, 400, 1768403, 3},
+        // All but one frame left out: every edit is next to the one before.
+        PlanCase{"ShortenToOneFrame", 1000, 2, 11, -4, 4, 0, 3, 1}),
     [](const testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
 
 struct RefusalCase {
@@ -175,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"LengthenPastAllFrames", LoadedPcm(1000, 2, 10000), 5001, Raises<wave::ECorrectionBeyondSource>()},
         RefusalCase{"ShortenPastAllFrames", LoadedPcm(1000, 2, 10000), -5001,
                     Raises<wave::ECorrectionBeyondSource>()},
+        // No frame would remain: a data chunk of nothing is no copy.
+        RefusalCase{"ShortenByAllFrames", LoadedPcm(1000, 2, 11), -5, Raises<wave::ECorrectionBeyondSource>()},
         RefusalCase{"MostNegativeCorrection", LoadedPcm(44100, 4, 0xFFFFFFF0), INT32_MIN,
                     Raises<platform::ERangeError>()},
         // IMA ADPCM: 1024-byte blocks of 2041 samples each; no frames to move.
@@ -229,38 +231,39 @@ INSTANTIATE_TEST_SUITE_P(
         // Copy 44-142, skip 143, copy 144-242, skip 243, ...
         ExampleCase{"Mono8BitShorter", 8000, 1, 80000, -100, 79200,
                     {{44, 44, 99}, {143, 144, 99}, {242, 244, 99}, {79145, 79944, 99}}},
-        // 1100 steps of 400 frames, each with its last frame twice, then
-        // 1000 frames (4000 bytes from source offset 1 760 044) unchanged.
+        // 1100 edits over 441 000 frames, 400.9 apart: frame 399 twice, then
+        // frames 400-800 (the next edit), ...; the last run, frames
+        // 440599-440999 after 1099 edits, ends with the last frame twice.
         ExampleCase{"StereoLonger", 44100, 4, 1764000, 25, 1768400,
-                    {{44, 44, 1600}, {1644, 1640, 4}, {1648, 1644, 1600}, {1764444, 1760044, 4000}}},
+                    {{44, 44, 1600}, {1644, 1640, 4}, {1648, 1644, 1604}, {1766836, 1762440, 1604},
+                     {1768440, 1764040, 4}}},
+        // Frame 399 left out, then frames 400-799; the last run, frames
+        // 440599-440998, ends the copy: the last frame is left out.
         ExampleCase{"StereoShorter", 44100, 4, 1764000, -25, 1759600,
-                    {{44, 44, 1596}, {1640, 1644, 1596}, {1755644, 1760044, 4000}}}),
+                    {{44, 44, 1596}, {1640, 1644, 1600}, {1758044, 1762440, 1600}}}),
     [](const testing::TestParamInfo<ExampleCase>& info) { return info.param.name; });
 
 // ---- Every byte, across block boundaries ---------------------------------------
 
-// The copy frame by frame, as its definition says: K groups, each of S
-// frames followed by a second copy of its last one (lengthening) or of S
-// frames with the next frame left out (shortening); then the remaining
-// frames and the partial frame's bytes as they are.
+// The copy frame by frame, as its definition says: K edits spread along
+// the line from the first frame to the last, frame f edited where a
+// multiple of the frame count T lies in [(f + 1) K, (f + 2) K) (counted here
+// with a running remainder); an edited frame written twice (lengthening) or
+// left out (shortening); then the partial frame's bytes as they are.
 Bytes ExpectedData(const Bytes& data, std::size_t frame, std::uint64_t k, bool lengthen) {
   const std::uint64_t total = data.size() / frame;
-  const std::uint64_t perGroup = total / k;
   Bytes out;
   auto put = [&](std::uint64_t f) {
     out.insert(out.end(), data.begin() + f * frame, data.begin() + (f + 1) * frame);
   };
-  std::uint64_t f = 0;
-  for (std::uint64_t i = 0; i < k; ++i) {
-    if (lengthen) {
-      for (std::uint64_t j = 0; j < perGroup; ++j) put(f++);
-      put(f - 1);
-    } else {
-      for (std::uint64_t j = 0; j + 1 < perGroup; ++j) put(f++);
-      ++f;
-    }
+  std::uint64_t remainder = k - 1;  // (f + 1) K - 1 mod T, before frame f
+  for (std::uint64_t f = 0; f < total; ++f) {
+    remainder += k;
+    const bool edited = remainder >= total;
+    if (edited) remainder -= total;
+    if (!edited || lengthen) put(f);
+    if (edited && lengthen) put(f);
   }
-  while (f < total) put(f++);
   out.insert(out.end(), data.begin() + total * frame, data.end());
   return out;
 }
@@ -317,10 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{"ShortGroupsOfWideFramesLonger", 48000, 24, 200000, 5, 100},
         // One group per frame: every frame doubled.
         RoundCase{"LengthenByAllFrames", 1000, 2, 5000, 0, 5000},
-        // S = 0: each step only leaves a frame out; 1 in 1000 frames stays.
+        // S = 0: most edits follow one another; 1 in 1000 frames stays.
         RoundCase{"ShortenAllButOnePerThousand", 1000, 2, 100000, 0, -99900},
-        // K = all frames: the copy holds the header (and the partial frame).
-        RoundCase{"ShortenByAllFrames", 1000, 2, 5000, 1, -5000}),
+        // All frames but one left out, and the partial frame kept.
+        RoundCase{"ShortenToOneFrame", 1000, 2, 5000, 1, -4999}),
     [](const testing::TestParamInfo<RoundCase>& info) { return info.param.name; });
 
 // ---- The header of the copy -------------------------------------------------

@@ -104,10 +104,20 @@ TEST_P(LargeFileTest, LoadsAndCopiesToTheFarEnd) {
     EXPECT_EQ(testing_support::U32At(outHeader, 40), plan.NewSize);
     EXPECT_EQ(outEnd, 44 + static_cast<std::int64_t>(plan.NewSize));
   }
-  // The last frames of the source stand unchanged at the end of the copy.
-  const std::int64_t restBytes = static_cast<std::int64_t>(plan.Rest * 4);
-  ASSERT_GT(restBytes, 0);
-  EXPECT_EQ(ReadAt(output, outEnd - restBytes, restBytes), ReadAt(source, end - restBytes, restBytes));
+  // The last edit falls on the last frame: lengthening writes it twice,
+  // shortening leaves it out; the frames before it, back to the edit
+  // before, stand unchanged (at least S - 1 of them, or S when shortening).
+  const Bytes last = ReadAt(source, end - 4, 4);
+  const std::int64_t keptFrames = std::min<std::int64_t>(static_cast<std::int64_t>(plan.Lengthen ? plan.S - 1 : plan.S), 1000);
+  ASSERT_GT(keptFrames, 0);
+  const std::int64_t keptBytes = 4 * keptFrames;
+  if (plan.Lengthen) {
+    EXPECT_EQ(ReadAt(output, outEnd - 8, 4), last);
+    EXPECT_EQ(ReadAt(output, outEnd - 4, 4), last);
+    EXPECT_EQ(ReadAt(output, outEnd - 8 - keptBytes, keptBytes), ReadAt(source, end - 4 - keptBytes, keptBytes));
+  } else {
+    EXPECT_EQ(ReadAt(output, outEnd - keptBytes, keptBytes), ReadAt(source, end - 4 - keptBytes, keptBytes));
+  }
   // What independent readers make of the copy's header (not sox, which
   // reads an RF64 file through to count it).
   for (const auto& view : {testing_support::FfprobeView(output), testing_support::SoundfileView(output)})

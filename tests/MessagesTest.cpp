@@ -68,9 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MessageCase{"NotAWave", MessageOf<wave::EWaveFormatError>(kTake, QStringLiteral("data")),
                     u"「/rec/take\\xE9.wav」は WAV ファイルとして読めません:「data」タグが見つかりません"},
-        MessageCase{"BeyondSource",
-                    MessageOf<wave::ECorrectionBeyondSource>(wave::MillisecondsAskedText(-250), 12000u, 9000u),
-                    u"補正 -250 ミリ秒（12000 フレーム）は元のデータの長さ（9000 フレーム）を超えています"},
+        MessageCase{"NoFrameWouldRemain",
+                    MessageOf<wave::ECorrectionBeyondSource>(wave::MillisecondsAskedText(-250, 12000), false, 12000u,
+                                                             9000u),
+                    u"補正 -250 ミリ秒（12000 フレーム） では 1 フレームも残りません（元のデータは 9000 フレーム）"},
+        MessageCase{"RepeatsMoreThanTheSource",
+                    MessageOf<wave::ECorrectionBeyondSource>(wave::FramesAskedText(2204999), true, 2204999u, 2204998u),
+                    u"補正 2204999 フレーム は元のデータのフレーム数（2204998）より多くのフレームを繰り返すことになります"},
         MessageCase{"FramePacked", MessageOf<wave::EFramePackedCoding>(QStringLiteral("IMA ADPCM")),
                     u"符号化方式 IMA ADPCM は 1 ブロックに多くのサンプルを詰めるため、フレーム単位では補正できません"},
         MessageCase{"TooLargeForRifx", MessageOf<wave::ETooLargeForRifx>(std::uint64_t{5000000000}),
@@ -91,7 +95,8 @@ TEST(ErrorDataTest, RefusedCorrectionCarriesItsCounts) {
   } catch (const wave::ECorrectionBeyondSource& e) {
     EXPECT_EQ(e.Frames(), 5001u);
     EXPECT_EQ(e.SourceFrames(), 5000u);
-    EXPECT_EQ(e.Asked(), QStringLiteral("5001 ミリ秒"));
+    EXPECT_TRUE(e.Lengthen());
+    EXPECT_EQ(e.Asked(), QStringLiteral("5001 ミリ秒（5001 フレーム）"));
   }
 }
 

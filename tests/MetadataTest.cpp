@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,23 +47,25 @@ struct RunsCase {
 
 class RunsTest : public testing::TestWithParam<RunsCase> {};
 
-TEST_P(RunsTest, ListsEachGroupAndTheTail) {
+TEST_P(RunsTest, ListsEachEditAndTheTail) {
   const RunsCase& c = GetParam();
-  EXPECT_EQ(wave::ListRuns(PlanCorrection(Counts(1000, 2, c.frames), c.n), 2), c.runs);
+  EXPECT_EQ(wave::ListRuns(wave::TEditFrames(PlanCorrection(Counts(1000, 2, c.frames), c.n)), 2), c.runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunsTest,
     testing::Values(
-        // Groups of 3 frames, each with its last frame again; frame 9 unchanged.
-        RunsCase{"Lengthen", 10, 3, {{0, 6, true, false}, {6, 6, true, false}, {12, 6, true, false}, {18, 2, false, false}}},
-        // Groups of 3 frames of which the third is left out.
-        RunsCase{"Shorten", 10, -3, {{0, 4, false, true}, {6, 4, false, true}, {12, 4, false, true}, {18, 2, false, false}}},
-        RunsCase{"NoTail", 6, 3, {{0, 4, true, false}, {4, 4, true, false}, {8, 4, true, false}}},
-        RunsCase{"ShortenByAll", 2, -2, {{0, 0, false, true}, {2, 0, false, true}}}),
+        // 10 frames, 3 edits on the line: frames 2, 5 and 9 (floor(10/3) - 1,
+        // floor(20/3) - 1, 10 - 1), each written twice...
+        RunsCase{"Lengthen", 10, 3, {{0, 6, true, false}, {6, 6, true, false}, {12, 8, true, false}}},
+        // ... or left out.
+        RunsCase{"Shorten", 10, -3, {{0, 4, false, true}, {6, 4, false, true}, {12, 6, false, true}}},
+        RunsCase{"EqualGroups", 6, 3, {{0, 4, true, false}, {4, 4, true, false}, {8, 4, true, false}}},
+        // 3 frames less 2: frames 0 and 2 go, frame 1 stays.
+        RunsCase{"ShortenToOneFrame", 3, -2, {{0, 0, false, true}, {2, 2, false, true}}}),
     [](const testing::TestParamInfo<RunsCase>& info) { return info.param.name; });
 
-// The known copies as runs: their first and last group and their tail.
+// The known copies as runs: their first and last run.
 struct KnownRunsCase {
   friend std::ostream& operator<<(std::ostream& os, const KnownRunsCase& c) { return os << c.name; }
   const char* name;
@@ -76,10 +79,10 @@ struct KnownRunsCase {
 
 class KnownRunsTest : public testing::TestWithParam<KnownRunsCase> {};
 
-TEST_P(KnownRunsTest, FirstLastAndTail) {
+TEST_P(KnownRunsTest, FirstAndLast) {
   const KnownRunsCase& c = GetParam();
   const wave::TWaveInfo info = testing_support::LoadedPcm(c.rate, c.blockAlign, c.dataSize);
-  const std::vector<TRun> runs = wave::ListRuns(PlanCorrection(info, c.n), c.blockAlign);
+  const std::vector<TRun> runs = wave::ListRuns(wave::TEditFrames(PlanCorrection(info, c.n)), c.blockAlign);
   ASSERT_EQ(runs.size(), c.count);
   EXPECT_EQ(runs.front(), c.first);
   EXPECT_EQ(runs.back(), c.last);
@@ -88,13 +91,18 @@ TEST_P(KnownRunsTest, FirstLastAndTail) {
 INSTANTIATE_TEST_SUITE_P(
     Table, KnownRunsTest,
     testing::Values(
-        // 8 kHz 8-bit mono, 10 s, +100 ms: 800 groups of 100 bytes, each last byte twice, no tail.
+        // 8 kHz 8-bit mono, 10 s, +100 ms: 800 groups of 100 bytes, each last byte twice.
         KnownRunsCase{"Mono8BitLonger", 8000, 1, 80000, 100, 800, {0, 100, true, false}, {79900, 100, true, false}},
         // -100 ms: 800 groups of 100 bytes of which the last is left out.
         KnownRunsCase{"Mono8BitShorter", 8000, 1, 80000, -100, 800, {0, 99, false, true}, {79900, 99, false, true}},
-        // 44.1 kHz 16-bit stereo, 10 s, +25 ms: 1100 groups of 400 frames, then 1000 frames unchanged.
-        KnownRunsCase{"StereoLonger", 44100, 4, 1764000, 25, 1101, {0, 1600, true, false}, {1760000, 4000, false, false}},
-        KnownRunsCase{"StereoShorter", 44100, 4, 1764000, -25, 1101, {0, 1596, false, true}, {1760000, 4000, false, false}}),
+        // 44.1 kHz 16-bit stereo, 10 s, +25 ms: 1100 edits over 441 000 frames,
+        // 400.9 apart: the first on frame 399, the one before last on
+        // floor(1099 x 441000 / 1100) - 1 = 440598, the last on 440999.
+        KnownRunsCase{"StereoLonger", 44100, 4, 1764000, 25, 1100, {0, 1600, true, false}, {1762396, 1604, true, false}},
+        KnownRunsCase{"StereoShorter", 44100, 4, 1764000, -25, 1100, {0, 1596, false, true},
+                      {1762396, 1600, false, true}},
+        // A partial frame follows the last whole frame unchanged.
+        KnownRunsCase{"PartialFrame", 44100, 4, 1764003, 25, 1101, {0, 1600, true, false}, {1764000, 3, false, false}}),
     [](const testing::TestParamInfo<KnownRunsCase>& info) { return info.param.name; });
 
 // ---- Positions on the new timeline ------------------------------------------------
@@ -102,38 +110,78 @@ INSTANTIATE_TEST_SUITE_P(
 struct MapCase {
   friend std::ostream& operator<<(std::ostream& os, const MapCase& c) { return os << c.name; }
   const char* name;
-  std::int32_t n;
+  std::uint64_t frames;
+  std::int32_t n;  // at 1000 Hz
   std::vector<std::pair<std::uint64_t, std::uint64_t>> positions;  // before, after
 };
 
 class MapTest : public testing::TestWithParam<MapCase> {};
 
-// 1000 frames at 1000 Hz corrected by 10 ms: 10 groups of 100 frames.
 TEST_P(MapTest, MovesEachPositionByTheEditsBeforeIt) {
-  const wave::TCorrectionPlan plan = PlanCorrection(Counts(1000, 2, 1000), GetParam().n);
-  for (const auto& [before, after] : GetParam().positions) EXPECT_EQ(wave::MapPosition(plan, before), after) << before;
+  const MapCase& c = GetParam();
+  const wave::TEditFrames edits(PlanCorrection(Counts(1000, 2, c.frames), c.n));
+  for (const auto& [before, after] : c.positions) EXPECT_EQ(edits.MapFrame(before), after) << before;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MapTest,
-    testing::Values(MapCase{"Lengthen", 10, {{0, 0}, {99, 99}, {100, 101}, {250, 252}, {999, 1008}, {1000, 1010}}},
-                    // Frames 99 and 999 are left out: each position lands on the
-                    // frame after it (999 on the end).
-                    MapCase{"Shorten", -10, {{0, 0}, {98, 98}, {99, 99}, {100, 99}, {250, 248}, {999, 990}, {1000, 990}}}),
+    testing::Values(
+        // 1000 frames, 10 edits: frames 99, 199, ... 999.
+        MapCase{"Lengthen", 1000, 10, {{0, 0}, {99, 99}, {100, 101}, {250, 252}, {999, 1008}, {1000, 1010}}},
+        // Frames 99 and 999 are left out: 99 lands on the frame after it, 999,
+        // with none after it, on the copy's last frame (989); the end, 1000,
+        // and what lies past it move with the end.
+        MapCase{"Shorten", 1000, -10, {{0, 0}, {98, 98}, {99, 99}, {100, 99}, {250, 248}, {999, 989}, {1000, 990}, {1005, 995}}},
+        // 10 frames, edits on 2, 5 and 9.
+        MapCase{"LengthenOffTheGrid", 10, 3, {{0, 0}, {2, 2}, {3, 4}, {5, 6}, {6, 8}, {9, 11}, {10, 13}}},
+        MapCase{"ShortenOffTheGrid", 10, -3, {{0, 0}, {2, 2}, {3, 2}, {5, 4}, {6, 4}, {8, 6}, {9, 6}, {10, 7}}}),
     [](const testing::TestParamInfo<MapCase>& info) { return info.param.name; });
+
+// A loop's end is its last frame: it ends on that frame's last copy, or,
+// where the frame is left out, on the kept frame before it; never before
+// the loop's start.
+TEST(MapTest, LastFrameOfAStretchKeepsItsRepeatsAndNothingFromOutside) {
+  // 10 frames, edits on 2, 5 and 9.
+  const wave::TEditFrames longer(PlanCorrection(Counts(1000, 2, 10), 3));
+  EXPECT_EQ(longer.MapLastFrame(2, longer.MapFrame(0)), 3u) << "both copies of frame 2";
+  EXPECT_EQ(longer.MapLastFrame(9, longer.MapFrame(0)), 12u) << "the whole file: to the copy's last frame";
+  EXPECT_EQ(longer.MapLastFrame(4, longer.MapFrame(3)), 5u);
+  const wave::TEditFrames shorter(PlanCorrection(Counts(1000, 2, 10), -3));
+  EXPECT_EQ(shorter.MapLastFrame(5, shorter.MapFrame(3)), 3u) << "frame 5 is left out: frame 4 ends it";
+  EXPECT_EQ(shorter.MapLastFrame(9, shorter.MapFrame(0)), 6u) << "the whole file: to the copy's last frame";
+  EXPECT_EQ(shorter.MapLastFrame(5, shorter.MapFrame(5)), 4u) << "a loop of a left-out frame alone keeps its start";
+}
+
+// The hour-long take of 172 800 017 frames at 48 kHz stretched by 25/24
+// (7 200 001 frames more): the middle of the copy lies on the straight line
+// from start to end, not seconds off it.
+TEST(MapTest, LongStretchStaysOnTheLineInTheMiddle) {
+  const std::uint64_t total = 172800017;
+  const std::uint64_t k = 7200001;  // round(total / 24)
+  const wave::TEditFrames edits(wave::PlanFrames(testing_support::LoadedPcm(48000, 6, total * 6), static_cast<std::int64_t>(k)));
+  for (const std::uint64_t p : {total / 6, total / 2, total * 23 / 24, total - 1}) {
+    // |p' - p (T + K) / T| <= 1, in integers: |p' T - p (T + K)| <= T.
+    const auto moved = static_cast<__int128>(edits.MapFrame(p)) * total;
+    const auto line = static_cast<__int128>(p) * (total + k);
+    EXPECT_LE(moved > line ? moved - line : line - moved, static_cast<__int128>(total)) << p;
+  }
+}
 
 struct LandingCase {
   friend std::ostream& operator<<(std::ostream& os, const LandingCase& c) { return os << c.name; }
   const char* name;
   std::uint64_t frames;
-  std::int32_t n;
+  std::int64_t k;
 };
 
 class LandingTest : public testing::TestWithParam<LandingCase> {};
 
-// Read from the copy itself: the frame at a moved position is the one that
-// was at the old position, or, for a frame left out, the one after it.
-TEST_P(LandingTest, MovedPositionHoldsTheSameFrame) {
+// Read from the copy itself: the source's frames in order, each once or
+// (K of them) twice, or (K of them) left out; every frame within one frame
+// of the straight line from start to end; and each moved position holds the
+// frame that was there, or, for a frame left out, the next kept one (the
+// last kept one where none follows).
+TEST_P(LandingTest, CopyLiesOnTheLineAndPositionsHoldTheirFrames) {
   const LandingCase& c = GetParam();
   QTemporaryDir dir;
   TWaveFixture w;
@@ -146,26 +194,51 @@ TEST_P(LandingTest, MovedPositionHoldsTheSameFrame) {
   const QString output = dir.filePath(QStringLiteral("out.wav"));
   testing_support::WriteFile(source, w.Build());
   const wave::TWaveInfo info = wave::ReadWaveInfo(source);
-  wave::WriteCorrectedWave(info, source, output, c.n);
+  const wave::TCorrectionPlan plan = wave::PlanFrames(info, c.k);
+  wave::WriteCorrectedWave(info, source, output, plan, "test");
   const Bytes out = ReadFile(output);
-  const wave::TCorrectionPlan plan = PlanCorrection(info, c.n);
+  ASSERT_EQ(out.size(), 44 + 4 * plan.NewFrames);
+
+  std::vector<std::uint32_t> copy(plan.NewFrames);
+  for (std::uint64_t j = 0; j < plan.NewFrames; ++j) copy[j] = U32At(out, 44 + 4 * j);
+  std::uint64_t edits = 0;
+  std::vector<std::uint64_t> firstAt(c.frames, UINT64_MAX);
+  for (std::uint64_t j = 0; j < copy.size(); ++j) {
+    const std::uint64_t p = copy[j];
+    ASSERT_LT(p, c.frames);
+    // Lengthening steps on by 0 (a repeat) or 1; shortening by 1 and one
+    // more for each frame left out.
+    const std::uint64_t step = j > 0 ? p - copy[j - 1] : p + 1;
+    if (plan.Lengthen) ASSERT_TRUE(step == 0 || step == 1) << j;
+    else ASSERT_GE(step, 1u) << j;
+    edits += plan.Lengthen ? step == 0 : step - 1;
+    if (firstAt[p] == UINT64_MAX) firstAt[p] = j;
+    // |j - p (T +/- K) / T| <= 1.
+    const auto t = static_cast<std::int64_t>(c.frames);
+    const std::int64_t off = static_cast<std::int64_t>(j) * t - static_cast<std::int64_t>(p) * static_cast<std::int64_t>(plan.NewFrames);
+    ASSERT_LE(std::abs(off), t) << "frame " << j << " holds " << p;
+  }
+  if (!plan.Lengthen) edits += c.frames - 1 - copy.back();
+  EXPECT_EQ(edits, plan.K);
+
+  const wave::TEditFrames placed(plan);
   for (std::uint64_t p = 0; p < c.frames; ++p) {
-    const std::uint64_t at = wave::MapPosition(plan, p);
-    ASSERT_LE(at, plan.NewFrames);
-    if (at == plan.NewFrames) {
-      EXPECT_FALSE(plan.Lengthen) << "only a dropped last frame maps to the end: " << p;
-      continue;
-    }
-    const std::uint32_t frame = U32At(out, 44 + 4 * at);
-    EXPECT_TRUE(frame == p || (!plan.Lengthen && frame == p + 1)) << p << " landed on frame " << frame;
+    std::uint64_t expected = firstAt[p];
+    for (std::uint64_t q = p; expected == UINT64_MAX && q < c.frames; ++q) expected = firstAt[q];
+    if (expected == UINT64_MAX) expected = plan.NewFrames - 1;
+    ASSERT_EQ(placed.MapFrame(p), expected) << p;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LandingTest,
                          testing::Values(LandingCase{"Lengthen", 1000, 10}, LandingCase{"Shorten", 1000, -10},
-                                         LandingCase{"LengthenWithTail", 997, 7}, LandingCase{"ShortenWithTail", 997, -7},
+                                         LandingCase{"LengthenOffTheGrid", 997, 7}, LandingCase{"ShortenOffTheGrid", 997, -7},
+                                         LandingCase{"LengthenByAFifth", 10007, 2001},
+                                         LandingCase{"ShortenByAFifth", 10007, -2001},
                                          LandingCase{"DoubleEveryFrame", 300, 300},
-                                         LandingCase{"EveryOtherFrame", 300, -150}),
+                                         LandingCase{"EveryOtherFrame", 300, -150},
+                                         LandingCase{"KeepOneInSeven", 7001, -6000},
+                                         LandingCase{"KeepOneFrame", 50, -49}),
                          [](const testing::TestParamInfo<LandingCase>& info) { return info.param.name; });
 
 // ---- A broadcast wave file with every kind of chunk --------------------------------
@@ -241,7 +314,8 @@ struct BroadcastCase {
   std::vector<std::uint32_t> cueOffsets;    // each point's sample offset
   std::uint32_t cuePosition;                // the second point's non-zero position
   std::uint32_t regionLength;               // the ltxt's length from point 2
-  std::uint32_t loopStart, loopEnd, peakAt;
+  std::uint32_t loopStart, loopEnd;
+  std::optional<std::uint32_t> peakAt;      // none: the PEAK chunk is dropped
   const char* historyLine;
 };
 
@@ -259,8 +333,10 @@ TEST_P(BroadcastTest, CarriesKeepsMovesAndDrops) {
 
   std::vector<std::string> tags;
   for (const auto& chunk : ListChunks(out)) tags.push_back(chunk.Tag);
-  EXPECT_EQ(tags, (std::vector<std::string>{"fmt ", "data", "bext", "iXML", "LIST", "fact", "cue ", "LIST", "smpl",
-                                            "PEAK", "zzzz"}));
+  std::vector<std::string> expectedTags{"fmt ", "data", "bext", "iXML", "LIST", "fact", "cue ", "LIST", "smpl", "zzzz"};
+  if (c.peakAt) expectedTags.insert(expectedTags.end() - 1, "PEAK");
+  ASSERT_EQ(tags, expectedTags);
+  const std::size_t last = expectedTags.size() - 1;
   EXPECT_EQ(U32At(out, 4), out.size() - 8);
   EXPECT_EQ(U32At(out, 40), c.frames * 2) << "the plain 44-byte header comes first";
   const auto bodyIn = [](const Bytes& file, const testing_support::TFoundChunk& chunk) {
@@ -274,8 +350,8 @@ TEST_P(BroadcastTest, CarriesKeepsMovesAndDrops) {
   // Kept as they are: iXML, the INFO list, the unknown chunk (with its pad byte).
   EXPECT_EQ(body(chunks[3]), sourceBody("iXML"));
   EXPECT_EQ(body(chunks[4]), sourceBody("LIST"));
-  EXPECT_EQ(body(chunks[10]), Text("odd"));
-  EXPECT_EQ(out.size(), chunks[10].Offset + 8 + 4);
+  EXPECT_EQ(body(chunks[last]), Text("odd"));
+  EXPECT_EQ(out.size(), chunks[last].Offset + 8 + 4);
 
   // bext: the same fields and time reference, one more line of history.
   const Bytes bext = body(chunks[2]);
@@ -295,8 +371,10 @@ TEST_P(BroadcastTest, CarriesKeepsMovesAndDrops) {
   const Bytes smpl = body(chunks[8]);
   EXPECT_EQ(U32At(smpl, 36 + 8), c.loopStart);
   EXPECT_EQ(U32At(smpl, 36 + 12), c.loopEnd);
-  EXPECT_EQ(U32At(body(chunks[9]), 12), c.peakAt);
-  EXPECT_EQ(U32At(body(chunks[9]), 8), 0x3F000000u) << "the peak's value stays";
+  if (c.peakAt) {
+    EXPECT_EQ(U32At(body(chunks[9]), 12), *c.peakAt);
+    EXPECT_EQ(U32At(body(chunks[9]), 8), 0x3F000000u) << "the peak's value stays";
+  }
 
   // What other programs make of it: the title tag survives.
   for (const auto& view : {testing_support::FfprobeView(output), testing_support::SoxView(output),
@@ -312,9 +390,14 @@ TEST_P(BroadcastTest, CarriesKeepsMovesAndDrops) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BroadcastTest,
-    testing::Values(BroadcastCase{"Lengthen", 10, 1010, {101, 252, 1008}, 252, 505, 101, 200, 1008,
+    // Edits on frames 99, 199, ... 999. The loop 100-199 ends on frame
+    // 199, an edit: with both its copies (201), or, left out, on frame 198
+    // (197). The peak and the last cue point stand on frame 999: the peak
+    // is kept where the frame is repeated and dropped with it where it is
+    // left out; the point then lands on the copy's last frame (989).
+    testing::Values(BroadcastCase{"Lengthen", 10, 1010, {101, 252, 1008}, 252, 505, 101, 201, 1008,
                                   "A=PCM,F=1000,W=16,M=mono,T=varnelo +10 ms: 10 frames repeated\r\n"},
-                    BroadcastCase{"Shorten", -10, 990, {99, 248, 990}, 248, 495, 99, 198, 990,
+                    BroadcastCase{"Shorten", -10, 990, {99, 248, 989}, 248, 495, 99, 197, std::nullopt,
                                   "A=PCM,F=1000,W=16,M=mono,T=varnelo -10 ms: 10 frames left out\r\n"}),
     [](const testing::TestParamInfo<BroadcastCase>& info) { return info.param.name; });
 

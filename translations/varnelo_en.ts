@@ -420,16 +420,8 @@ Examples:
         <translation>the correction is 0 frames</translation>
     </message>
     <message>
-        <source>%1 ミリ秒</source>
-        <translation>%1 ms</translation>
-    </message>
-    <message>
         <source>%1 フレーム</source>
         <translation>%1 frames</translation>
-    </message>
-    <message>
-        <source>補正 %1（%2 フレーム）は元のデータの長さ（%3 フレーム）を超えています</source>
-        <translation>The correction of %1 (%2 frames) is longer than the source data (%3 frames)</translation>
     </message>
     <message>
         <source>符号化方式 %1 は 1 ブロックに多くのサンプルを詰めるため、フレーム単位では補正できません</source>
@@ -466,6 +458,18 @@ Examples:
     <message>
         <source>同期点の順序が音声と映像で逆です</source>
         <translation>The sync points are in opposite orders in audio and picture</translation>
+    </message>
+    <message>
+        <source>%1 ミリ秒（%2 フレーム）</source>
+        <translation>%1 ms (%2 frames)</translation>
+    </message>
+    <message>
+        <source>補正 %1 は元のデータのフレーム数（%2）より多くのフレームを繰り返すことになります</source>
+        <translation>The correction of %1 would repeat more frames than the source holds (%2)</translation>
+    </message>
+    <message>
+        <source>補正 %1 では 1 フレームも残りません（元のデータは %2 フレーム）</source>
+        <translation>No frame would remain after the correction of %1 (the source holds %2 frames)</translation>
     </message>
 </context>
 </TS>

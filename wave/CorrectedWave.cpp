@@ -7,14 +7,12 @@
 #include "platform/PathParts.h"
 #include "wave/ByteOrder.h"
 #include "wave/Metadata.h"
-#include "wave/SmoothEdits.h"
 #include "wave/WaveFormat.h"
 #include "wave/WaveTexts.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -24,7 +22,6 @@ namespace {
 
 using platform::TFileStream;
 
-constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 constexpr std::uint64_t kMaxChunkSize = std::numeric_limits<std::uint32_t>::max();
 
 // Short groups are moved in fixed-size copies of this many bytes, the last
@@ -41,10 +38,6 @@ constexpr std::size_t kCopyMemory = platform::TCopyBuffer::kHugePageSize;
 // bytes.
 constexpr std::size_t kCopyBlockSize = std::size_t{1} << 20;
 
-// Groups up to this size are moved whole from the input buffer; larger ones
-// stream through it.
-constexpr std::size_t kLargestWholeGroup = kCopyBlockSize / 2;
-
 // Short pieces are gathered in the rest of the block before they are written.
 constexpr std::size_t kStagingSize = kCopyMemory - kCopyBlockSize - 2 * kFixedCopy;
 
@@ -55,8 +48,8 @@ constexpr std::size_t kGatherMinimum = std::size_t{2} << 10;
 // Pieces written per system call at most.
 constexpr std::size_t kMaxPendingPieces = 1024;
 
-// Frames up to this size (8 channels of 16 bits) are moved in copies of
-// this size, the rest in kFixedCopy.
+// Where runs are short, frames up to this size (8 channels of 16 bits) are
+// moved in fixed copies of this size, the rest in copies of kFixedCopy.
 constexpr std::size_t kSmallFrame = 16;
 
 // Writes the copy's output as a list of pieces: long ones point into the
@@ -154,9 +147,9 @@ public:
   std::size_t Available() const { return end_ - pos_; }
   void Advance(std::size_t count) { pos_ += count; }
 
-  // Makes at least `count` bytes (kLargestWholeGroup at most) available at
-  // Data().
-  void Ensure(std::size_t count) {
+  // Makes at least `count` bytes (a block's worth at most) available at
+  // Data(), reading no more than `limit` bytes beyond what is held.
+  void Ensure(std::size_t count, std::size_t limit = kCopyBlockSize) {
     if (Available() >= count) return;
     // The writer may still point into this buffer.
     writer_.Flush();
@@ -164,7 +157,8 @@ public:
     std::memmove(buffer_, Data(), kept);
     pos_ = 0;
     end_ = kept;
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(unread_, kCopyBlockSize - kept));
+    const auto want = static_cast<std::size_t>(
+        std::min<std::uint64_t>({unread_, kCopyBlockSize - kept, std::max(limit, count - kept)}));
     stream_.Seek(position_);
     // A short read means the source no longer holds the data it held when it
     // was loaded; ReadBuffer raises then, naming the source.
@@ -186,6 +180,11 @@ public:
     }
   }
 
+  // The file offset of the first byte not yet handed out, and how many bytes
+  // of the data follow it.
+  std::int64_t Position() const { return position_ - static_cast<std::int64_t>(Available()); }
+  std::uint64_t Remaining() const { return unread_ + Available(); }
+
   // Passes over the next `count` bytes; what is not read yet is not read.
   void Skip(std::uint64_t count) {
     const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(count, Available()));
@@ -206,24 +205,15 @@ private:
   std::uint64_t unread_;   // bytes of the data not yet read
 };
 
-// Writes `groups` short groups from `group` on to `to`: each group's first
-// runBytes bytes, then, when repeatBytes is not 0, its last frame again. Moves
-// in fixed-size copies of Chunk bytes (Chunk <= kFixedCopy), which may
-// overrun each piece into room that the next piece or the buffers' spare
-// bytes take.
+// Copies `count` bytes in fixed-size copies of Chunk bytes (Chunk <=
+// kFixedCopy), which cost far less than one variable copy each for the short
+// runs between close edits. The last copy may read and write up to Chunk - 1
+// bytes beyond the piece: into room that the next piece or the buffers'
+// spare bytes take.
 template <std::size_t Chunk>
-void MoveShortGroups(std::uint8_t* to, const std::uint8_t* group, std::uint64_t groups,
-                     std::uint64_t groupBytes, std::uint64_t runBytes, std::uint64_t repeatBytes) {
+inline void FixedCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
   static_assert(Chunk <= kFixedCopy);
-  for (std::uint64_t g = 0; g < groups; ++g, group += groupBytes) {
-    for (std::size_t at = 0; at < runBytes; at += Chunk) std::memcpy(to + at, group + at, Chunk);
-    to += runBytes;
-    if (repeatBytes) {
-      for (std::size_t at = 0; at < repeatBytes; at += Chunk)
-        std::memcpy(to + at, group + runBytes - repeatBytes + at, Chunk);
-      to += repeatBytes;
-    }
-  }
+  for (std::size_t at = 0; at < count; at += Chunk) std::memcpy(to + at, from + at, Chunk);
 }
 
 // Calls the progress callback for step i of k whenever trunc(i*100/k)
@@ -253,47 +243,7 @@ private:
   std::uint64_t nextAt_;
 };
 
-// The counts for `k` frames to repeat (lengthen) or leave out; k > 0.
-// `asked` names the correction for a refusal ("-250 ミリ秒").
-TCorrectionPlan PlanCounts(const TWaveInfo& source, bool lengthen, std::uint64_t k, const QString& asked) {
-  const TWaveHeader& header = source.Header;
-  TCorrectionPlan plan;
-  plan.Lengthen = lengthen;
-  plan.K = k;
-  const std::uint64_t blockAlign = header.BlockAlign;
-  plan.Total = platform::DivideOrRaise<std::uint64_t>(
-      source.DataSize, blockAlign, ZeroBlockAlignText());
-  if (const std::optional<QString> coding = MultiSampleBlockCoding(source))
-    throw EFramePackedCoding(*coding);
-  if (plan.K > plan.Total)
-    throw ECorrectionBeyondSource(asked, plan.K, plan.Total);
-
-  const std::uint64_t perStep = plan.Total / plan.K;  // >= 1 since K <= Total
-  plan.S = plan.Lengthen ? perStep : perStep - 1;
-  plan.Rest = plan.Total % plan.K;
-  plan.Partial = source.DataSize - plan.Total * blockAlign;
-  const std::uint64_t changed = blockAlign * plan.K;
-  plan.NewSize = plan.Lengthen ? source.DataSize + changed : source.DataSize - changed;
-  plan.NewFrames = plan.Lengthen ? plan.Total + plan.K : plan.Total - plan.K;
-  return plan;
-}
-
 }  // namespace
-
-TCorrectionPlan PlanCorrection(const TWaveInfo& source, std::int32_t n) {
-  const std::uint64_t framesPerMs = source.Header.SampleRate / kMillisecondsPerSecond;
-  // |n| in 64 bits, so the most negative correction has a magnitude too.
-  const std::uint64_t magnitude = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(n)));
-  const std::uint64_t k = framesPerMs * magnitude;
-  if (k == 0) throw platform::EDivByZero(ZeroCorrectionText(n, source.Header.SampleRate));
-  return PlanCounts(source, n >= 0, k, MillisecondsAskedText(n));
-}
-
-TCorrectionPlan PlanFrames(const TWaveInfo& source, std::int64_t k) {
-  if (k == 0) throw platform::EDivByZero(ZeroFramesText());
-  const std::uint64_t magnitude = k < 0 ? 0 - static_cast<std::uint64_t>(k) : static_cast<std::uint64_t>(k);
-  return PlanCounts(source, k > 0, magnitude, FramesAskedText(k));
-}
 
 platform::TPath MakeCorrectedName(const platform::TPath& folder, const platform::TPath& sourcePath,
                                   std::int32_t n) {
@@ -372,10 +322,6 @@ std::uint64_t PaddedSize(std::uint64_t size) { return size + (size & 1); }
 
 }  // namespace
 
-std::vector<TRun> ListRuns(const TCorrectionPlan& plan, std::uint16_t blockAlign) {
-  return ListRuns(TEditFrames(plan), blockAlign);
-}
-
 std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan,
                                               std::uint64_t trailing) {
   const std::vector<std::uint8_t> fmt = CopyFormatBlock(source);
@@ -428,35 +374,238 @@ namespace {
 constexpr std::uint64_t kKernelCopyMinimum = std::uint64_t{64} << 10;
 constexpr std::uint64_t kKernelCopyStep = std::uint64_t{8} << 20;
 
-// A position field within a fixed-size record of a chunk.
-struct TPositionField {
-  std::size_t Offset;
-  bool ZeroMeansNone;  // 0 stands for "no position" and stays 0
+// A cue chunk of up to this many points is held as a sorted index while a
+// LIST/adtl chunk is moved (8 bytes a point); a larger one is searched on
+// the file for each labelled text.
+constexpr std::uint64_t kMaxIndexedCuePoints = std::uint64_t{1} << 17;
+
+// A labelled text (ltxt) starts with its cue point's name and its length in
+// frames from that point.
+constexpr std::size_t kLtxtHeadBytes = 8;
+
+// The cue point names and the frames they stand at (their sample offsets),
+// of the first cue chunk, looked up by name.
+class TCuePoints {
+public:
+  TCuePoints(TFileStream& in, const TWaveInfo& source) : in_(in), order_(source.Order) {
+    for (const TChunkInfo& c : source.Chunks) {
+      if (c.Id != kCueTag || c.Size < 4) continue;
+      chunk_ = c;
+      break;
+    }
+    if (!chunk_) return;
+    points_ = (chunk_->Size - 4) / kRecordBytes;
+    if (points_ > kMaxIndexedCuePoints) return;
+    index_.reserve(static_cast<std::size_t>(points_));
+    Scan([&](std::uint32_t name, std::uint32_t frame) {
+      index_.emplace_back(name, frame);
+      return false;
+    });
+    // The first point of a name counts, as a reader that searches in order finds it.
+    std::stable_sort(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+
+  std::optional<std::uint32_t> Find(std::uint32_t name) {
+    if (!chunk_) return std::nullopt;
+    if (points_ <= kMaxIndexedCuePoints) {
+      const auto it = std::lower_bound(index_.begin(), index_.end(), name,
+                                       [](const auto& point, std::uint32_t n) { return point.first < n; });
+      if (it == index_.end() || it->first != name) return std::nullopt;
+      return it->second;
+    }
+    std::optional<std::uint32_t> found;
+    Scan([&](std::uint32_t n, std::uint32_t frame) {
+      if (n == name) found = frame;
+      return found.has_value();
+    });
+    return found;
+  }
+
+private:
+  static constexpr std::size_t kRecordBytes = 24;
+  static constexpr std::size_t kNameAt = 0;
+  static constexpr std::size_t kSampleOffsetAt = 20;
+  static constexpr std::size_t kScanRecords = 2048;
+
+  // Calls `point` with each point's name and frame until it returns true.
+  template <typename F>
+  void Scan(F point) {
+    std::vector<std::uint8_t> block(kScanRecords * kRecordBytes);
+    std::int64_t at = chunk_->Offset + static_cast<std::int64_t>(kChunkHeaderSize) + 4;
+    for (std::uint64_t done = 0; done < points_;) {
+      const std::uint64_t count = std::min<std::uint64_t>(points_ - done, kScanRecords);
+      in_.Seek(at);
+      in_.ReadBuffer(block.data(), static_cast<std::int64_t>(count * kRecordBytes));
+      for (std::uint64_t r = 0; r < count; ++r) {
+        const std::uint8_t* record = block.data() + r * kRecordBytes;
+        if (point(LoadU32(record + kNameAt, order_), LoadU32(record + kSampleOffsetAt, order_))) return;
+      }
+      done += count;
+      at += static_cast<std::int64_t>(count * kRecordBytes);
+    }
+  }
+
+  TFileStream& in_;
+  TByteOrder order_;
+  std::optional<TChunkInfo> chunk_;
+  std::uint64_t points_ = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> index_;
 };
 
 // Writes the copy's bytes after its header: the sample data by the plan's
-// runs, then the carried chunks.
+// edits, then the carried chunks. It owns the copy's buffers and tuning.
 class TCopyWriter {
 public:
   TCopyWriter(TFileStream& in, TFileStream& out, const TWaveInfo& source, const TEditFrames& edits,
               std::uint8_t* input, TSampleWriter& writer)
       : in_(in), out_(out), source_(source), plan_(edits.Plan()), edits_(edits), input_(input), writer_(writer) {}
 
+  // The sample data: one pass over the edits in order. Each edit's run of
+  // source frames is copied (by the kernel's copy where it is long, from the
+  // input buffer in pieces where it is middling, gathered with fixed-size
+  // copies where it is short), then the edit's frame is written twice
+  // (lengthening) or passed over (shortening).
+  void WriteSamples(TProgressReporter& reporter) {
+    const std::size_t frame = source_.Header.BlockAlign;
+    TSampleReader reader(in_, input_, source_.DataStart(), source_.DataSize, writer_);
+    TEditCursor cursor(edits_);
+    std::uint64_t next = 0;  // the first source frame not yet written or passed
+    while (!cursor.Done()) {
+      const std::uint64_t at = cursor.Frame();
+      const std::uint64_t run = (at - next) * frame;
+      if (run >= kGatherMinimum) {
+        const bool byKernel = CopyRun(reader, run);
+        // After the kernel's copy the reader holds nothing: read the frame alone.
+        reader.Ensure(frame, byKernel ? frame : kCopyBlockSize);
+        if (plan_.Lengthen) {
+          writer_.Write(reader.Data(), frame);
+          writer_.Write(reader.Data(), frame);
+        }
+        reader.Advance(frame);
+        next = at + 1;
+        cursor.Next();
+        reporter.StepsDone(cursor.Index());
+        continue;
+      }
+      // Short runs, as many as the input buffer holds, until the next
+      // progress report is due.
+      reader.Ensure(static_cast<std::size_t>(run + frame));
+      if (writer_.StagingRoom() < run + 2 * frame) writer_.Flush();
+      const std::uint64_t stop = cursor.Index() + reporter.StepsBeforeReport(cursor.Index());
+      if (frame <= kSmallFrame) GatherShortRuns<kSmallFrame>(reader, cursor, next, stop);
+      else GatherShortRuns<kFixedCopy>(reader, cursor, next, stop);
+      reporter.StepsDone(cursor.Index());
+    }
+    // The frames after the last edit, then the bytes of a partial frame, so
+    // the copy holds exactly the data size its header states.
+    reader.CopyTo((plan_.Total - next) * frame + plan_.Partial);
+  }
+
+  void WriteChunk(const TCarriedChunk& c) {
+    std::uint8_t header[kChunkHeaderSize];
+    std::copy(c.Source.Id.begin(), c.Source.Id.end(), header);
+    StoreUnsigned(header + 4, 4, c.OutputSize, source_.Order);
+    writer_.Write(header, sizeof header);
+    const std::uint64_t body = static_cast<std::uint64_t>(c.Source.Offset) + kChunkHeaderSize;
+    switch (c.Action) {
+      case TChunkAction::Rebuilt:
+        WriteOwned(reinterpret_cast<const std::uint8_t*>(c.Body.constData()), static_cast<std::size_t>(c.Body.size()));
+        break;
+      case TChunkAction::Moved:
+        if (c.Rule->Mover == TMover::Records) MoveRecords(body, c.Source.Size, *c.Rule->Layout);
+        else MoveLabelledTexts(body, c.Source.Size);
+        break;
+      case TChunkAction::Kept:
+        CopySourceBytes(body, c.Source.Size);
+        break;
+      case TChunkAction::Dropped:
+        throw std::logic_error("a dropped chunk was written");
+    }
+    if (c.OutputSize & 1) WritePad();
+  }
+
+  void WritePad() {
+    static constexpr std::uint8_t kPadByte = 0;
+    writer_.Write(&kPadByte, 1);
+  }
+
+private:
+  // Hands `bytes` of the sample data on: what the reader holds from its
+  // buffer, the rest by the kernel's copy where the run is long enough and
+  // the file systems allow it. Returns whether the kernel's copy was used.
+  bool CopyRun(TSampleReader& reader, std::uint64_t bytes) {
+    const std::uint64_t beyond = bytes - std::min<std::uint64_t>(bytes, reader.Available());
+    if (!kernelCopy_ || beyond < kKernelCopyMinimum) {
+      reader.CopyTo(bytes);
+      return false;
+    }
+    const std::uint64_t held = reader.Available();
+    reader.CopyTo(held);
+    bytes -= held;
+    const std::uint64_t copied = KernelCopy(static_cast<std::uint64_t>(reader.Position()), bytes);
+    reader.Skip(copied);
+    reader.CopyTo(bytes - copied);
+    return copied > 0;
+  }
+
+  // Appends up to `count` source bytes from `offset` by the kernel's copy;
+  // returns how many it moved (0 where the file systems cannot do it).
+  std::uint64_t KernelCopy(std::uint64_t offset, std::uint64_t count) {
+    if (!kernelCopy_) return 0;
+    writer_.Flush();
+    std::uint64_t done = 0;
+    while (done < count) {
+      const std::uint64_t step = std::min(count - done, kKernelCopyStep);
+      if (!out_.CopyFrom(in_, static_cast<std::int64_t>(offset + done), static_cast<std::int64_t>(step))) {
+        kernelCopy_ = false;
+        break;
+      }
+      writer_.Account(step);
+      done += step;
+    }
+    return done;
+  }
+
+  // Gathers short runs and their edits into the staging buffer, from the
+  // bytes the reader holds, until a run is long, the input or the staging
+  // buffer runs out, or edit `stop` is reached.
+  template <std::size_t Chunk>
+  void GatherShortRuns(TSampleReader& reader, TEditCursor& cursor, std::uint64_t& next, std::uint64_t stop) {
+    const std::size_t frame = source_.Header.BlockAlign;
+    const bool lengthen = plan_.Lengthen;
+    const std::uint8_t* from = reader.Data();
+    const std::size_t available = reader.Available();
+    std::uint8_t* to = writer_.Reserve(0);
+    const std::size_t room = writer_.StagingRoom();
+    std::size_t consumed = 0;
+    std::size_t produced = 0;
+    while (!cursor.Done() && cursor.Index() < stop) {
+      const std::uint64_t at = cursor.Frame();
+      const std::uint64_t run = (at - next) * frame;
+      const std::uint64_t out = run + (lengthen ? 2 * frame : 0);
+      if (run >= kGatherMinimum || consumed + run + frame > available || produced + out > room) break;
+      const auto bytes = static_cast<std::size_t>(run);
+      FixedCopy<Chunk>(to + produced, from + consumed, bytes);
+      if (lengthen) {
+        FixedCopy<Chunk>(to + produced + bytes, from + consumed + bytes, frame);
+        FixedCopy<Chunk>(to + produced + bytes + frame, from + consumed + bytes, frame);
+      }
+      consumed += bytes + frame;
+      produced += static_cast<std::size_t>(out);
+      next = at + 1;
+      cursor.Next();
+    }
+    writer_.Commit(produced);
+    reader.Advance(consumed);
+  }
+
   // Appends `count` source bytes from `offset`: by the kernel's copy while
   // it works, otherwise through the input buffer.
   void CopySourceBytes(std::uint64_t offset, std::uint64_t count) {
-    if (count >= kKernelCopyMinimum && kernelCopy_) {
-      writer_.Flush();
-      while (count > 0) {
-        const std::uint64_t step = std::min(count, kKernelCopyStep);
-        if (!out_.CopyFrom(in_, static_cast<std::int64_t>(offset), static_cast<std::int64_t>(step))) {
-          kernelCopy_ = false;
-          break;
-        }
-        writer_.Account(step);
-        offset += step;
-        count -= step;
-      }
+    if (count >= kKernelCopyMinimum) {
+      const std::uint64_t copied = KernelCopy(offset, count);
+      offset += copied;
+      count -= copied;
     }
     while (count > 0) {
       writer_.Flush();  // the writer may still point into the input buffer
@@ -469,104 +618,36 @@ public:
     }
   }
 
-  // Groups whose runs are long enough for the kernel's copy: each run by
-  // CopySourceBytes, a repeated frame by a small read and write.
-  void CopyLongGroups(std::uint64_t groupBytes, std::uint64_t runBytes, TProgressReporter& reporter) {
-    const std::size_t frame = source_.Header.BlockAlign;
-    const auto start = static_cast<std::uint64_t>(source_.DataStart());
-    for (std::uint64_t g = 0; g < plan_.K; ++g) {
-      const std::uint64_t from = start + g * groupBytes;
-      CopySourceBytes(from, runBytes);
-      if (plan_.Lengthen) {
-        writer_.Flush();
-        in_.Seek(static_cast<std::int64_t>(from + runBytes - frame));
-        in_.ReadBuffer(input_, static_cast<std::int64_t>(frame));
-        WriteOwned(input_, frame);
-      }
-      reporter.StepsDone(g + 1);
-    }
-    CopySourceBytes(start + plan_.K * groupBytes, plan_.Rest * frame + plan_.Partial);
-  }
-
-  void WriteChunk(const TCarriedChunk& c, const QByteArray& asked) {
-    std::uint8_t header[kChunkHeaderSize];
-    std::copy(c.Source.Id.begin(), c.Source.Id.end(), header);
-    StoreUnsigned(header + 4, 4, c.OutputSize, source_.Order);
-    writer_.Write(header, sizeof header);
-    const std::uint64_t body = static_cast<std::uint64_t>(c.Source.Offset) + kChunkHeaderSize;
-    const std::string_view id(reinterpret_cast<const char*>(c.Source.Id.data()), c.Source.Id.size());
-    if (c.Action == TChunkAction::Kept && id == "bext" && source_.Bext) {
-      const QByteArray bext = CorrectedBext(*source_.Bext, CodingHistoryLine(source_, plan_, asked));
-      WriteOwned(reinterpret_cast<const std::uint8_t*>(bext.constData()), static_cast<std::size_t>(bext.size()));
-    } else if (c.Action == TChunkAction::Kept) {
-      CopySourceBytes(body, c.Source.Size);
-    } else if (id == "cue ") {
-      // dwName, dwPosition, fccChunk, dwChunkStart, dwBlockStart, dwSampleOffset.
-      MoveRecords(body, c.Source.Size, 4, 24, std::nullopt, {{4, true}, {20, false}});
-    } else if (id == "PEAK") {
-      // Version and time stamp, then each channel's peak value and its position.
-      MoveRecords(body, c.Source.Size, 8, 8, std::nullopt, {{4, false}});
-    } else if (id == "smpl") {
-      // Nine fields, the loop count the eighth; each loop's start and end frame.
-      MoveRecords(body, c.Source.Size, 36, 24, 28, {{8, false}, {12, false}});
-    } else if (id == "fact") {
-      MoveRecords(body, c.Source.Size, 0, 4, std::nullopt, {}, plan_.NewFrames);
-    } else {
-      MoveLabelledTexts(body, c.Source.Size);
-    }
-    if (c.OutputSize & 1) WritePad();
-  }
-
-  void WritePad() {
-    static constexpr std::uint8_t kPadByte = 0;
-    writer_.Write(&kPadByte, 1);
-  }
-
-private:
-  std::uint32_t Load32(const std::uint8_t* p) const { return LoadU32(p, source_.Order); }
-  void Store32(std::uint8_t* p, std::uint64_t v) const {
-    StoreUnsigned(p, 4, std::min<std::uint64_t>(v, kMaxChunkSize), source_.Order);
-  }
-
   // Bytes that live in our own memory until they are written.
   void WriteOwned(const std::uint8_t* data, std::size_t count) {
     writer_.Write(data, count);
     writer_.Flush();
   }
 
-  // Streams a chunk of `headerBytes` then fixed-size records through the
-  // input buffer, mapping each record's position fields (`frames`, when
-  // given, replaces the first record's first field: fact's count). The
-  // record count is the header's field at `countAt`, or as many as fit;
-  // bytes after the records are copied as they are.
-  void MoveRecords(std::uint64_t body, std::uint64_t size, std::size_t headerBytes, std::size_t recordBytes,
-                   std::optional<std::size_t> countAt, const std::vector<TPositionField>& fields,
-                   std::optional<std::uint64_t> frames = std::nullopt) {
-    const std::uint64_t head = std::min<std::uint64_t>(headerBytes, size);
-    std::uint64_t records = (size - head) / recordBytes;
+  // Streams a chunk of fixed records through the input buffer, each
+  // record's position fields mapped. The record count is the header's
+  // field where the layout names one (never more than fit); bytes after the
+  // records are copied as they are.
+  void MoveRecords(std::uint64_t body, std::uint64_t size, const TRecordLayout& layout) {
+    const std::uint64_t head = std::min<std::uint64_t>(layout.HeaderBytes, size);
+    std::uint64_t records = (size - head) / layout.RecordBytes;
     if (head > 0) {
       writer_.Flush();
       in_.Seek(static_cast<std::int64_t>(body));
       in_.ReadBuffer(input_, static_cast<std::int64_t>(head));
-      if (countAt && *countAt + 4 <= head) records = std::min<std::uint64_t>(records, Load32(input_ + *countAt));
+      if (layout.CountAt && *layout.CountAt + 4 <= head)
+        records = std::min<std::uint64_t>(records, LoadU32(input_ + *layout.CountAt, source_.Order));
       WriteOwned(input_, static_cast<std::size_t>(head));
     }
-    const std::uint64_t perBlock = kCopyBlockSize / recordBytes;
+    const std::uint64_t perBlock = kCopyBlockSize / layout.RecordBytes;
     std::uint64_t at = body + head;
     for (std::uint64_t done = 0; done < records;) {
       const std::uint64_t count = std::min(records - done, perBlock);
-      const auto bytes = static_cast<std::size_t>(count * recordBytes);
+      const auto bytes = static_cast<std::size_t>(count * layout.RecordBytes);
       writer_.Flush();
       in_.Seek(static_cast<std::int64_t>(at));
       in_.ReadBuffer(input_, static_cast<std::int64_t>(bytes));
-      for (std::uint64_t r = 0; r < count; ++r) {
-        std::uint8_t* record = input_ + r * recordBytes;
-        for (const TPositionField& f : fields) {
-          const std::uint32_t p = Load32(record + f.Offset);
-          if (!(f.ZeroMeansNone && p == 0)) Store32(record + f.Offset, edits_.Map(p));
-        }
-        if (frames && done + r == 0) Store32(record, *frames);
-      }
+      for (std::uint64_t r = 0; r < count; ++r) MoveRecord(input_ + r * layout.RecordBytes, layout, edits_, source_.Order);
       WriteOwned(input_, bytes);
       done += count;
       at += bytes;
@@ -574,44 +655,41 @@ private:
     CopySourceBytes(at, body + size - at);
   }
 
-  // A LIST/adtl chunk: labels and notes as they are; each labelled text's
-  // length (in frames from its cue point) mapped with the cue point. Read
-  // whole: such lists hold a few bytes per marker.
+  // A LIST/adtl chunk, streamed: labels and notes as they are; each
+  // labelled text's length (in frames from its cue point) mapped with the
+  // stretch it covers.
   void MoveLabelledTexts(std::uint64_t body, std::uint64_t size) {
-    std::vector<std::uint8_t> list(static_cast<std::size_t>(size));
-    in_.Seek(static_cast<std::int64_t>(body));
-    in_.ReadBuffer(list.data(), static_cast<std::int64_t>(size));
-    const std::map<std::uint32_t, std::uint32_t> cues = CuePositions();
-    for (std::size_t at = 4; at + kChunkHeaderSize <= list.size();) {
-      const std::uint32_t sub = Load32(list.data() + at + 4);
-      const std::size_t text = at + kChunkHeaderSize;
-      // ltxt: dwName (its cue point), dwSampleLength, then purpose and text.
-      if (std::equal(list.begin() + static_cast<std::ptrdiff_t>(at), list.begin() + static_cast<std::ptrdiff_t>(at) + 4,
-                     "ltxt") && sub >= 8 && text + 8 <= list.size()) {
-        if (const auto cue = cues.find(Load32(list.data() + text)); cue != cues.end()) {
-          const std::uint64_t p = cue->second;
-          const std::uint64_t length = Load32(list.data() + text + 4);
-          Store32(list.data() + text + 4, edits_.Map(p + length) - edits_.Map(p));
-        }
+    TCuePoints cues(in_, source_);
+    writer_.Flush();
+    TSampleReader list(in_, input_, static_cast<std::int64_t>(body), size, writer_);
+    list.CopyTo(std::min<std::uint64_t>(4, size));  // the list type
+    while (list.Remaining() >= kChunkHeaderSize) {
+      list.Ensure(kChunkHeaderSize);
+      std::uint8_t head[kChunkHeaderSize + kLtxtHeadBytes];
+      std::memcpy(head, list.Data(), kChunkHeaderSize);
+      const std::uint64_t sub = LoadU32(head + 4, source_.Order);
+      const std::uint64_t padded = std::min(sub + (sub & 1), list.Remaining() - kChunkHeaderSize);
+      if (!std::equal(kLtxtTag.begin(), kLtxtTag.end(), head) || sub < kLtxtHeadBytes || padded < kLtxtHeadBytes) {
+        list.CopyTo(kChunkHeaderSize + padded);
+        continue;
       }
-      at = text + sub + (sub & 1);
+      list.Ensure(sizeof head);
+      std::memcpy(head, list.Data(), sizeof head);
+      list.Advance(sizeof head);
+      std::uint8_t* ltxt = head + kChunkHeaderSize;
+      if (const std::optional<std::uint32_t> cue = cues.Find(LoadU32(ltxt, source_.Order))) {
+        const std::uint64_t p = *cue;
+        const std::uint64_t length = LoadU32(ltxt + 4, source_.Order);
+        const std::uint64_t first = edits_.MapFrame(p);
+        const std::uint64_t end = edits_.MapEnd(p + length);
+        StoreUnsigned(ltxt + 4, 4, length == 0 || end <= first ? 0 : std::min(end - first, kMaxChunkSize),
+                      source_.Order);
+      }
+      // The staging buffer keeps the bytes: `head` may go.
+      writer_.Write(head, sizeof head);
+      list.CopyTo(padded - kLtxtHeadBytes);
     }
-    WriteOwned(list.data(), list.size());
-  }
-
-  // The first cue chunk's points: each one's id and sample offset.
-  std::map<std::uint32_t, std::uint32_t> CuePositions() {
-    std::map<std::uint32_t, std::uint32_t> cues;
-    for (const TChunkInfo& c : source_.Chunks) {
-      if (c.Id != TTag{'c', 'u', 'e', ' '} || c.Size < 4) continue;
-      std::vector<std::uint8_t> body(static_cast<std::size_t>(std::min<std::uint64_t>(c.Size, kCopyBlockSize * 16)));
-      in_.Seek(c.Offset + static_cast<std::int64_t>(kChunkHeaderSize));
-      in_.ReadBuffer(body.data(), static_cast<std::int64_t>(body.size()));
-      for (std::size_t at = 4; at + 24 <= body.size(); at += 24)
-        cues.emplace(Load32(body.data() + at), Load32(body.data() + at + 20));
-      break;
-    }
-    return cues;
+    list.CopyTo(list.Remaining());
   }
 
   TFileStream& in_;
@@ -647,12 +725,11 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
                         const TCopyOptions& options) {
   const TCorrectionPlan& plan = edits.Plan();
   std::vector<TCarriedChunk> chunks;
-  if (!options.Plain) chunks = PlanChunks(source, plan, asked, !IsPcmCoding(source));
+  if (!options.Plain) chunks = PlanChunks(source, edits, asked, !IsPcmCoding(source));
   std::erase_if(chunks, [](const TCarriedChunk& c) { return c.Action == TChunkAction::Dropped; });
   std::uint64_t trailing = 0;
   for (const TCarriedChunk& c : chunks) trailing += kChunkHeaderSize + PaddedSize(c.OutputSize);
   const std::vector<std::uint8_t> header = MakeCorrectedHeader(source, plan, trailing);
-  const std::size_t frame = source.Header.BlockAlign;
   const std::uint64_t pad = plan.NewSize & 1;
 
   TFileStream in(sourcePath, TFileStream::Mode::OpenRead);
@@ -664,103 +741,11 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
   TCopyWriter copier(in, out, source, edits, input, writer);
   TProgressReporter reporter(progress, plan.K);
   writer.Write(header.data(), header.size());
-
-  // Step i takes the next group of frames: lengthening writes its S frames
-  // and then its last frame once more; shortening writes its first S frames
-  // and leaves out the one after them.
-  const std::uint64_t groupBytes = (plan.Lengthen ? plan.S : plan.S + 1) * frame;
-  const std::uint64_t runBytes = plan.S * frame;
-  if (!edits.Even()) {
-    // Edits at frames of their own: each run streams through the input
-    // buffer up to its edit.
-    TSampleReader reader(in, input, source.DataStart(), source.DataSize, writer);
-    const std::uint64_t edited = plan.Lengthen ? 2 * frame : 0;  // what the edit's frame becomes
-    std::uint64_t next = 0;  // the first source frame not yet written or passed
-    for (std::uint64_t g = 0; g < plan.K;) {
-      const std::uint64_t run = (edits.At(g) - next) * frame;
-      if (run >= kGatherMinimum) {
-        reader.CopyTo(run);
-        reader.Ensure(frame);
-        if (plan.Lengthen) {
-          writer.Write(reader.Data(), frame);
-          writer.Write(reader.Data(), frame);
-        }
-        reader.Advance(frame);
-        next = edits.At(g) + 1;
-        reporter.StepsDone(++g);
-        continue;
-      }
-      // Short runs are gathered straight into the staging buffer, as many
-      // as the input buffer holds, until the next progress report is due.
-      reader.Ensure(static_cast<std::size_t>(run + frame));
-      const std::uint64_t stop = std::min(plan.K, g + reporter.StepsBeforeReport(g));
-      while (g < stop) {
-        const std::uint64_t at = edits.At(g);
-        const std::uint64_t bytes = (at - next) * frame;
-        if (bytes >= kGatherMinimum || bytes + frame > reader.Available()) break;
-        const auto out = static_cast<std::size_t>(bytes + edited);
-        std::uint8_t* to = writer.Reserve(out);
-        const std::uint8_t* from = reader.Data();
-        std::memcpy(to, from, bytes);
-        if (plan.Lengthen) {
-          std::memcpy(to + bytes, from + bytes, frame);
-          std::memcpy(to + bytes + frame, from + bytes, frame);
-        }
-        writer.Commit(out);
-        reader.Advance(static_cast<std::size_t>(bytes + frame));
-        next = at + 1;
-        ++g;
-      }
-      reporter.StepsDone(g);
-    }
-    reader.CopyTo((plan.Total - next) * frame + plan.Partial);
-  } else if (runBytes >= kKernelCopyMinimum) {
-    copier.CopyLongGroups(groupBytes, runBytes, reporter);
-  } else {
-    TSampleReader reader(in, input, source.DataStart(), source.DataSize, writer);
-    const std::uint64_t repeatBytes = plan.Lengthen ? frame : 0;
-    const std::uint64_t outPerGroup = runBytes + repeatBytes;
-    // Groups too short to be written straight through are moved with
-    // fixed-size copies, which cost far less than a call per piece.
-    const bool shortGroups = runBytes < kGatherMinimum && repeatBytes <= kFixedCopy;
-    std::uint64_t done = 0;
-    if (runBytes == 0) {
-      // Every step only leaves a frame out: nothing of them is read.
-      reader.Skip(plan.K * frame);
-      reporter.StepsDone(plan.K);
-      done = plan.K;
-    }
-    while (done < plan.K) {
-      // As many whole groups as the input buffer holds, in one pass.
-      reader.Ensure(static_cast<std::size_t>(groupBytes));
-      std::uint64_t groups = std::min({plan.K - done, reader.Available() / groupBytes,
-                                       reporter.StepsBeforeReport(done)});
-      const std::uint8_t* group = reader.Data();
-      if (shortGroups) {
-        groups = std::min<std::uint64_t>(groups, std::max<std::uint64_t>(1, writer.StagingRoom() / outPerGroup));
-        const auto bytes = static_cast<std::size_t>(groups * outPerGroup);
-        std::uint8_t* to = writer.Reserve(bytes);
-        if (frame <= kSmallFrame) MoveShortGroups<kSmallFrame>(to, group, groups, groupBytes, runBytes, repeatBytes);
-        else MoveShortGroups<kFixedCopy>(to, group, groups, groupBytes, runBytes, repeatBytes);
-        writer.Commit(bytes);
-      } else {
-        for (std::uint64_t g = 0; g < groups; ++g, group += groupBytes) {
-          writer.Write(group, runBytes);
-          if (repeatBytes) writer.Write(group + runBytes - frame, frame);
-        }
-      }
-      reader.Advance(static_cast<std::size_t>(groups * groupBytes));
-      done += groups;
-      reporter.StepsDone(done);
-    }
-    // The last frames unchanged, then the bytes of a partial frame, so the
-    // copy holds exactly the data size its header states.
-    reader.CopyTo(plan.Rest * frame + plan.Partial);
-  }
+  copier.WriteSamples(reporter);
   // Chunks are 2-byte aligned: sample data of odd length is followed by a
   // pad byte, which the header's sizes count.
   if (pad) copier.WritePad();
-  for (const TCarriedChunk& c : chunks) copier.WriteChunk(c, asked);
+  for (const TCarriedChunk& c : chunks) copier.WriteChunk(c);
   writer.Flush();
   out.Commit();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The time-corrected copy: a wave file whose playing time differs from the
-// source's by a whole number of milliseconds, made by repeating (lengthening)
-// or leaving out (shortening) single sample frames at even intervals. Sample
-// bytes are copied as they are, never mixed or resampled.
+// source's by a whole number of frames, made by repeating (lengthening) or
+// leaving out (shortening) single sample frames where its plan (CopyPlan.h)
+// puts them. Sample bytes are copied as they are, never mixed or resampled.
 
 #include "platform/Path.h"
+#include "wave/CopyPlan.h"
 #include "wave/WaveHeader.h"
 #include "wave/WaveReader.h"
 
@@ -13,33 +14,6 @@
 #include <vector>
 
 namespace wave {
-
-class TEditFrames;
-
-// The counts of one correction, all in 64 bits.
-struct TCorrectionPlan {
-  bool Lengthen = true;        // n >= 0; otherwise shorten
-  std::uint64_t K = 0;         // frames to repeat or leave out: (rate / 1000) * |n|
-  std::uint64_t Total = 0;     // whole frames in the source
-  std::uint64_t S = 0;         // frames copied per step: Total / K, less 1 when shortening
-  std::uint64_t NewSize = 0;   // data size of the copy: D +/- blockAlign * K
-  std::uint64_t NewFrames = 0; // whole frames in the copy: Total +/- K
-  std::uint64_t Rest = 0;      // whole frames after the K steps, copied unchanged
-  std::uint64_t Partial = 0;   // bytes of a final partial frame, copied after the rest
-};
-
-// Works out the correction of `n` milliseconds for `source`. Refuses, before
-// any file is touched:
-//  - K = 0 (n = 0, a rate below 1000 Hz, no file loaded) and block align 0,
-//    with EDivByZero;
-//  - a coding that packs many samples into a block (ADPCM, MPEG...), whose
-//    frames cannot be repeated or left out, with ERangeError naming it;
-//  - K greater than the source's whole frames, with ERangeError.
-TCorrectionPlan PlanCorrection(const TWaveInfo& source, std::int32_t n);
-
-// The counts for a change of exactly `k` frames (positive lengthens), with
-// the same refusals; k = 0 raises EDivByZero.
-TCorrectionPlan PlanFrames(const TWaveInfo& source, std::int64_t k);
 
 // folder + the source's file name without its last extension + " (n ms).wav",
 // e.g. "/snd/" + "/in/take1.wav" with -250 -> "/snd/take1 (-250ms).wav". The
@@ -71,21 +45,6 @@ platform::TPath MakeFramesName(const platform::TPath& folder, const platform::TP
 // Raises ERangeError for a big-endian copy past 4 GiB, which no form holds.
 std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan,
                                               std::uint64_t trailing = 0);
-
-// One run of the copy's sample data: bytes taken from the source, and what
-// follows them.
-struct TRun {
-  std::uint64_t From = 0;        // byte offset within the source's sample data
-  std::uint64_t Bytes = 0;       // copied from there
-  bool RepeatLastFrame = false;  // the run's last frame is written once more
-  bool SkipFrame = false;        // the frame after the run is left out
-  friend bool operator==(const TRun&, const TRun&) = default;
-};
-
-// The copy's sample data as runs, in order: K runs of a group each (S
-// frames, then the repeated or skipped frame), then one run of the frames
-// and partial frame that follow unchanged (none when there are none).
-std::vector<TRun> ListRuns(const TCorrectionPlan& plan, std::uint16_t blockAlign);
 
 struct TCopyOptions {
   // Only the header and the sample data, as the first versions wrote them:

@@ -1,46 +1,123 @@
 #include "wave/Metadata.h"
 
+#include "wave/ByteOrder.h"
 #include "wave/WaveFormat.h"
 
 #include <algorithm>
 #include <array>
-#include <string_view>
+#include <limits>
 
 namespace wave {
 namespace {
 
-// Chunks that only reserve room, or describe samples the copy no longer has.
-constexpr std::array<std::string_view, 10> kDroppedIds{"JUNK", "junk", "PAD ", "pad ", "FLLR", "filr",
-                                                       "MD5 ", "levl", "regn", "ds64"};
-// Chunks whose frame positions move with the samples.
-constexpr std::array<std::string_view, 4> kMovedIds{"cue ", "smpl", "PEAK", "fact"};
+constexpr std::uint64_t kMaxChunkSize = std::numeric_limits<std::uint32_t>::max();
 
-constexpr TTag kListTag{'L', 'I', 'S', 'T'};
-constexpr TTag kBextTag{'b', 'e', 'x', 't'};
-constexpr TTag kAdtlType{'a', 'd', 't', 'l'};
+// cue: a count, then points of dwName, dwPosition (4), fccChunk,
+// dwChunkStart, dwBlockStart, dwSampleOffset (20).
+constexpr std::array kCueFields{TPositionField{4, TFieldKind::Frame}, TPositionField{20, TFieldKind::Frame}};
+constexpr TRecordLayout kCueLayout{4, 0, 24, kCueFields};
+
+// smpl: nine fields, the loop count the eighth (28); then loops of
+// dwIdentifier, dwType, dwStart (8), dwEnd (12, the loop's last frame),
+// dwFraction, dwPlayCount.
+constexpr std::array kSmplFields{TPositionField{8, TFieldKind::Frame}, TPositionField{12, TFieldKind::LastFrame}};
+constexpr TRecordLayout kSmplLayout{36, 28, 24, kSmplFields};
+
+// PEAK: version and time stamp, then each channel's peak value and the
+// frame it stands at (4).
+constexpr std::array kPeakFields{TPositionField{4, TFieldKind::Frame}};
+constexpr TRecordLayout kPeakLayout{8, std::nullopt, 8, kPeakFields};
+
+// fact: the frame count.
+constexpr std::array kFactFields{TPositionField{0, TFieldKind::FrameCount}};
+constexpr TRecordLayout kFactLayout{0, std::nullopt, 4, kFactFields};
+
+constexpr TTag kAnyList{};
+
+constexpr TChunkRule Drop(const char (&id)[5]) {
+  return {{std::uint8_t(id[0]), std::uint8_t(id[1]), std::uint8_t(id[2]), std::uint8_t(id[3])},
+          kAnyList,
+          TChunkAction::Dropped};
+}
+
+// One row a chunk id. A new marker chunk is one more row with its layout.
+constexpr std::array kChunkRules{
+    // Room reserved for later writes.
+    Drop("JUNK"), Drop("junk"), Drop("PAD "), Drop("pad "), Drop("FLLR"), Drop("filr"),
+    // Checksums and peak envelopes of the old samples; Pro Tools regions,
+    // which count samples in ways not moved here; the source's own ds64.
+    Drop("MD5 "), Drop("levl"), Drop("regn"), Drop("ds64"),
+    TChunkRule{kCueTag, kAnyList, TChunkAction::Moved, TMover::Records, &kCueLayout},
+    TChunkRule{kSmplTag, kAnyList, TChunkAction::Moved, TMover::Records, &kSmplLayout},
+    TChunkRule{kPeakTag, kAnyList, TChunkAction::Moved, TMover::Records, &kPeakLayout},
+    TChunkRule{kFactTag, kAnyList, TChunkAction::Moved, TMover::Records, &kFactLayout},
+    TChunkRule{kListTag, kAdtlType, TChunkAction::Moved, TMover::LabelledTexts},
+    TChunkRule{kBextTag, kAnyList, TChunkAction::Rebuilt},
+};
+
+constexpr TChunkRule kKeep{{}, kAnyList, TChunkAction::Kept};
+
+// A moved row names how its positions are found, and a records row its layout.
+constexpr bool RulesAreComplete() {
+  for (const TChunkRule& r : kChunkRules) {
+    const bool moved = r.Action == TChunkAction::Moved;
+    if (moved != (r.Mover != TMover::None)) return false;
+    if ((r.Mover == TMover::Records) != (r.Layout != nullptr)) return false;
+  }
+  return true;
+}
+static_assert(RulesAreComplete(), "every moved chunk rule needs its mover, and fixed records their layout");
 
 // The bext chunk's CodingHistory starts after its fixed fields.
 constexpr std::size_t kBextCodingHistory = 602;
 
-bool IdIn(const TTag& id, const auto& list) {
-  const std::string_view text(reinterpret_cast<const char*>(id.data()), id.size());
-  return std::find(list.begin(), list.end(), text) != list.end();
+std::uint32_t Clamp32(std::uint64_t v) { return static_cast<std::uint32_t>(std::min(v, kMaxChunkSize)); }
+
+// Whether a frame that a peak stands at is left out of the copy.
+bool PeakLeftOut(const std::vector<std::uint8_t>& peak, const TEditFrames& edits, TByteOrder order) {
+  if (edits.Plan().Lengthen) return false;
+  for (std::size_t at = kPeakLayout.HeaderBytes; at + kPeakLayout.RecordBytes <= peak.size();
+       at += kPeakLayout.RecordBytes)
+    if (edits.IsEdited(LoadU32(peak.data() + at + kPeakFields[0].Offset, order))) return true;
+  return false;
 }
 
 }  // namespace
 
+const TChunkRule& RuleFor(const TChunkInfo& chunk) {
+  for (const TChunkRule& r : kChunkRules)
+    if (r.Id == chunk.Id && (r.ListType == kAnyList || r.ListType == chunk.ListType)) return r;
+  return kKeep;
+}
+
 QString ChunkActionName(TChunkAction action) {
   switch (action) {
-    case TChunkAction::Kept: return QStringLiteral("kept");
+    // A rebuilt bext is the source's with one more line of history: to the
+    // user, and to scripts reading --plan, it is kept.
+    case TChunkAction::Kept:
+    case TChunkAction::Rebuilt: return QStringLiteral("kept");
     case TChunkAction::Moved: return QStringLiteral("moved");
     case TChunkAction::Dropped: break;
   }
   return QStringLiteral("dropped");
 }
 
-std::uint64_t MapPosition(const TCorrectionPlan& plan, std::uint64_t p) {
-  if (plan.Lengthen) return p + std::min(plan.K, plan.S ? p / plan.S : plan.K);
-  return p - std::min(plan.K, p / (plan.S + 1));
+void MoveRecord(std::uint8_t* record, const TRecordLayout& layout, const TEditFrames& edits, TByteOrder order) {
+  std::optional<std::uint64_t> firstInCopy;  // the record's first frame, moved
+  for (const TPositionField& f : layout.Fields) {
+    std::uint8_t* field = record + f.Offset;
+    const std::uint32_t p = LoadU32(field, order);
+    std::uint64_t moved = 0;
+    switch (f.Kind) {
+      case TFieldKind::Frame:
+        moved = edits.MapFrame(p);
+        if (!firstInCopy) firstInCopy = moved;
+        break;
+      case TFieldKind::LastFrame: moved = edits.MapLastFrame(p, firstInCopy.value_or(0)); break;
+      case TFieldKind::FrameCount: moved = edits.Plan().NewFrames; break;
+    }
+    StoreUnsigned(field, 4, Clamp32(moved), order);
+  }
 }
 
 QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked) {
@@ -56,20 +133,25 @@ QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& pla
 
 QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray& line) {
   QByteArray body(reinterpret_cast<const char*>(bext.data()), static_cast<qsizetype>(bext.size()));
-  if (body.size() < static_cast<qsizetype>(kBextCodingHistory)) body.resize(kBextCodingHistory, '\0');
-  qsizetype end = body.size();
-  while (end > static_cast<qsizetype>(kBextCodingHistory) && body[end - 1] == '\0') --end;
-  body.truncate(end);
-  if (end > static_cast<qsizetype>(kBextCodingHistory) && !body.endsWith("\r\n")) body += "\r\n";
+  const auto fixed = static_cast<qsizetype>(kBextCodingHistory);
+  if (body.size() < fixed) body.resize(fixed, '\0');
+  // Readers stop at the history's first NUL; recorders may leave padding or
+  // other bytes after it, which are not history.
+  const qsizetype nul = body.indexOf('\0', fixed);
+  if (nul >= 0) body.truncate(nul);
+  // Each line ends in CR LF; a bare LF or CR at the end becomes one.
+  if (body.size() > fixed && !body.endsWith("\r\n")) {
+    if (body.endsWith('\n') || body.endsWith('\r')) body.chop(1);
+    body += "\r\n";
+  }
   return body + line;
 }
 
-std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked,
+std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TEditFrames& edits, const QByteArray& asked,
                                       bool headerHasFact) {
   std::vector<TCarriedChunk> chunks;
-  bool seenFmt = false, seenData = false;
+  bool seenFmt = false, seenData = false, seenPeak = false, seenBext = false;
   for (const TChunkInfo& c : source.Chunks) {
-    TCarriedChunk carried{c, TChunkAction::Kept, c.Size};
     if (c.Id == kFmtTag && !seenFmt) {
       seenFmt = true;
       continue;
@@ -78,16 +160,31 @@ std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TCorrection
       seenData = true;
       continue;
     }
-    if (c.Id == kFmtTag || c.Id == kDataTag || IdIn(c.Id, kDroppedIds) || c.Size > kSizeInDs64 ||
-        (c.Id == kFactTag && headerHasFact)) {
+    const TChunkRule& rule = RuleFor(c);
+    TCarriedChunk carried{c, rule.Action, c.Size, &rule, {}};
+    bool drop = rule.Action == TChunkAction::Dropped || c.Id == kFmtTag || c.Id == kDataTag ||
+                c.Size > kSizeInDs64 || (c.Id == kFactTag && headerHasFact);
+    if (c.Id == kPeakTag) {
+      // Only the first PEAK was read; a peak whose frame is left out no
+      // longer stands in the copy, so the chunk would be wrong.
+      drop = drop || seenPeak || !source.Peak || PeakLeftOut(*source.Peak, edits, source.Order);
+      seenPeak = true;
+    }
+    if (rule.Action == TChunkAction::Rebuilt) {
+      // The first bext is the one that was read; any other stays as it is.
+      if (source.Bext && !seenBext) {
+        carried.Body = CorrectedBext(*source.Bext, CodingHistoryLine(source, edits.Plan(), asked));
+        carried.OutputSize = static_cast<std::uint64_t>(carried.Body.size());
+      } else {
+        carried.Action = TChunkAction::Kept;
+      }
+      seenBext = true;
+    }
+    if (drop) {
       carried.Action = TChunkAction::Dropped;
       carried.OutputSize = 0;
-    } else if (IdIn(c.Id, kMovedIds) || (c.Id == kListTag && c.ListType == kAdtlType)) {
-      carried.Action = TChunkAction::Moved;
-    } else if (c.Id == kBextTag && source.Bext) {
-      carried.OutputSize = static_cast<std::uint64_t>(CorrectedBext(*source.Bext, CodingHistoryLine(source, plan, asked)).size());
     }
-    chunks.push_back(carried);
+    chunks.push_back(std::move(carried));
   }
   return chunks;
 }

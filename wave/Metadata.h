@@ -1,15 +1,20 @@
 #pragma once
 // What becomes of a source's chunks other than its format and sample data:
 // kept as they are, kept with their frame positions moved to the copy's
-// timeline, or dropped because they would be wrong afterwards. All of them
-// follow the copy's sample data, in the source's order.
+// timeline, rebuilt, or dropped because they would be wrong afterwards. All
+// of them follow the copy's sample data, in the source's order. What each
+// chunk id gets is one table (kChunkRules in Metadata.cpp), read by the
+// planner here and by the copy's writer alike.
 
-#include "wave/CorrectedWave.h"
+#include "wave/CopyPlan.h"
 #include "wave/WaveReader.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace wave {
@@ -17,45 +22,85 @@ namespace wave {
 enum class TChunkAction {
   Kept,     // copied byte for byte
   Moved,    // copied with its positions (and lengths, frame counts) mapped
+  Rebuilt,  // written anew from the source's (bext: one more line of history)
   Dropped,  // not in the copy
 };
 
-// The text `varnelo-cli` shows for an action: "kept", "moved", "dropped".
+// The text `varnelo-cli` shows for an action: "kept", "moved", "rebuilt", "dropped".
 QString ChunkActionName(TChunkAction action);
+
+// What a 32-bit field of a moved record holds.
+enum class TFieldKind {
+  Frame,       // a frame position: MapFrame
+  LastFrame,   // the last frame of a stretch that starts at the record's first Frame field (a loop's end)
+  FrameCount,  // the source's frame count: the copy's is written
+};
+
+struct TPositionField {
+  std::size_t Offset;  // within the record
+  TFieldKind Kind;
+};
+
+// A moved chunk as fixed-size records after a fixed header.
+struct TRecordLayout {
+  std::size_t HeaderBytes;             // before the first record
+  std::optional<std::size_t> CountAt;  // the header's record count, where it has one (else: as many as fit)
+  std::size_t RecordBytes;
+  std::span<const TPositionField> Fields;
+};
+
+// How a moved chunk's positions are found.
+enum class TMover {
+  None,            // not moved
+  Records,         // fixed records (Layout)
+  LabelledTexts,   // LIST/adtl: each ltxt's length, counted from its cue point
+};
+
+struct TChunkRule {
+  TTag Id;
+  TTag ListType;  // for LIST: the list type the rule is for; zero: any
+  TChunkAction Action;
+  TMover Mover = TMover::None;
+  const TRecordLayout* Layout = nullptr;  // Records only
+};
+
+// The rule for a chunk id (and list type); chunks no rule names are kept.
+const TChunkRule& RuleFor(const TChunkInfo& chunk);
 
 struct TCarriedChunk {
   TChunkInfo Source;
   TChunkAction Action = TChunkAction::Kept;
   std::uint64_t OutputSize = 0;  // of its body in the copy; a pad byte follows an odd size
+  const TChunkRule* Rule = nullptr;
+  QByteArray Body;               // Rebuilt: the whole body, built once
 };
-
-// The source's frame position `p` on the copy's timeline. Lengthening by K
-// with groups of S frames: p + min(K, p / S); shortening, with groups of
-// G = S + 1: p - min(K, p / G), so a position on a dropped frame lands on
-// the kept frame after it. Either way the frame that was at p is at the
-// result (or, for a dropped one, the frame that follows it).
-std::uint64_t MapPosition(const TCorrectionPlan& plan, std::uint64_t p);
 
 // The line added to a bext chunk's CodingHistory, as EBU R98 writes it:
 // "A=PCM,F=48000,W=24,M=stereo,T=varnelo +250 ms: 12000 frames repeated\r\n",
 // where `asked` is the correction as the user gave it ("+250 ms").
 QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked);
 
-// The bext chunk's body in the copy: the source's, with trailing NUL padding
-// of its CodingHistory removed and `line` appended on a line of its own.
+// The bext chunk's body in the copy: its fixed fields as they are, then the
+// source's CodingHistory (the text before its first NUL; what follows a NUL
+// is no history), ending in CR LF, then `line`.
 QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray& line);
 
 // Every chunk of the source other than the RIFF structure, its first "fmt "
 // and first "data", with what the copy does with it:
 //  - dropped: padding (JUNK, PAD, FLLR...), checksums and peak envelopes of
 //    the old samples (MD5, levl), Pro Tools regions (regn), a second "fmt "
-//    or "data", ds64, and a fact chunk when the copy's header has its own;
+//    or "data", ds64, a fact chunk when the copy's header has its own, and
+//    a PEAK chunk when a peak's frame is left out (its value is then no
+//    longer in the copy) or it could not be read;
 //  - moved: cue, LIST/adtl, smpl, PEAK and fact;
-//  - kept, bext with a CodingHistory line added: everything else, the
-//    chunks nobody here knows included.
-// A chunk whose body the file does not hold in full, or whose size does not
-// fit 32 bits, is dropped too.
-std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked,
+//  - rebuilt: bext, with a CodingHistory line added;
+//  - kept: everything else, the chunks nobody here knows included.
+// A chunk whose size does not fit 32 bits is dropped too.
+std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TEditFrames& edits, const QByteArray& asked,
                                       bool headerHasFact);
+
+// A moved record's fields mapped in place (`record` holds layout.RecordBytes
+// bytes in the source's byte order).
+void MoveRecord(std::uint8_t* record, const TRecordLayout& layout, const TEditFrames& edits, TByteOrder order);
 
 }  // namespace wave

@@ -2,7 +2,6 @@
 
 #include "platform/FileStream.h"
 #include "wave/ByteOrder.h"
-#include "wave/Metadata.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,52 +197,6 @@ private:
 
 }  // namespace
 
-std::uint64_t EvenEditFrame(const TCorrectionPlan& plan, std::uint64_t g) {
-  return plan.Lengthen ? g * plan.S + plan.S - 1 : g * (plan.S + 1) + plan.S;
-}
-
-TEditFrames TEditFrames::Moved(const TCorrectionPlan& plan, std::vector<std::int16_t> offsets) {
-  TEditFrames edits(plan);
-  // All offsets 0 is even placement, which needs no list.
-  if (std::any_of(offsets.begin(), offsets.end(), [](std::int16_t o) { return o != 0; }))
-    edits.offsets_ = std::move(offsets);
-  return edits;
-}
-
-std::uint64_t TEditFrames::At(std::uint64_t g) const {
-  const std::uint64_t even = EvenEditFrame(plan_, g);
-  return offsets_.empty() ? even : even + static_cast<std::uint64_t>(static_cast<std::int64_t>(offsets_[g]));
-}
-
-std::uint64_t TEditFrames::Map(std::uint64_t p) const {
-  if (Even()) return MapPosition(plan_, p);
-  // The edits before p: the first g whose frame is at p or later.
-  std::uint64_t lo = 0;
-  std::uint64_t hi = plan_.K;
-  while (lo < hi) {
-    const std::uint64_t mid = lo + (hi - lo) / 2;
-    if (At(mid) < p) lo = mid + 1;
-    else hi = mid;
-  }
-  return plan_.Lengthen ? p + lo : p - lo;
-}
-
-std::vector<TRun> ListRuns(const TEditFrames& edits, std::uint16_t blockAlign) {
-  const TCorrectionPlan& plan = edits.Plan();
-  const std::uint64_t frame = blockAlign;
-  std::vector<TRun> runs;
-  std::uint64_t next = 0;  // the first source frame not yet in a run
-  for (std::uint64_t g = 0; g < edits.Count(); ++g) {
-    const std::uint64_t at = edits.At(g);
-    if (plan.Lengthen) runs.push_back({next * frame, (at + 1 - next) * frame, true, false});
-    else runs.push_back({next * frame, (at - next) * frame, false, true});
-    next = at + 1;
-  }
-  const std::uint64_t tail = (plan.Total - next) * frame + plan.Partial;
-  if (tail > 0) runs.push_back({next * frame, tail, false, false});
-  return runs;
-}
-
 TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditCost& cost) {
   const bool lengthen = plan.Lengthen;
   // A left-out frame keeps a kept frame between it and the one before, so
@@ -257,24 +210,28 @@ TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditC
 
   std::vector<std::int16_t> offsets(plan.K, 0);
   std::optional<std::uint64_t> previous;
+  TEditCursor line{TEditFrames(plan)};
   for (std::uint64_t g = 0; g < plan.K; ++g) {
-    const std::uint64_t even = EvenEditFrame(plan, g);
+    const std::uint64_t even = line.Frame();
+    line.Next();
     std::uint64_t lo = std::max(even >= window ? even - window : 0, firstDefined);
     if (previous) lo = std::max(lo, *previous + gap);
     // Leaving the next edit its even frame keeps every later window open.
     std::uint64_t hi = std::min(even + window, lastDefined);
-    if (g + 1 < plan.K) hi = std::min(hi, EvenEditFrame(plan, g + 1) - gap);
+    if (!line.Done()) hi = std::min(hi, line.Frame() - gap);
     std::uint64_t chosen = even;
     if (lo <= hi) {
       const double* costs = cost.Costs(lo, hi);
       const std::uint64_t count = hi - lo + 1;
       // The smallest cost; then, of the frames that have it, the nearest to
-      // the even one, and of two as near the earlier, which comes first.
-      double best = costs[0];
-      for (std::uint64_t j = 1; j < count; ++j) best = std::min(best, costs[j]);
+      // the even one, and of two as near the earlier, which comes first. A
+      // cost that is not a number (a NaN sample) is never the smallest.
+      double best = std::numeric_limits<double>::infinity();
+      for (std::uint64_t j = 0; j < count; ++j)
+        if (costs[j] < best) best = costs[j];
       std::uint64_t bestDistance = std::numeric_limits<std::uint64_t>::max();
       for (std::uint64_t j = 0; j < count; ++j) {
-        if (costs[j] != best) continue;
+        if (!(costs[j] == best)) continue;
         const std::uint64_t i = lo + j;
         const std::uint64_t distance = i > even ? i - even : even - i;
         if (distance < bestDistance) {

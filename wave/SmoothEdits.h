@@ -6,7 +6,7 @@
 // the source's frames in order, with exactly K of them repeated or left out.
 
 #include "platform/Path.h"
-#include "wave/CorrectedWave.h"
+#include "wave/CopyPlan.h"
 #include "wave/WaveReader.h"
 
 #include <cstdint>
@@ -15,41 +15,6 @@
 #include <vector>
 
 namespace wave {
-
-// The source frame edit `g` (0..K-1) falls on with even placement:
-// lengthening, the last frame of group g (g*S + S - 1), which is written
-// twice; shortening, the frame after the S kept frames of group g
-// (g*(S+1) + S), which is left out.
-std::uint64_t EvenEditFrame(const TCorrectionPlan& plan, std::uint64_t g);
-
-// The frames of a correction's K edits, in increasing order. Even placement
-// holds nothing; a moved placement holds each edit's offset from its even
-// frame (two bytes an edit).
-class TEditFrames {
-public:
-  explicit TEditFrames(const TCorrectionPlan& plan) : plan_(plan) {}
-  static TEditFrames Moved(const TCorrectionPlan& plan, std::vector<std::int16_t> offsets);
-
-  bool Even() const { return offsets_.empty(); }
-  std::uint64_t Count() const { return plan_.K; }
-  std::uint64_t At(std::uint64_t g) const;
-  const TCorrectionPlan& Plan() const { return plan_; }
-
-  // The source frame position `p` on the copy's timeline: moved by one for
-  // each edit before it (later by one for a repeated frame, earlier for a
-  // left-out one), so the frame that was at p is at the result; a position
-  // on a left-out frame lands on the kept frame after it. For even edits
-  // this is MapPosition.
-  std::uint64_t Map(std::uint64_t p) const;
-
-private:
-  TCorrectionPlan plan_;
-  std::vector<std::int16_t> offsets_;
-};
-
-// The copy's sample data as runs for edits at `edits`' frames, as ListRuns
-// gives it for even ones.
-std::vector<TRun> ListRuns(const TEditFrames& edits, std::uint16_t blockAlign);
 
 // The largest window a smooth placement searches on each side of an edit.
 inline constexpr std::uint64_t kMaxSmoothWindow = 32767;

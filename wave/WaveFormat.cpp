@@ -24,9 +24,8 @@ std::uint32_t FrameBytesFromFields(const TWaveHeader& h) {
 }  // namespace
 
 bool IsPcmCoding(const TWaveInfo& info) {
-  if (info.Header.FormatTag == kFormatPcm) return true;
-  if (info.Header.FormatTag != kFormatExtensible || info.FmtBlock.size() < kExtensibleFmtSize) return false;
-  return LoadU32(info.FmtBlock.data() + kFmtSubFormat, info.Order) == kFormatPcm;
+  return info.Header.FormatTag == kFormatPcm ||
+         (info.Header.FormatTag == kFormatExtensible && info.SubFormatTag == kFormatPcm);
 }
 
 std::optional<QString> MultiSampleBlockCoding(const TWaveInfo& info) {

@@ -12,8 +12,8 @@
 namespace wave {
 
 // Integer PCM: format tag 1, or an extensible block whose subformat is PCM
-// (the standard GUID or another with PCM's number, as the ambisonic
-// B-format one). Such copies need no fact chunk.
+// (SubFormatTag: the standard GUID or the ambisonic B-format one). Such
+// copies need no fact chunk.
 bool IsPcmCoding(const TWaveInfo& info);
 
 // The name of a coding that packs many samples into each block (MS and IMA

@@ -25,6 +25,15 @@ inline constexpr TTag kBw64Tag{'B', 'W', '6', '4'};
 inline constexpr TTag kDs64Tag{'d', 's', '6', '4'};
 // The frame count of a coding other than PCM.
 inline constexpr TTag kFactTag{'f', 'a', 'c', 't'};
+// Lists (their type follows the size: "INFO", "adtl") and the metadata
+// chunks whose contents the copy rebuilds or moves.
+inline constexpr TTag kListTag{'L', 'I', 'S', 'T'};
+inline constexpr TTag kAdtlType{'a', 'd', 't', 'l'};
+inline constexpr TTag kLtxtTag{'l', 't', 'x', 't'};
+inline constexpr TTag kBextTag{'b', 'e', 'x', 't'};
+inline constexpr TTag kCueTag{'c', 'u', 'e', ' '};
+inline constexpr TTag kSmplTag{'s', 'm', 'p', 'l'};
+inline constexpr TTag kPeakTag{'P', 'E', 'A', 'K'};
 
 // Format tags (the "coding of the samples" field).
 inline constexpr std::uint16_t kFormatPcm = 0x0001;

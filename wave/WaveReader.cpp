@@ -31,10 +31,13 @@ constexpr std::size_t kWalkBlockSize = 64 << 10;
 // broken at that point, which bounds the memory of the chunk list.
 constexpr std::size_t kMaxChunks = 1 << 16;
 
-// The standard subformat GUIDs share these last 12 bytes; the first 4 hold
-// the plain format tag.
-constexpr std::array<std::uint8_t, 12> kSubFormatGuidTail{0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                                          0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// The subformat GUIDs that name a plain format tag in their first 4 bytes
+// share one of these last 12 bytes: the standard ones, and the ambisonic
+// B-format ones (AMB files: PCM and float in B-format channel order).
+constexpr std::array<std::array<std::uint8_t, 12>, 2> kSubFormatGuidTails{{
+    {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71},
+    {0x21, 0x07, 0xD3, 0x11, 0x86, 0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00},
+}};
 
 bool IsPrintable(const TTag& id) {
   return std::all_of(id.begin(), id.end(), [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
@@ -162,11 +165,10 @@ struct TWalk {
   std::optional<TDs64> Ds64;
   std::optional<std::uint64_t> FactFrames;
   std::optional<std::vector<std::uint8_t>> Bext;
+  std::optional<std::vector<std::uint8_t>> Peak;
   std::vector<TChunkInfo> Chunks;
 };
 
-constexpr TTag kListId{'L', 'I', 'S', 'T'};
-constexpr TTag kBextId{'b', 'e', 'x', 't'};
 
 TWalk WalkChunks(TPieceReader& reader, std::int64_t fileSize, TRiffForm form, TByteOrder order) {
   const bool sizesInDs64 = form == TRiffForm::Rf64 || form == TRiffForm::Bw64;
@@ -203,12 +205,14 @@ TWalk WalkChunks(TPieceReader& reader, std::int64_t fileSize, TRiffForm form, TB
       return walk;
     }
     TChunkInfo chunk{id, offset, size};
-    if (id == kListId && size >= 4) {
+    if (id == kListTag && size >= 4) {
       if (const std::uint8_t* type = reader.At(body, 4)) chunk.ListType = TagAt(type);
     }
     walk.Chunks.push_back(chunk);
-    if (id == kBextId && !walk.Bext && size <= kMaxBext) {
+    if (id == kBextTag && !walk.Bext && size <= kMaxBext) {
       walk.Bext = reader.Bytes(body, static_cast<std::size_t>(size));
+    } else if (id == kPeakTag && !walk.Peak && size <= kMaxPeak) {
+      walk.Peak = reader.Bytes(body, static_cast<std::size_t>(size));
     } else if (id == kDs64Tag && sizesInDs64 && walk.Chunks.size() == 1) {
       // The table's entries follow the fixed part; a table of absurd length
       // is read only as far as a format block's worth.
@@ -226,12 +230,13 @@ TWalk WalkChunks(TPieceReader& reader, std::int64_t fileSize, TRiffForm form, TB
   return walk;
 }
 
-// The plain format tag named by an extensible block's standard subformat
-// GUID, or 0.
+// The plain format tag named by an extensible block's subformat GUID, or 0.
 std::uint16_t SubFormatTagOf(const TWaveInfo& info) {
   if (info.Header.FormatTag != kFormatExtensible || info.FmtBlock.size() < kExtensibleFmtSize) return 0;
   const std::uint8_t* guid = info.FmtBlock.data() + kFmtSubFormat;
-  if (!std::equal(kSubFormatGuidTail.begin(), kSubFormatGuidTail.end(), guid + 4)) return 0;
+  if (std::none_of(kSubFormatGuidTails.begin(), kSubFormatGuidTails.end(),
+                   [&](const auto& tail) { return std::equal(tail.begin(), tail.end(), guid + 4); }))
+    return 0;
   const std::uint32_t plain = LoadU32(guid, info.Order);
   return plain <= 0xFFFF ? static_cast<std::uint16_t>(plain) : 0;
 }
@@ -284,6 +289,7 @@ TWaveInfo ReadWaveInfo(const platform::TPath& path, const TLoadProgress& progres
   info.Chunks = std::move(walk.Chunks);
   info.FactFrames = walk.FactFrames;
   info.Bext = std::move(walk.Bext);
+  info.Peak = std::move(walk.Peak);
 
   // Where the walk broke, the missing tags are searched for byte by byte,
   // as in a file with no RIFF header; a walk that reached the end has

@@ -49,8 +49,9 @@ struct TWaveInfo {
   // at most kMaxFmtBlock bytes of it.
   std::vector<std::uint8_t> FmtBlock;
   // For an extensible format block (format tag 0xFFFE, at least 40 bytes)
-  // whose subformat GUID is the standard one of a plain format: that plain
-  // format tag (1 for PCM, 3 for float...). Zero otherwise.
+  // whose subformat GUID is a standard or ambisonic B-format one of a plain
+  // format: that plain format tag (1 for PCM, 3 for float...). Zero
+  // otherwise. The one definition of an extensible block's coding.
   std::uint16_t SubFormatTag = 0;
   // The frame count of a "fact" chunk, where the file has one.
   std::optional<std::uint64_t> FactFrames;
@@ -59,6 +60,8 @@ struct TWaveInfo {
   std::vector<TChunkInfo> Chunks;
   // The first bext chunk's body, where it has one of at most kMaxBext bytes.
   std::optional<std::vector<std::uint8_t>> Bext;
+  // The first PEAK chunk's body, where it has one of at most kMaxPeak bytes.
+  std::optional<std::vector<std::uint8_t>> Peak;
 
   std::int64_t DataStart() const { return DataTagOffset + static_cast<std::int64_t>(kChunkHeaderSize); }
 };
@@ -67,6 +70,8 @@ struct TWaveInfo {
 inline constexpr std::size_t kMaxFmtBlock = 1024;
 // The largest bext chunk read; real ones hold a few KiB of coding history.
 inline constexpr std::size_t kMaxBext = 1 << 20;
+// The largest PEAK chunk read: a peak for each of 65535 channels fits.
+inline constexpr std::size_t kMaxPeak = 1 << 20;
 
 // A file that lacks a tag the reader needs: it is no wave file.
 class EWaveFormatError : public platform::Exception {

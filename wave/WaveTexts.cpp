@@ -77,16 +77,20 @@ QString ZeroCorrectionText(std::int32_t n, std::uint32_t sampleRate) {
 
 QString ZeroFramesText() { return Translate("WaveTexts", "補正フレーム数が 0 です"); }
 
-QString MillisecondsAskedText(std::int32_t n) { return Translate("WaveTexts", "%1 ミリ秒").arg(n); }
+QString MillisecondsAskedText(std::int32_t n, std::uint64_t frames) {
+  return Translate("WaveTexts", "%1 ミリ秒（%2 フレーム）").arg(n).arg(frames);
+}
 
 QString FramesAskedText(std::int64_t k) { return Translate("WaveTexts", "%1 フレーム").arg(k); }
 
-ECorrectionBeyondSource::ECorrectionBeyondSource(QString asked, std::uint64_t frames, std::uint64_t sourceFrames)
-    : ERangeError(Translate("WaveTexts", "補正 %1（%2 フレーム）は元のデータの長さ（%3 フレーム）を超えています")
+ECorrectionBeyondSource::ECorrectionBeyondSource(QString asked, bool lengthen, std::uint64_t frames,
+                                                 std::uint64_t sourceFrames)
+    : ERangeError((lengthen ? Translate("WaveTexts", "補正 %1 は元のデータのフレーム数（%2）より多くのフレームを繰り返すことになります")
+                            : Translate("WaveTexts", "補正 %1 では 1 フレームも残りません（元のデータは %2 フレーム）"))
                       .arg(asked)
-                      .arg(frames)
                       .arg(sourceFrames)),
       asked_(std::move(asked)),
+      lengthen_(lengthen),
       frames_(frames),
       sourceFrames_(sourceFrames) {}
 

@@ -54,20 +54,24 @@ QString ZeroSampleRateText();
 QString ZeroCorrectionText(std::int32_t n, std::uint32_t sampleRate);
 QString ZeroFramesText();
 
-// A correction as it was asked, for messages: "-250 ミリ秒", "+2400 フレーム".
-QString MillisecondsAskedText(std::int32_t n);
+// A correction as it was asked, for messages: "-250 ミリ秒（12000 フレーム）"
+// (milliseconds with the frames they make), "-2400 フレーム".
+QString MillisecondsAskedText(std::int32_t n, std::uint64_t frames);
 QString FramesAskedText(std::int64_t k);
 
-// A correction longer than the source's data.
+// A correction the source cannot take: lengthening by more frames than it
+// holds (each frame is repeated once at most), or shortening by all of them.
 class ECorrectionBeyondSource : public platform::ERangeError {
 public:
-  ECorrectionBeyondSource(QString asked, std::uint64_t frames, std::uint64_t sourceFrames);
+  ECorrectionBeyondSource(QString asked, bool lengthen, std::uint64_t frames, std::uint64_t sourceFrames);
   const QString& Asked() const noexcept { return asked_; }
+  bool Lengthen() const noexcept { return lengthen_; }
   std::uint64_t Frames() const noexcept { return frames_; }
   std::uint64_t SourceFrames() const noexcept { return sourceFrames_; }
 
 private:
   QString asked_;
+  bool lengthen_;
   std::uint64_t frames_;
   std::uint64_t sourceFrames_;
 };
