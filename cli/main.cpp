@@ -157,7 +157,7 @@ enum class TFormKind { Milliseconds, Frames, To, Like, Ratio, Ppm, Sync };
 
 struct TForm {
   TFormKind Kind = TFormKind::Milliseconds;
-  std::int64_t Frames = 0;                 // --frames
+  wave::TRational::TWide Frames;           // --frames
   wave::TTimeValue Target;                 // --to
   std::uint64_t LikeFrames = 0;            // --like: the other file's frames and rate
   std::uint32_t LikeRate = 0;
@@ -250,7 +250,8 @@ wave::TTimeValue SmoothWindow(const QString& text) {
 // The frames of the window on each side of an edit at `rate`.
 std::uint64_t WindowFrames(const wave::TTimeValue& window, std::uint32_t rate) {
   const wave::TRational::TWide frames = wave::FramesAt(window, rate);
-  return static_cast<std::uint64_t>(std::clamp<wave::TRational::TWide>(frames, 0, wave::kMaxSmoothWindow));
+  if (frames <= 0) return 0;
+  return frames >= wave::kMaxSmoothWindow ? wave::kMaxSmoothWindow : frames.get_ui();
 }
 
 bool IsFormOption(const QString& name) {
@@ -440,9 +441,11 @@ TChange ChangeFor(const TForm& form, const wave::TWaveInfo& info) {
     }
     case TFormKind::Milliseconds: break;
   }
-  if (k > std::numeric_limits<std::int64_t>::max() || k < -std::numeric_limits<std::int64_t>::max())
+  // Past 64 bits no file holds so many frames: that file's failure, never a
+  // wrapped count.
+  if (!k.fits_slong_p() || k == std::numeric_limits<long>::min())
     throw platform::ERangeError(platform::Translate("Cli", "補正のフレーム数が 64 ビットの範囲を超えています"));
-  change.K = static_cast<std::int64_t>(k);
+  change.K = k.get_si();
   return change;
 }
 
@@ -480,8 +483,8 @@ TFilePlan PlanFile(const platform::TPath& file, const wave::TWaveInfo& info, con
 void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const TFilePlan& f, const TOptions& options) {
   const std::uint64_t before = wave::PlayingFrames(info);
   const std::uint32_t rate = info.Header.SampleRate;
-  const auto magnitude = static_cast<wave::TRational::TWide>(f.K < 0 ? -static_cast<wave::TRational::TWide>(f.K) : f.K);
-  const wave::TRational perSecond{magnitude * rate, before == 0 ? 1 : static_cast<wave::TRational::TWide>(before)};
+  const wave::TRational::TWide magnitude = abs(wave::TRational::TWide(static_cast<long>(f.K)));
+  const wave::TRational perSecond{magnitude * rate, before == 0 ? wave::TRational::TWide(1) : wave::TRational::TWide(static_cast<unsigned long>(before))};
   QString chunks;
   if (f.Plan && !options.plain) {
     for (const wave::TCarriedChunk& c : wave::PlanChunks(info, wave::TEditFrames(*f.Plan), f.Asked, !wave::IsPcmCoding(info))) {

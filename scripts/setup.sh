@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build pkg-config     # the build
+  libgmp-dev                           # exact fractions of any size
   qt6-base-dev qt6-qpa-plugins libgl-dev  # Qt 6 Widgets, its X11 and offscreen platforms
   fonts-noto-cjk                       # Japanese text in the window
   qt6-translations-l10n                # Qt's own dialogs in the user's language

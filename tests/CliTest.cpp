@@ -539,6 +539,23 @@ TEST_F(CliTest, SyncPrintsTheOffsetThatRemains) {
   EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: a.wav: offset at A: +0.100000 s\n"))) << r.err.toStdString();
 }
 
+// Changes past the file or past 64 bits are the file's failure, exit 1,
+// never a wrapped count or a copy.
+TEST_F(CliTest, HugeChangesFailWithoutACopy) {
+  MakeSecondAt48k(Path(QStringLiteral("a.wav")));
+  for (const QStringList& form :
+       {QStringList{QStringLiteral("--frames"), QStringLiteral("9223372036854775807")},
+        QStringList{QStringLiteral("--frames"), QStringLiteral("-99999999999999999999")},
+        QStringList{QStringLiteral("--ratio"), QStringLiteral("379981184767579685.576675443558300423")},
+        QStringList{QStringLiteral("--ppm"), QStringLiteral("114845059574281334.999441014506108217")},
+        QStringList{QStringLiteral("--to"), QStringLiteral("0")}, QStringList{QStringLiteral("--frames"), QStringLiteral("-48000")}}) {
+    const TRun r = Run(form + QStringList{QStringLiteral("a.wav")});
+    EXPECT_EQ(r.exitCode, 1) << form.join(u' ').toStdString() << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: a.wav: "))) << r.err.toStdString();
+    EXPECT_EQ(ListFiles(dir_.path()), std::vector<std::string>{"a.wav"}) << form.join(u' ').toStdString();
+  }
+}
+
 TEST_F(CliTest, FrameChangePastTheFileIsThatFilesFailure) {
   MakeSecondAt48k(Path(QStringLiteral("a.wav")));
   MakeWave(QStringLiteral("long.wav"), 441000);

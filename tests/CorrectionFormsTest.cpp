@@ -31,7 +31,7 @@ TEST_P(TimeTest, ReadsTheFields) {
   } else {
     EXPECT_FALSE(t.Frames.has_value());
     EXPECT_TRUE(t.Seconds.Num == c.num && t.Seconds.Den == c.den)
-        << static_cast<std::int64_t>(t.Seconds.Num) << "/" << static_cast<std::int64_t>(t.Seconds.Den);
+        << t.Seconds.Num.get_str() << "/" << t.Seconds.Den.get_str();
   }
 }
 
@@ -63,7 +63,9 @@ struct ChangeCase {
 class ChangeTest : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangeTest, GivesTheExactFrameChange) {
-  EXPECT_EQ(static_cast<std::int64_t>(GetParam().change()), GetParam().expected);
+  const TWide change = GetParam().change();
+  ASSERT_TRUE(change.fits_slong_p()) << change.get_str();
+  EXPECT_EQ(change.get_si(), GetParam().expected);
 }
 
 TWide ToLength(std::uint64_t frames, const char* time, std::uint32_t rate) {
@@ -110,6 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    480}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+// Values whose products overflow 128 bits: the change stays exact.
+TEST(ChangeTest, LongDecimalsStayExact) {
+  // 480 001 x (1 + 114845059574281334.999441014506108217 / 10^6), worked out
+  // with Python's fractions: 55 125 743 440 714 615 frames more.
+  EXPECT_EQ(ByPpm(480001, "114845059574281334.999441014506108217").get_str(), "55125743440714615");
+  EXPECT_EQ(ByRatio(480001, "379981184767579685.576675443558300423").get_str(), "182391348669623016176489");
+  EXPECT_EQ(wave::ParseFrames(QStringLiteral("9223372036854775807")).get_str(), "9223372036854775807");
+  EXPECT_EQ(wave::ParseFrames(QStringLiteral("+7")).get_str(), "7");
+  EXPECT_EQ(wave::ParseFrames(QStringLiteral("-99999999999999999999")).get_str(), "-99999999999999999999");
+}
 
 TEST(ChangeTest, SyncLeavesAnOffsetAtA) {
   const wave::TSync s = wave::SyncAt(Time("0:05"), Time("0:05"), Time("1:00:05"), Time("1:00:05.137"), 48000);

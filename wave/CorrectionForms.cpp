@@ -12,14 +12,11 @@ namespace {
 using TWide = TRational::TWide;
 
 constexpr std::int64_t kSecondsPerMinute = 60;
-constexpr TWide kMillion = 1000000;
-// Digits a decimal may have on each side of its point: enough for any real
-// value, few enough that products stay far inside 128 bits.
-constexpr int kMaxDigits = 18;
+constexpr long kMillion = 1000000;
 
 [[noreturn]] void Refuse(const QString& text) { RaiseNotANumber(text); }
 
-TWide Abs(TWide v) { return v < 0 ? -v : v; }
+TWide Abs(const TWide& v) { return abs(v); }
 
 TWide Gcd(TWide a, TWide b) {
   a = Abs(a);
@@ -47,12 +44,7 @@ TRational Minus(const TRational& a, const TRational& b) {
 }
 TRational Over(const TRational& a, const TRational& b) { return Reduced(a.Num * b.Den, a.Den * b.Num); }
 
-QString WideText(TWide v) {
-  if (v == 0) return QStringLiteral("0");
-  QString digits;
-  for (TWide a = Abs(v); a > 0; a /= 10) digits.prepend(QChar(u'0' + static_cast<int>(a % 10)));
-  return v < 0 ? u'-' + digits : digits;
-}
+QString WideText(const TWide& v) { return QString::fromStdString(v.get_str()); }
 
 // [sign] digits [. digits], at least one digit in all.
 TRational ParseDecimal(const QString& text, bool allowSign) {
@@ -68,7 +60,7 @@ TRational ParseDecimal(const QString& text, bool allowSign) {
       den *= 10;
     }
   }
-  if (i != text.size() || whole + fraction == 0 || whole > kMaxDigits || fraction > kMaxDigits) Refuse(text);
+  if (i != text.size() || whole + fraction == 0) Refuse(text);
   return Reduced(negative ? -num : num, den);
 }
 
@@ -82,10 +74,10 @@ bool TTimeValue::operator==(const TTimeValue& o) const {
   return Frames == o.Frames && Seconds.Num == o.Seconds.Num && Seconds.Den == o.Seconds.Den;
 }
 
-std::int64_t ParseFrames(const QString& text) {
+TWide ParseFrames(const QString& text) {
   const TRational v = ParseDecimal(text, true);
-  if (v.Den != 1 || text.contains(u'.') || Abs(v.Num) > std::numeric_limits<std::int64_t>::max()) Refuse(text);
-  return static_cast<std::int64_t>(v.Num);
+  if (v.Den != 1 || text.contains(u'.')) Refuse(text);
+  return v.Num;
 }
 
 TTimeValue ParseTime(const QString& text) {
@@ -93,7 +85,7 @@ TTimeValue ParseTime(const QString& text) {
   if (text.endsWith(u'f')) {
     const TRational frames = ParseDecimal(text.chopped(1), false);
     if (frames.Den != 1 || text.contains(u'.')) Refuse(text);
-    t.Frames = static_cast<std::int64_t>(frames.Num);
+    t.Frames = frames.Num;
     return t;
   }
   const QStringList fields = text.split(u':');

@@ -2,12 +2,14 @@
 // The ways a user states a correction besides milliseconds: a frame count,
 // a target length, another file's length, a ratio or drift, two sync
 // points. Each gives, for one file, the exact frame change K. All
-// arithmetic is on integers and fractions: no floating point decides a frame,
-// and halves round away from zero.
+// arithmetic is on integers and fractions of any size (GMP): no floating
+// point decides a frame, no value overflows, and halves round away from zero.
 
 #include "platform/Errors.h"
 
 #include <QString>
+
+#include <gmpxx.h>
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +18,7 @@ namespace wave {
 
 // An exact fraction; the denominator is positive.
 struct TRational {
-  __extension__ typedef __int128 TWide;
+  using TWide = mpz_class;  // an integer of any size
   TWide Num = 0;
   TWide Den = 1;
 };
@@ -24,7 +26,7 @@ struct TRational {
 // A time as the user wrote it: seconds, or frames at each file's own rate.
 struct TTimeValue {
   TRational Seconds;
-  std::optional<std::int64_t> Frames;  // "2877123f"
+  std::optional<TRational::TWide> Frames;  // "2877123f"
   bool operator==(const TTimeValue& o) const;
 };
 
@@ -42,8 +44,9 @@ TRational ParseRatio(const QString& text);
 // no decimal and ERangeError for P <= -1 000 000.
 TRational PpmRatio(const QString& text);
 
-// A signed decimal frame count; raises EConvertError otherwise.
-std::int64_t ParseFrames(const QString& text);
+// A signed decimal frame count, of any size ("+7", "-9223372036854775808");
+// raises EConvertError otherwise.
+TRational::TWide ParseFrames(const QString& text);
 
 // x rounded to a whole number, halves away from zero.
 TRational::TWide RoundHalfAway(const TRational& x);
