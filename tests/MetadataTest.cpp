@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <gmpxx.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -161,9 +163,9 @@ TEST(MapTest, LongStretchStaysOnTheLineInTheMiddle) {
   const wave::TEditFrames edits(wave::PlanFrames(testing_support::LoadedPcm(48000, 6, total * 6), static_cast<std::int64_t>(k)));
   for (const std::uint64_t p : {total / 6, total / 2, total * 23 / 24, total - 1}) {
     // |p' - p (T + K) / T| <= 1, in integers: |p' T - p (T + K)| <= T.
-    const auto moved = static_cast<__int128>(edits.MapFrame(p)) * total;
-    const auto line = static_cast<__int128>(p) * (total + k);
-    EXPECT_LE(moved > line ? moved - line : line - moved, static_cast<__int128>(total)) << p;
+    const mpz_class moved = mpz_class(edits.MapFrame(p)) * total;
+    const mpz_class line = mpz_class(p) * (total + k);
+    EXPECT_LE(abs(moved - line), total) << p;
   }
 }
 
@@ -429,5 +431,82 @@ TEST(BroadcastTest, FactIsNotRepeatedAfterTheData) {
   EXPECT_EQ(facts, 1);
   EXPECT_EQ(U32At(out, FindChunk(out, "fact").Offset + 8), 1010u);
 }
+
+}  // namespace
+
+namespace {
+
+// ---- bext's CodingHistory ---------------------------------------------------------
+
+struct HistoryCase {
+  friend std::ostream& operator<<(std::ostream& os, const HistoryCase& c) { return os << c.name; }
+  const char* name;
+  std::string history;   // the bytes after the fixed fields, as the source has them
+  std::string expected;  // after the fixed fields in the copy
+};
+
+class HistoryTest : public testing::TestWithParam<HistoryCase> {};
+
+TEST_P(HistoryTest, NewLineFollowsTheHistoryText) {
+  const HistoryCase& c = GetParam();
+  const Bytes bext = Text(std::string(602, 'f') + c.history);
+  const QByteArray body = wave::CorrectedBext(bext, "NEW\r\n");
+  ASSERT_GE(body.size(), 602);
+  EXPECT_EQ(std::string(body.constData(), 602), std::string(602, 'f'));
+  EXPECT_EQ(std::string(body.constData() + 602, static_cast<std::size_t>(body.size() - 602)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HistoryTest,
+    testing::Values(HistoryCase{"Empty", "", "NEW\r\n"},
+                    HistoryCase{"NulPadding", std::string("A=PCM\r\n\0\0\0\0", 11), "A=PCM\r\nNEW\r\n"},
+                    // A recorder's bytes after the NUL are no history: readers stop there.
+                    HistoryCase{"GarbageAfterNul", std::string("A=PCM,F=48000\r\n\0\x81\xFF" "junk\x01", 21),
+                                "A=PCM,F=48000\r\nNEW\r\n"},
+                    HistoryCase{"NulFirst", std::string("\0garbage", 8), "NEW\r\n"},
+                    HistoryCase{"BareLf", "A=PCM\n", "A=PCM\r\nNEW\r\n"},
+                    HistoryCase{"NoLineEnd", "A=PCM", "A=PCM\r\nNEW\r\n"}),
+    [](const testing::TestParamInfo<HistoryCase>& info) { return info.param.name; });
+
+// Every marker kind at the edges: a position at 0, on an edit, on the last
+// frame and past the end, through the chunk-rule table's layouts.
+struct RecordCase {
+  friend std::ostream& operator<<(std::ostream& os, const RecordCase& c) { return os << c.name; }
+  const char* name;
+  std::int32_t n;                       // on 10 frames at 1000 Hz: edits on 2, 5 and 9
+  std::vector<std::uint32_t> cueFrames;  // 0, an edit (5), the last frame (9), past the end (12)
+  std::uint32_t loopStart, loopEnd;      // of the loop 3-9
+};
+
+class RecordTest : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordTest, MarkersLandOnTheirFrames) {
+  const RecordCase& c = GetParam();
+  const wave::TEditFrames edits(PlanCorrection(Counts(1000, 2, 10), c.n));
+  const wave::TChunkInfo cueChunk{wave::kCueTag, 0, 0, {}};
+  const wave::TRecordLayout& cue = *wave::RuleFor(cueChunk).Layout;
+  const std::uint32_t positions[] = {0, 5, 9, 12};
+  for (std::size_t i = 0; i < 4; ++i) {
+    Bytes point = U32s({1, positions[i], 0x61746164, 0, 0, positions[i]});
+    wave::MoveRecord(point.data(), cue, edits, wave::TByteOrder::Little);
+    EXPECT_EQ(U32At(point, 4), c.cueFrames[i]) << positions[i];
+    EXPECT_EQ(U32At(point, 20), c.cueFrames[i]) << positions[i];
+  }
+  const wave::TRecordLayout& smpl = *wave::RuleFor({wave::kSmplTag, 0, 0, {}}).Layout;
+  Bytes loop = U32s({0, 0, 3, 9, 0, 0});
+  wave::MoveRecord(loop.data(), smpl, edits, wave::TByteOrder::Little);
+  EXPECT_EQ(U32At(loop, 8), c.loopStart);
+  EXPECT_EQ(U32At(loop, 12), c.loopEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordTest,
+    testing::Values(
+        // Frame 5 is written twice (at 6 and 7), the last frame at 11 and 12.
+        RecordCase{"Lengthen", 3, {0, 6, 11, 15}, 4, 12},
+        // Frame 5 goes: its point lands on frame 6 (at 4); the last frame
+        // goes with nothing after it: its point lands on the copy's last (6).
+        RecordCase{"Shorten", -3, {0, 4, 6, 9}, 2, 6}),
+    [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
 
 }  // namespace
