@@ -480,7 +480,8 @@ TFilePlan PlanFile(const platform::TPath& file, const wave::TWaveInfo& info, con
 }
 
 // One line of --plan: what a real run would do with this file.
-void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const TFilePlan& f, const TOptions& options) {
+void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const TFilePlan& f, const TOptions& options,
+               bool smooth) {
   const std::uint64_t before = wave::PlayingFrames(info);
   const std::uint32_t rate = info.Header.SampleRate;
   const wave::TRational::TWide magnitude = abs(wave::TRational::TWide(static_cast<long>(f.K)));
@@ -505,8 +506,7 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const T
                      .arg(static_cast<qulonglong>(f.Plan ? f.Plan->S : 0))
                      .arg(wave::SignedDecimal(perSecond, 2).mid(1))
                      .arg(JsonString(wave::FractionText(f.K, rate == 0 ? 1 : rate)))
-                     .arg(options.smooth && f.Plan && wave::CanDecodeSamples(info) ? QStringLiteral("smooth")
-                                                                                 : QStringLiteral("even"))
+                     .arg(smooth ? QStringLiteral("smooth") : QStringLiteral("even"))
                      .arg(chunks);
   if (f.Offset) {
     QString value = wave::SignedDecimal(*f.Offset, 6);
@@ -523,22 +523,53 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const T
 // and let go after its last.
 class TTakes {
 public:
+  // Reads each file's header once, with progress on a terminal; an
+  // interrupt abandons the pass (TInterrupted).
   explicit TTakes(const TOptions& options) : options_(options) {
-    if (!options.smooth || options.smoothSeparate || options.plan) return;
+    if (!options.smooth || options.smoothSeparate) return;
     for (const platform::TPath& file : options.files) {
       // A file that cannot be loaded or planned has its failure reported
       // at its own turn, and belongs to no take.
       try {
-        const wave::TWaveInfo info = wave::ReadWaveInfo(file);
+        TProgressLine progress(file.Display(), ProgressWanted());
+        wave::TWaveInfo info = Load(file, progress);
         const TFilePlan plan = PlanFile(file, info, options);
+        loaded_.emplace_back(file, info);
         if (!plan.Plan) continue;
         const TKey key{plan.Plan->Total, info.Header.SampleRate, plan.K};
         TTake& take = takes_[key];
-        take.Infos.push_back(info);
+        take.Infos.push_back(std::move(info));
         take.Paths.push_back(file);
       } catch (const platform::Exception&) {
+      } catch (const TInterrupted&) {
+        interruptedAt_ = file;
+        return;
       }
     }
+  }
+
+  // The file the pass was reading when an interrupt came.
+  const std::optional<platform::TPath>& InterruptedAt() const { return interruptedAt_; }
+
+  // The header the pass read of `file`, handed over once; nothing where the
+  // pass did not read it.
+  std::optional<wave::TWaveInfo> TakeLoaded(const platform::TPath& file) {
+    std::optional<wave::TWaveInfo> info;
+    const auto it = std::find_if(loaded_.begin(), loaded_.end(), [&](const auto& l) { return l.first == file; });
+    if (it != loaded_.end()) {
+      info.emplace(std::move(it->second));
+      loaded_.erase(it);
+    }
+    return info;
+  }
+
+  // Whether the edits of `file` are placed smoothly: its own samples can be
+  // decoded, or, in a take, those of any of its tracks.
+  bool PlacedSmooth(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TCorrectionPlan& plan) const {
+    if (!options_.smooth) return false;
+    if (const TTake* take = TakeOf(file, info, plan))
+      return std::any_of(take->Infos.begin(), take->Infos.end(), wave::CanDecodeSamples);
+    return wave::CanDecodeSamples(info);
   }
 
   // The edit frames for `file`, its take's when it has one.
@@ -551,9 +582,7 @@ public:
     };
     for (auto it = takes_.begin(); it != takes_.end(); ++it) {
       TTake& take = it->second;
-      const auto member = std::find(take.Paths.begin(), take.Paths.end(), file);
-      if (member == take.Paths.end() || it->first.Frames != plan.Total || it->first.Rate != info.Header.SampleRate)
-        continue;
+      if (!IsMember(it, file, info, plan)) continue;
       if (!take.Edits) {
         std::vector<wave::TTrackSource> tracks;
         for (std::size_t t = 0; t < take.Paths.size(); ++t) tracks.push_back({&take.Infos[t], take.Paths[t]});
@@ -579,13 +608,32 @@ private:
     std::optional<wave::TEditFrames> Edits;
     std::size_t Done = 0;
   };
+  using TTakeMap = std::map<TKey, TTake>;
+
+  static bool IsMember(TTakeMap::const_iterator it, const platform::TPath& file, const wave::TWaveInfo& info,
+                       const wave::TCorrectionPlan& plan) {
+    const TTake& take = it->second;
+    return std::find(take.Paths.begin(), take.Paths.end(), file) != take.Paths.end() &&
+           it->first.Frames == plan.Total && it->first.Rate == info.Header.SampleRate;
+  }
+
+  const TTake* TakeOf(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TCorrectionPlan& plan) const {
+    for (auto it = takes_.begin(); it != takes_.end(); ++it)
+      if (IsMember(it, file, info, plan)) return &it->second;
+    return nullptr;
+  }
+
   const TOptions& options_;
-  std::map<TKey, TTake> takes_;
+  TTakeMap takes_;
+  std::vector<std::pair<platform::TPath, wave::TWaveInfo>> loaded_;
+  std::optional<platform::TPath> interruptedAt_;
 };
 
 void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopies& written, TTakes& takes) {
   TProgressLine progress(file.Display(), ProgressWanted());
-  const wave::TWaveInfo info = Load(file, progress);
+  std::optional<wave::TWaveInfo> loaded = takes.TakeLoaded(file);
+  if (!loaded) loaded.emplace(Load(file, progress));
+  const wave::TWaveInfo& info = *loaded;
   progress.Clear();
   const TFilePlan f = PlanFile(file, info, options);
   if (f.Offset)
@@ -593,7 +641,7 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
     Print(stderr, QStringLiteral("%1: %2: offset at A: %3 s\n")
                       .arg(QLatin1String(kProgram), file.Display(), wave::SignedDecimal(*f.Offset, 6)));
   if (options.plan) {
-    PrintPlan(file, info, f, options);
+    PrintPlan(file, info, f, options, f.Plan && takes.PlacedSmooth(file, info, *f.Plan));
     return;
   }
   if (!f.Output) {
@@ -632,7 +680,11 @@ int main(int argc, char** argv) {
   int status = kExitOk;
   TWrittenCopies written;
   TTakes takes(options);
+  if (takes.InterruptedAt())
+    Print(stderr, platform::Translate("Cli", "%1: %2: 中断されました\n")
+                      .arg(QLatin1String(kProgram), takes.InterruptedAt()->Display()));
   for (const platform::TPath& file : options.files) {
+    if (takes.InterruptedAt()) break;
     const QString shown = file.Display();
     try {
       CheckInterrupt();

@@ -69,6 +69,16 @@ def seeds():
     yield "bext-ixml-first", b"RIFF" + struct.pack("<I", len(bwf)) + bwf
     yield "ima-adpcm", wave(fmt(tag=0x11, bits=4, align=1024, rate_bytes=44359, extra=b"\x02\0\xf9\x07"), s(2, 1024),
                             chunks_before=chunk(b"fact", struct.pack("<I", 4082)))
+    # Markers whose positions move: cue points with their labelled texts,
+    # a sampler loop, peaks; the last point and the peak on the last frame.
+    cue = struct.pack("<I", 3) + b"".join(struct.pack("<II4sIII", i + 1, p, b"data", 0, 0, p)
+                                          for i, p in enumerate((0, 400, 799)))
+    adtl = b"adtl" + chunk(b"labl", struct.pack("<I", 1) + b"intro\0") + \
+        chunk(b"ltxt", struct.pack("<II4s8s", 2, 300, b"rgn ", bytes(8))) + chunk(b"note", struct.pack("<I", 3) + b"n\0")
+    smpl = struct.pack("<9I", 0, 0, 125000, 60, 0, 0, 0, 1, 0) + struct.pack("<6I", 0, 0, 100, 799, 0, 0)
+    peak = struct.pack("<II", 1, 0) + struct.pack("<fIfI", 0.5, 799, 0.25, 3)
+    yield "markers", wave(fmt(), s(800, 4), chunks_after=chunk(b"cue ", cue) + chunk(b"LIST", adtl) +
+                          chunk(b"smpl", smpl) + chunk(b"PEAK", peak))
     yield "chunk-past-end", wave(fmt(), s(800, 4), chunks_before=chunk(b"LIST", b"abcd", size=0x7FFFFFF0))
     yield "not-wave", b"just some text, not a wave file\n"
     yield "empty", b""

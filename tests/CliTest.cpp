@@ -706,3 +706,20 @@ TEST_F(CliTest, PlanTellsThePlacement) {
   const TRun bad = Run({QStringLiteral("--smooth=x"), QStringLiteral("5"), QStringLiteral("a.wav")});
   EXPECT_EQ(bad.exitCode, 2);
 }
+
+// A track whose samples are not decoded still takes its take's smooth
+// frames, and --plan says so; --smooth-separate leaves it even.
+TEST_F(CliTest, PlanTellsTheTakesPlacementForEveryTrack) {
+  WriteNumberedNoise(Path(QStringLiteral("pcm.wav")), 1000, 1, 1);
+  WriteNumberedNoise(Path(QStringLiteral("alaw.wav")), 1000, 2, 6);
+  for (const auto& [option, placement] : {std::pair{"--smooth", "smooth"}, std::pair{"--smooth-separate", "even"}}) {
+    const TRun r = Run({QString::fromLatin1(option), QStringLiteral("--plan"), QStringLiteral("--frames"),
+                        QStringLiteral("5"), QStringLiteral("pcm.wav"), QStringLiteral("alaw.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1].toUtf8()).object().value("placement").toString(),
+              QString::fromLatin1(placement))
+        << option;
+  }
+}

@@ -7,11 +7,14 @@
 #include "wave/CorrectedWave.h"
 #include "wave/Metadata.h"
 #include "wave/SmoothEdits.h"
+#include "wave/WaveFormat.h"
 #include "wave/WaveReader.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <cmath>
 #include <cstring>
@@ -190,6 +193,24 @@ INSTANTIATE_TEST_SUITE_P(
         CodingCase{"ExtensibleFloat32", "RIFF", 3, 32, [](Bytes& b, double x) { PutFloat(b, static_cast<float>(x), false); }, true}),
     [](const testing::TestParamInfo<CodingCase>& info) { return info.param.name; });
 
+// Ambisonic B-format files name their coding with a GUID of their own: the
+// samples are PCM all the same, decoded and copied without a fact chunk.
+TEST(CodingTest, AmbisonicPcmIsDecoded) {
+  QTemporaryDir dir;
+  testing_support::TWaveFixture w;
+  w.FormatTag = 0xFFFE;
+  w.Channels = 4;
+  w.BitsPerSample = 16;
+  w.BlockAlign = 8;
+  w.FmtExtension = testing_support::AmbisonicExtension(16);
+  w.Data = testing_support::NumberedFrames(100, 8);
+  const QString path = dir.filePath(QStringLiteral("amb.wav"));
+  testing_support::WriteFile(path, w.Build());
+  const wave::TWaveInfo info = wave::ReadWaveInfo(path);
+  EXPECT_TRUE(wave::CanDecodeSamples(info));
+  EXPECT_TRUE(wave::IsPcmCoding(info));
+}
+
 // Costs given frame by frame, for the rules of the placement alone.
 class TTableCost : public wave::TEditCost {
 public:
@@ -221,6 +242,15 @@ TEST(PlaceEditsTest, TiesGoToTheNearestThenTheEarlierFrame) {
   EXPECT_EQ(Placed(2, 200, {{95, 1}, {101, 1}}), (std::vector<std::uint64_t>{101, 198})) << "the nearer";
   EXPECT_EQ(Placed(2, 200, {{99, 1}, {80, 1}}), (std::vector<std::uint64_t>{99, 198})) << "the even frame itself";
   EXPECT_EQ(Placed(2, 200, {{130, 1}}), (std::vector<std::uint64_t>{99, 198})) << "out of the window's reach";
+}
+
+TEST(PlaceEditsTest, CostThatIsNotANumberIsNeverTheSmallest) {
+  // A NaN sample at the window's first frame, 75, must not hide frame 90.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(Placed(2, 200, {{75, nan}, {90, 1}}), (std::vector<std::uint64_t>{90, 198}));
+  std::vector<std::pair<std::uint64_t, double>> allNan;
+  for (std::uint64_t f = 75; f < 124; ++f) allNan.emplace_back(f, nan);
+  EXPECT_EQ(Placed(2, 200, allNan), (std::vector<std::uint64_t>{99, 198})) << "nothing to compare: the even frame";
 }
 
 TEST(PlaceEditsTest, EditsStayInOrderAndApart) {
