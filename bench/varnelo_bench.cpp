@@ -4,7 +4,7 @@
 //
 //   varnelo-bench [--runs N] [--dir FOLDER] [--case NAME] [--part NAME] [--no-sox]
 //
-// --part runs one section only: load, copy, smooth, splatter, sox or window.
+// --part runs one section only: load, copy, chunks, smooth, splatter, sox or window.
 
 #include "platform/Application.h"
 #include "platform/CopyBuffer.h"
@@ -441,6 +441,49 @@ int main(int argc, char** argv) {
       std::printf("%-18s %-14s %8.1f %9.1f %9.1f %9.1f %9.1f %7.2f %7.2f %7.2f %9.1f\n", s.label.c_str(),
                   c.name.c_str(), mb, r.medians[0], r.medians[1], r.medians[2], r.medians[3], r.ratios[0],
                   r.ratios[1], r.ratios[2], peak);
+    }
+  }
+
+  // Chunks of 100 MB after 10 s of samples: streamed, so the copy's memory
+  // stays what it is for a plain file.
+  if (part("chunks")) {
+    std::printf("\n10 s 44.1k/16/2 with a 100 MB chunk after the data, -250 ms:\n");
+    std::printf("%-28s %9s %9s %7s %9s\n", "chunk", "r/w ms", "corr ms", "x r/w", "peak MiB");
+    constexpr std::uint32_t kBig = 100u << 20;
+    // Labelled texts (ltxt, 28 bytes each) of the 1000 points of a cue chunk.
+    std::vector<char> cue(4 + 1000 * 24, 0);
+    PutU32(cue, 0, 1000);
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+      PutU32(cue, 4 + 24 * i, i + 1);
+      PutU32(cue, 4 + 24 * i + 20, i * 441);
+    }
+    std::vector<char> adtl(4 + (kBig / 28) * 28, 0);
+    std::memcpy(adtl.data(), "adtl", 4);
+    for (std::size_t at = 4, i = 0; at + 28 <= adtl.size(); at += 28, ++i) {
+      std::memcpy(adtl.data() + at, "ltxt", 4);
+      PutU32(adtl, at + 4, 20);
+      PutU32(adtl, at + 8, static_cast<std::uint32_t>(i % 1000 + 1));
+      PutU32(adtl, at + 12, 4410);
+    }
+    std::vector<char> bigCue(4 + (kBig / 24) * 24, 0);
+    PutU32(bigCue, 0, kBig / 24);
+    for (std::uint32_t i = 0; i < kBig / 24; ++i) PutU32(bigCue, 4 + 24 * i + 20, i % 441000);
+    const std::vector<std::pair<std::string, std::vector<TChunk>>> chunkCases = {
+        {"LIST/adtl (3.7 M ltxt)", {{"cue ", cue}, {"LIST", adtl}}},
+        {"cue (4.4 M points)", {{"cue ", bigCue}}},
+        {"iXML", {{"iXML", std::vector<char>(kBig, 'x')}}},
+    };
+    for (const auto& [name, chunks] : chunkCases) {
+      TSource s{name, dir.filePath(QStringLiteral("chunks.wav")), 44100, 2, 16, 10, {}, chunks};
+      MakeSource(s);
+      ReadAll(s.path);
+      const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
+      const auto job = [&] { wave::WriteCorrectedWave(info, s.path, out, -250); };
+      const TRoundResults r = TimeInRounds({[&] { CopyReadWrite(s.path, out, false); }, job}, removeOut);
+      const double peak = PeakExtraMiB(job);
+      removeOut();
+      std::printf("%-28s %9.1f %9.1f %7.2f %9.1f\n", name.c_str(), r.medians[0], r.medians[1], r.ratios[0], peak);
+      QFile::remove(s.path);
     }
   }
 

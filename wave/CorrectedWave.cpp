@@ -374,81 +374,46 @@ namespace {
 constexpr std::uint64_t kKernelCopyMinimum = std::uint64_t{64} << 10;
 constexpr std::uint64_t kKernelCopyStep = std::uint64_t{8} << 20;
 
-// A cue chunk of up to this many points is held as a sorted index while a
-// LIST/adtl chunk is moved (8 bytes a point); a larger one is searched on
-// the file for each labelled text.
-constexpr std::uint64_t kMaxIndexedCuePoints = std::uint64_t{1} << 17;
-
 // A labelled text (ltxt) starts with its cue point's name and its length in
 // frames from that point.
 constexpr std::size_t kLtxtHeadBytes = 8;
 
 // The cue point names and the frames they stand at (their sample offsets),
-// of the first cue chunk, looked up by name.
+// of the first cue chunk, as a sorted index (8 bytes a point; PlanChunks
+// drops a LIST/adtl whose cue chunk has more than kMaxIndexedCuePoints).
 class TCuePoints {
 public:
-  TCuePoints(TFileStream& in, const TWaveInfo& source) : in_(in), order_(source.Order) {
-    for (const TChunkInfo& c : source.Chunks) {
-      if (c.Id != kCueTag || c.Size < 4) continue;
-      chunk_ = c;
-      break;
+  TCuePoints(TFileStream& in, const TWaveInfo& source) {
+    const std::optional<TChunkInfo> chunk = FirstCueChunk(source);
+    if (!chunk) return;
+    const std::uint64_t points = CuePointCount(*chunk);
+    index_.reserve(static_cast<std::size_t>(points));
+    std::vector<std::uint8_t> block(kScanRecords * kCueRecordBytes);
+    std::int64_t at = chunk->Offset + static_cast<std::int64_t>(kChunkHeaderSize + kCueHeaderBytes);
+    for (std::uint64_t done = 0; done < points;) {
+      const std::uint64_t count = std::min<std::uint64_t>(points - done, kScanRecords);
+      in.Seek(at);
+      in.ReadBuffer(block.data(), static_cast<std::int64_t>(count * kCueRecordBytes));
+      for (std::uint64_t r = 0; r < count; ++r) {
+        const std::uint8_t* record = block.data() + r * kCueRecordBytes;
+        index_.emplace_back(LoadU32(record + kCueNameAt, source.Order), LoadU32(record + kCueSampleOffsetAt, source.Order));
+      }
+      done += count;
+      at += static_cast<std::int64_t>(count * kCueRecordBytes);
     }
-    if (!chunk_) return;
-    points_ = (chunk_->Size - 4) / kRecordBytes;
-    if (points_ > kMaxIndexedCuePoints) return;
-    index_.reserve(static_cast<std::size_t>(points_));
-    Scan([&](std::uint32_t name, std::uint32_t frame) {
-      index_.emplace_back(name, frame);
-      return false;
-    });
     // The first point of a name counts, as a reader that searches in order finds it.
     std::stable_sort(index_.begin(), index_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   }
 
-  std::optional<std::uint32_t> Find(std::uint32_t name) {
-    if (!chunk_) return std::nullopt;
-    if (points_ <= kMaxIndexedCuePoints) {
-      const auto it = std::lower_bound(index_.begin(), index_.end(), name,
-                                       [](const auto& point, std::uint32_t n) { return point.first < n; });
-      if (it == index_.end() || it->first != name) return std::nullopt;
-      return it->second;
-    }
-    std::optional<std::uint32_t> found;
-    Scan([&](std::uint32_t n, std::uint32_t frame) {
-      if (n == name) found = frame;
-      return found.has_value();
-    });
-    return found;
+  std::optional<std::uint32_t> Find(std::uint32_t name) const {
+    const auto it = std::lower_bound(index_.begin(), index_.end(), name,
+                                     [](const auto& point, std::uint32_t n) { return point.first < n; });
+    if (it == index_.end() || it->first != name) return std::nullopt;
+    return it->second;
   }
 
 private:
-  static constexpr std::size_t kRecordBytes = 24;
-  static constexpr std::size_t kNameAt = 0;
-  static constexpr std::size_t kSampleOffsetAt = 20;
   static constexpr std::size_t kScanRecords = 2048;
-
-  // Calls `point` with each point's name and frame until it returns true.
-  template <typename F>
-  void Scan(F point) {
-    std::vector<std::uint8_t> block(kScanRecords * kRecordBytes);
-    std::int64_t at = chunk_->Offset + static_cast<std::int64_t>(kChunkHeaderSize) + 4;
-    for (std::uint64_t done = 0; done < points_;) {
-      const std::uint64_t count = std::min<std::uint64_t>(points_ - done, kScanRecords);
-      in_.Seek(at);
-      in_.ReadBuffer(block.data(), static_cast<std::int64_t>(count * kRecordBytes));
-      for (std::uint64_t r = 0; r < count; ++r) {
-        const std::uint8_t* record = block.data() + r * kRecordBytes;
-        if (point(LoadU32(record + kNameAt, order_), LoadU32(record + kSampleOffsetAt, order_))) return;
-      }
-      done += count;
-      at += static_cast<std::int64_t>(count * kRecordBytes);
-    }
-  }
-
-  TFileStream& in_;
-  TByteOrder order_;
-  std::optional<TChunkInfo> chunk_;
-  std::uint64_t points_ = 0;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> index_;
 };
 

@@ -12,10 +12,10 @@ namespace {
 
 constexpr std::uint64_t kMaxChunkSize = std::numeric_limits<std::uint32_t>::max();
 
-// cue: a count, then points of dwName, dwPosition (4), fccChunk,
+// cue: a count, then points of dwName (0), dwPosition (4), fccChunk,
 // dwChunkStart, dwBlockStart, dwSampleOffset (20).
-constexpr std::array kCueFields{TPositionField{4, TFieldKind::Frame}, TPositionField{20, TFieldKind::Frame}};
-constexpr TRecordLayout kCueLayout{4, 0, 24, kCueFields};
+constexpr std::array kCueFields{TPositionField{4, TFieldKind::Frame}, TPositionField{kCueSampleOffsetAt, TFieldKind::Frame}};
+constexpr TRecordLayout kCueLayout{kCueHeaderBytes, 0, kCueRecordBytes, kCueFields};
 
 // smpl: nine fields, the loop count the eighth (28); then loops of
 // dwIdentifier, dwType, dwStart (8), dwEnd (12, the loop's last frame),
@@ -83,6 +83,14 @@ bool PeakLeftOut(const std::vector<std::uint8_t>& peak, const TEditFrames& edits
 }
 
 }  // namespace
+
+std::optional<TChunkInfo> FirstCueChunk(const TWaveInfo& source) {
+  for (const TChunkInfo& c : source.Chunks)
+    if (c.Id == kCueTag && c.Size >= kCueHeaderBytes) return c;
+  return std::nullopt;
+}
+
+std::uint64_t CuePointCount(const TChunkInfo& cue) { return (cue.Size - kCueHeaderBytes) / kCueRecordBytes; }
 
 const TChunkRule& RuleFor(const TChunkInfo& chunk) {
   for (const TChunkRule& r : kChunkRules)
@@ -169,6 +177,10 @@ std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TEditFrames
       // longer stands in the copy, so the chunk would be wrong.
       drop = drop || seenPeak || !source.Peak || PeakLeftOut(*source.Peak, edits, source.Order);
       seenPeak = true;
+    }
+    if (rule.Mover == TMover::LabelledTexts) {
+      const std::optional<TChunkInfo> cue = FirstCueChunk(source);
+      drop = drop || (cue && CuePointCount(*cue) > kMaxIndexedCuePoints);
     }
     if (rule.Action == TChunkAction::Rebuilt) {
       // The first bext is the one that was read; any other stays as it is.

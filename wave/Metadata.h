@@ -99,6 +99,18 @@ QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray
 std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TEditFrames& edits, const QByteArray& asked,
                                       bool headerHasFact);
 
+// The first cue chunk, whose points LIST/adtl's labelled texts name, and its
+// layout. A LIST/adtl is moved only while that chunk has at most
+// kMaxIndexedCuePoints points (8 bytes each in memory); past that it is
+// dropped, never written with lengths left unmoved.
+inline constexpr std::size_t kCueHeaderBytes = 4;
+inline constexpr std::size_t kCueRecordBytes = 24;
+inline constexpr std::size_t kCueNameAt = 0;
+inline constexpr std::size_t kCueSampleOffsetAt = 20;
+inline constexpr std::uint64_t kMaxIndexedCuePoints = std::uint64_t{1} << 17;
+std::optional<TChunkInfo> FirstCueChunk(const TWaveInfo& source);
+std::uint64_t CuePointCount(const TChunkInfo& cue);
+
 // A moved record's fields mapped in place (`record` holds layout.RecordBytes
 // bytes in the source's byte order).
 void MoveRecord(std::uint8_t* record, const TRecordLayout& layout, const TEditFrames& edits, TByteOrder order);
