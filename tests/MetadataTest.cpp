@@ -510,3 +510,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A sampler's whole-file loop and a loop ending on an edit, read back by
+// libsndfile: the loops hold the same frames, their repeats included, and
+// no frame from outside.
+TEST(LoopReadBackTest, LibsndfileFindsTheLoopsOnTheirFrames) {
+  QTemporaryDir dir;
+  TWaveFixture w;
+  w.Channels = 1;
+  w.SampleRate = 1000;
+  w.BlockAlign = 2;
+  w.ByteRate = 2000;
+  w.Data = NumberedFrames(10, 2);
+  // Two loops: 0-9 (the whole file) and 3-5 (ending on edit frame 5).
+  w.AfterData = {{"smpl", Cat({U32s({0, 0, 1000000, 60, 0, 0, 0, 2, 0}), U32s({0, 0, 0, 9, 0, 0}),
+                               U32s({1, 0, 3, 5, 0, 0})})}};
+  const QString source = dir.filePath(QStringLiteral("in.wav"));
+  testing_support::WriteFile(source, w.Build());
+  const wave::TWaveInfo info = wave::ReadWaveInfo(source);
+  if (!testing_support::SndfileLoops(source)) GTEST_SKIP() << "libsndfile is not installed";
+  ASSERT_EQ(*testing_support::SndfileLoops(source),
+            (std::vector<testing_support::TLoop>{{0, 10}, {3, 6}}))
+      << "libsndfile reads a loop's end as the frame after it";
+  // 10 frames, edits on 2, 5 and 9.
+  const struct {
+    std::int32_t n;
+    std::vector<testing_support::TLoop> loops;
+  } cases[] = {
+      // Frames 2, 5 and 9 twice: the whole loop is the whole copy (13
+      // frames); 3-5 is at 4-7, frame 5's both copies.
+      {3, {{0, 13}, {4, 8}}},
+      // Frames 2, 5 and 9 left out: the whole copy (7 frames); 3-5 keeps 3
+      // and 4 (at 2-3).
+      {-3, {{0, 7}, {2, 4}}},
+  };
+  for (const auto& c : cases) {
+    const QString output = dir.filePath(QStringLiteral("out%1.wav").arg(c.n));
+    wave::WriteCorrectedWave(info, source, output, c.n);
+    EXPECT_EQ(*testing_support::SndfileLoops(output), c.loops) << c.n;
+  }
+}
+
+}  // namespace

@@ -1,5 +1,10 @@
 #include "tests/Readers.h"
 
+#ifdef VARNELO_HAVE_SNDFILE
+#include <sndfile.h>
+#endif
+
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,6 +104,24 @@ std::optional<TReaderView> SoundfileView(const QString& path) {
   const QStringList fields = out->split(u' ', Qt::SkipEmptyParts);
   if (fields.size() != 3) return TReaderView{};
   return TReaderView{fields[0].toULongLong(), fields[1].toInt(), fields[2].trimmed().toInt(), {}};
+}
+
+std::optional<std::vector<TLoop>> SndfileLoops(const QString& path) {
+#ifdef VARNELO_HAVE_SNDFILE
+  SF_INFO format{};
+  SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &format);
+  EXPECT_NE(file, nullptr) << "libsndfile: " << sf_strerror(nullptr);
+  if (!file) return std::vector<TLoop>{};
+  SF_INSTRUMENT instrument{};
+  std::vector<TLoop> loops;
+  if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE)
+    for (int i = 0; i < instrument.loop_count; ++i) loops.push_back({instrument.loops[i].start, instrument.loops[i].end});
+  sf_close(file);
+  return loops;
+#else
+  (void)path;
+  return std::nullopt;
+#endif
 }
 
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace testing_support {
 
@@ -27,5 +28,14 @@ std::optional<TReaderView> SoundfileView(const QString& path);
 
 // The title tag ffprobe finds in the file (LIST/INFO's INAM); empty when none.
 std::optional<QString> FfprobeTitle(const QString& path);
+
+// The sampler loops libsndfile reads from the file's smpl chunk, each as
+// its first frame and the frame after its last (libsndfile's exclusive end).
+struct TLoop {
+  std::uint32_t Start = 0;
+  std::uint32_t End = 0;
+  friend bool operator==(const TLoop&, const TLoop&) = default;
+};
+std::optional<std::vector<TLoop>> SndfileLoops(const QString& path);
 
 }  // namespace testing_support
