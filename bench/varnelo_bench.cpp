@@ -6,7 +6,6 @@
 //
 // --part runs one section only: load, copy, chunks, smooth, splatter, sox or window.
 
-#include "platform/Application.h"
 #include "platform/CopyBuffer.h"
 #include "ui/Unit1.h"
 #include "wave/CorrectedWave.h"
@@ -14,7 +13,10 @@
 #include "wave/WaveReader.h"
 #include "wave/WaveTexts.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -553,26 +555,35 @@ int main(int argc, char** argv) {
     removeOut();
   }
 
-  // The window's share: the same correction through MakeCorrectedWave, with
-  // the window on the offscreen platform, against the core alone.
+  // The window's share: the same correction through the window's copy (on
+  // its own thread, progress by the window's queue), on the offscreen
+  // platform, against the core alone.
   if (!part("window")) return 0;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  platform::TApplication application(argc, argv);
-  application.CreateForm(Form1);
+  QApplication application(argc, argv);
+  TForm1 form;
+  const auto waitForJob = [&form] {
+    QEventLoop loop;
+    QObject::connect(&form, &TForm1::JobFinished, &loop, &QEventLoop::quit);
+    if (form.Busy()) loop.exec();
+  };
   std::printf("\nThrough the window (MakeCorrectedWave) against the core alone:\n");
   for (const TSource& s : sources) {
     const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
-    SetSourcePath(s.path);
-    LoadWaveInfo(s.path);
-    SetDestinationFolder(dir.path() + u'/');
-    Form1->Edit1->SetText(QStringLiteral("-250"));
+    form.OpenFile(s.path);
+    waitForJob();
+    form.SetDestinationFolder(dir.path() + u'/');
+    form.Edit1->setText(QStringLiteral("-250"));
     const platform::TPath windowOut = wave::MakeCorrectedName(dir.path() + u'/', s.path, -250);
-    const TRoundResults r =
-        TimeInRounds({[&] { wave::WriteCorrectedWave(info, s.path, out, -250); }, [] { MakeCorrectedWave(); }},
-                     [&] {
-                       removeOut();
-                       QFile::remove(windowOut.Display());
-                     });
+    const TRoundResults r = TimeInRounds({[&] { wave::WriteCorrectedWave(info, s.path, out, -250); },
+                                          [&] {
+                                            form.MakeCorrectedWave();
+                                            waitForJob();
+                                          }},
+                                         [&] {
+                                           removeOut();
+                                           QFile::remove(windowOut.Display());
+                                         });
     const double core = r.medians[0];
     const double window = r.medians[1];
     QFile::remove(windowOut.Display());

@@ -1,7 +1,6 @@
-#include "platform/Application.h"
-#include "platform/FolderBrowser.h"
 #include "platform/Translate.h"
 #include "ui/FileFolder.h"
+#include "ui/Startup.h"
 #include "tests/UiTestSupport.h"
 #include "tests/WaveFixture.h"
 #include "ui/Unit1.h"
@@ -18,6 +17,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QAccessible>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -49,23 +52,24 @@ using testing_support::TWaveFixture;
 using testing_support::WhenWindowAppears;
 using testing_support::WriteFile;
 
+// Waits until the window's job (a load, a copy) has ended and the window
+// takes commands again.
+void WaitForJob(TForm1& form) {
+  if (!form.Busy()) return;
+  QSignalSpy finished(&form, &TForm1::JobFinished);
+  ASSERT_TRUE(finished.wait(60000)) << "the job did not end";
+}
+
 // A fresh window for each test, created as the program creates it, with
 // nothing loaded.
 class MainWindowTest : public testing::Test {
 protected:
   void SetUp() override {
-    LoadedFile = {};
-    DestinationFolder = {};
     form_ = std::make_unique<TForm1>();
-    Form1 = form_.get();
-    form_->DoCreate();
-    form_->Show();
+    form_->show();
     folder_ = dir_.path() + u'/';
   }
-  void TearDown() override {
-    Form1 = nullptr;
-    form_.reset();
-  }
+  void TearDown() override { form_.reset(); }
 
   // A one-minute 16-bit stereo file at 44 100 Hz.
   QString MakeMinuteFile(const QString& name) {
@@ -76,10 +80,13 @@ protected:
     return path;
   }
 
-  static void Click(platform::TButton* button) {
-    QTest::mouseClick(button->Widget(), Qt::LeftButton);
+  // Clicks a button and lets the job it starts, if any, run to its end.
+  void Click(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    WaitForJob(*form_);
   }
 
+  // A drop the window must take; its load runs to its end.
   void Drop(const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
@@ -87,27 +94,33 @@ protected:
   }
 
   void DropUrls(const QList<QUrl>& urls) {
-    auto* mime = new QMimeData;
-    mime->setUrls(urls);
-    QWidget* target = form_->Widget();
-    const QPoint at(100, 100);
-    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted()) << "the window refused a drag of local files";
-    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    delete mime;
+    ASSERT_TRUE(SendDrop(urls)) << "the window refused a drag of a wave file";
+    WaitForJob(*form_);
   }
 
-  // Expects the error report for the next handler: a message box with the
-  // stop icon, the program's title and an OK button, whose text contains
-  // `fragment`. Closes it with OK.
-  static void ExpectErrorReport(const QString& fragment, bool* shown) {
-    WhenWindowAppears(ModalOf<QMessageBox>(), [fragment, shown](QWidget* w) {
+  // Sends a drag and, where it was accepted, the drop; whether it was.
+  bool SendDrop(const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at(100, 100);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &drop);
+    return true;
+  }
+
+  // Expects the error report for the next handler: a message box over the
+  // window with the stop icon, the program's name and an OK button, whose
+  // text contains `fragment`. Closes it with OK.
+  void ExpectErrorReport(const QString& fragment, bool* shown) {
+    WhenWindowAppears(ModalOf<QMessageBox>(), [this, fragment, shown](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
       *shown = true;
       EXPECT_EQ(box->icon(), QMessageBox::Critical);
-      EXPECT_EQ(box->windowTitle(), platform::Application->Title());
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("Varnelo"));
+      EXPECT_EQ(box->parentWidget(), form_.get()) << "centred on the window";
       EXPECT_TRUE(box->text().contains(fragment)) << box->text().toStdString();
       ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
       box->button(QMessageBox::Ok)->click();
@@ -117,12 +130,21 @@ protected:
   // "WAV作成" with `correction` must be refused with a report containing
   // `fragment`, and the status bar must not say the copy finished.
   void ExpectRefusedCopy(const QString& correction, const QString& fragment) {
-    form_->Edit1->SetText(correction);
+    form_->Edit1->setText(correction);
     bool shown = false;
     ExpectErrorReport(fragment, &shown);
     Click(form_->Button2);
     EXPECT_TRUE(shown);
-    EXPECT_NE(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+    EXPECT_EQ(form_->StatusText(), QString()) << "no progress and no \"finished\" stay behind";
+  }
+
+  // Opens the folder chooser and runs `act` on it once it is up; returns
+  // once it has closed.
+  void WithChooser(const std::function<void(TFolderChooser*)>& act) {
+    Click(form_->Button3);
+    ASSERT_NE(form_->FolderChooser(), nullptr);
+    act(form_->FolderChooser());
+    QTRY_VERIFY_WITH_TIMEOUT(form_->FolderChooser() == nullptr, 10000);
   }
 
   QTemporaryDir dir_;
@@ -131,25 +153,25 @@ protected:
 };
 
 TEST_F(MainWindowTest, StartsEmptyWithItsControls) {
-  EXPECT_EQ(form_->Widget()->windowTitle(), QStringLiteral("Varnelo v1.13"));
-  EXPECT_EQ(form_->Widget()->size(), QSize(338, 294));
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Varnelo v1.13"));
+  EXPECT_EQ(form_->size(), QSize(338, 294));
   EXPECT_EQ(form_->Label6->Caption(), QString());
   EXPECT_EQ(form_->Label5->Caption(), QString());
-  EXPECT_EQ(form_->Edit1->Text(), QString());
-  EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間"));
-  EXPECT_EQ(form_->Label3->Caption(), QStringLiteral("WAV属性"));
-  EXPECT_EQ(form_->Button2->Widget()->geometry(), QRect(16, 208, 75, 25));
-  EXPECT_TRUE(form_->Widget()->acceptDrops()) << "registered as a drop target at creation";
+  EXPECT_EQ(form_->Edit1->text(), QString());
+  EXPECT_EQ(form_->Label2->text(), QStringLiteral("演奏時間"));
+  EXPECT_EQ(form_->Label3->text(), QStringLiteral("WAV属性"));
+  EXPECT_EQ(form_->Button2->geometry(), QRect(16, 208, 75, 25));
+  EXPECT_TRUE(form_->acceptDrops()) << "registered as a drop target at creation";
   // Tab runs 参照, WAV作成, 参照, the correction, ＋／－.
   const auto nextTabStop = [](QWidget* w) {
     do w = w->nextInFocusChain();
     while (!(w->focusPolicy() & Qt::TabFocus));
     return w;
   };
-  EXPECT_EQ(nextTabStop(form_->Button1->Widget()), form_->Button2->Widget());
-  EXPECT_EQ(nextTabStop(form_->Button2->Widget()), form_->Button3->Widget());
-  EXPECT_EQ(nextTabStop(form_->Button3->Widget()), form_->Edit1->Widget());
-  EXPECT_EQ(nextTabStop(form_->Edit1->Widget()), form_->Button4->Widget());
+  EXPECT_EQ(nextTabStop(form_->Button1), form_->Button2);
+  EXPECT_EQ(nextTabStop(form_->Button2), form_->Button3);
+  EXPECT_EQ(nextTabStop(form_->Button3), form_->Edit1);
+  EXPECT_EQ(nextTabStop(form_->Edit1), form_->Button4);
 }
 
 TEST_F(MainWindowTest, TypicalUseThroughTheFileDialog) {
@@ -162,17 +184,17 @@ TEST_F(MainWindowTest, TypicalUseThroughTheFileDialog) {
   });
   Click(form_->Button1);
   EXPECT_EQ(form_->Label6->Caption(), source);
-  EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間:1分0秒"));
-  EXPECT_EQ(form_->Label3->Caption(), QStringLiteral("WAV属性:stereo/16bit/44100Hz"));
+  EXPECT_EQ(form_->Label2->text(), QStringLiteral("演奏時間:1分0秒"));
+  EXPECT_EQ(form_->Label3->text(), QStringLiteral("WAV属性:stereo/16bit/44100Hz"));
   EXPECT_EQ(form_->Label5->Caption(), folder_);
-  EXPECT_EQ(LoadedFile.Info.FmtTagOffset, 12);
-  EXPECT_EQ(LoadedFile.Info.DataTagOffset, 36);
+  EXPECT_EQ(form_->LoadedFile().Info.FmtTagOffset, 12);
+  EXPECT_EQ(form_->LoadedFile().Info.DataTagOffset, 36);
 
-  QTest::keyClicks(form_->Edit1->Widget(), QStringLiteral("250"));
+  QTest::keyClicks(form_->Edit1, QStringLiteral("250"));
   Click(form_->Button4);
-  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("-250"));
+  EXPECT_EQ(form_->Edit1->text(), QStringLiteral("-250"));
   Click(form_->Button4);
-  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("250"));
+  EXPECT_EQ(form_->Edit1->text(), QStringLiteral("250"));
   Click(form_->Button4);
   Click(form_->Button2);
 
@@ -184,7 +206,7 @@ TEST_F(MainWindowTest, TypicalUseThroughTheFileDialog) {
   ASSERT_TRUE(QFile::exists(out));
   EXPECT_EQ(ReadFile(out), ReadFile(coreOut));
   EXPECT_EQ(ReadFile(out).size(), 44u + 44100 * 60 * 4 - 11000 * 4);
-  EXPECT_EQ(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+  EXPECT_EQ(form_->StatusText(), QStringLiteral("終わりました"));
 }
 
 TEST_F(MainWindowTest, DropLoadsTheFirstOfSeveralFiles) {
@@ -192,24 +214,27 @@ TEST_F(MainWindowTest, DropLoadsTheFirstOfSeveralFiles) {
   const QString second = MakeMinuteFile(QStringLiteral("second.wav"));
   Drop({first, second});
   EXPECT_EQ(form_->Label6->Caption(), first);
-  EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間:1分0秒"));
+  EXPECT_EQ(form_->Label2->text(), QStringLiteral("演奏時間:1分0秒"));
   EXPECT_EQ(form_->Label5->Caption(), folder_);
 }
 
-TEST_F(MainWindowTest, DropOfACapitalWavIsNotLoadedButResetsTheFolder) {
-  const QString upper = folder_ + QStringLiteral("TAKE.WAV");
-  WriteFile(upper, Bytes(10, 0));
-  SetDestinationFolder(QStringLiteral("/elsewhere/"));
+// Recorders write ZOOM0001.WAV: a drop and "Open with" take it as they take
+// take1.wav. What a drop could not load is refused before it is dropped.
+TEST_F(MainWindowTest, WaveFilesInEitherCaseAreTakenAndOthersRefusedAtTheDrag) {
+  const QString upper = MakeMinuteFile(QStringLiteral("ZOOM0001.WAV"));
   Drop({upper});
-  EXPECT_EQ(form_->Label6->Caption(), QString());
-  EXPECT_EQ(form_->Label5->Caption(), QString()) << "the folder of the empty source";
+  EXPECT_EQ(form_->Label6->Caption(), upper);
+  EXPECT_EQ(form_->Label2->text(), QStringLiteral("演奏時間:1分0秒"));
+  const QString mixed = MakeMinuteFile(QStringLiteral("Take2.Wav"));
+  form_->OpenFile(mixed);
+  WaitForJob(*form_);
+  EXPECT_EQ(form_->Label6->Caption(), mixed);
 
-  const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
-  Drop({source});
-  SetDestinationFolder(QStringLiteral("/elsewhere/"));
-  Drop({upper});
-  EXPECT_EQ(form_->Label6->Caption(), source);
-  EXPECT_EQ(form_->Label5->Caption(), folder_);
+  WriteFile(folder_ + QStringLiteral("notes.txt"), Bytes(10, 'x'));
+  ASSERT_TRUE(QDir().mkpath(folder_ + QStringLiteral("takes.wav")));
+  for (const QString& refused : {folder_ + QStringLiteral("notes.txt"), folder_ + QStringLiteral("takes.wav")})
+    EXPECT_FALSE(SendDrop({QUrl::fromLocalFile(refused)})) << refused.toStdString();
+  EXPECT_EQ(form_->Label6->Caption(), mixed);
 }
 
 TEST_F(MainWindowTest, DropOfALongPathKeepsItWhole) {
@@ -225,7 +250,7 @@ TEST_F(MainWindowTest, DropOfALongPathKeepsItWhole) {
   EXPECT_EQ(form_->Label6->Caption(), source);
   EXPECT_EQ(form_->Label5->Caption(), deep);
   // Shown cut in the middle, never mid-letter at the end; whole as a tooltip.
-  const auto* shown = qobject_cast<QLabel*>(form_->Label6->Widget());
+  const QLabel* shown = form_->Label6;
   EXPECT_TRUE(shown->text().contains(QChar(0x2026))) << shown->text().toStdString();
   EXPECT_TRUE(shown->text().endsWith(QStringLiteral("take1.wav"))) << shown->text().toStdString();
   EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->width());
@@ -234,18 +259,22 @@ TEST_F(MainWindowTest, DropOfALongPathKeepsItWhole) {
 
 TEST_F(MainWindowTest, LabelsLieBeneathTheButtons) {
   // Label5 overlaps the second 参照 by its top row of pixels.
-  const QRect button = form_->Button3->Widget()->geometry();
-  const QRect label = form_->Label5->Widget()->geometry();
+  const QRect button = form_->Button3->geometry();
+  const QRect label = form_->Label5->geometry();
   const QRect both = button.intersected(label);
   ASSERT_FALSE(both.isEmpty());
-  EXPECT_EQ(form_->Widget()->childAt(both.center()), form_->Button3->Widget());
+  EXPECT_EQ(form_->childAt(both.center()), form_->Button3);
 }
 
 TEST_F(MainWindowTest, CancelledFileDialogKeepsTheSource) {
   const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
   Drop({source});
-  SetDestinationFolder(QStringLiteral("/elsewhere/"));
-  WhenWindowAppears(ModalOf<QFileDialog>(), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+  form_->SetDestinationFolder(QStringLiteral("/elsewhere/"));
+  WhenWindowAppears(ModalOf<QFileDialog>(), [this](QWidget* w) {
+    EXPECT_EQ(qobject_cast<QFileDialog*>(w)->directory().absolutePath() + u'/', folder_)
+        << "it opens where the loaded file is";
+    qobject_cast<QDialog*>(w)->reject();
+  });
   Click(form_->Button1);
   EXPECT_EQ(form_->Label6->Caption(), source);
   EXPECT_EQ(form_->Label5->Caption(), folder_);
@@ -268,29 +297,29 @@ TEST_F(MainWindowTest, NonIntegerCorrectionIsReportedAndTheWindowGoesOn) {
   Drop({source});
   ExpectRefusedCopy(QStringLiteral("12ms"), QStringLiteral("「12ms」"));
 
-  form_->Edit1->SetText(QString());
+  form_->Edit1->setText(QString());
   bool shown = false;
   ExpectErrorReport(QStringLiteral("「」"), &shown);
   Click(form_->Button4);
   EXPECT_TRUE(shown);
-  EXPECT_EQ(form_->Edit1->Text(), QString());
+  EXPECT_EQ(form_->Edit1->text(), QString());
 
   // The window still takes commands.
-  form_->Edit1->SetText(QStringLiteral("+100"));
+  form_->Edit1->setText(QStringLiteral("+100"));
   Click(form_->Button2);
   EXPECT_TRUE(QFile::exists(folder_ + QStringLiteral("take1 (100ms).wav")));
-  EXPECT_EQ(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+  EXPECT_EQ(form_->StatusText(), QStringLiteral("終わりました"));
 }
 
 TEST_F(MainWindowTest, UnreadableFileIsReportedAndLaterStepsSkipped) {
-  SetDestinationFolder(QStringLiteral("/kept/"));
+  form_->SetDestinationFolder(QStringLiteral("/kept/"));
   const QString missing = folder_ + QStringLiteral("gone.wav");
   bool shown = false;
   ExpectErrorReport(missing, &shown);
   Drop({missing});
   EXPECT_TRUE(shown);
   EXPECT_EQ(form_->Label5->Caption(), QStringLiteral("/kept/")) << "the error ends the handler";
-  EXPECT_EQ(platform::Application->LastErrorMessage().contains(missing), true);
+  EXPECT_EQ(form_->LastErrorMessage().contains(missing), true);
 }
 
 TEST_F(MainWindowTest, FileThatIsNoWaveLeavesNothingLoaded) {
@@ -302,10 +331,10 @@ TEST_F(MainWindowTest, FileThatIsNoWaveLeavesNothingLoaded) {
   ExpectErrorReport(QStringLiteral("「fmt 」"), &shown);
   Drop({text});
   EXPECT_TRUE(shown);
-  EXPECT_EQ(LoadedFile.Info.Header, wave::TWaveHeader{});
+  EXPECT_EQ(form_->LoadedFile().Info.Header, wave::TWaveHeader{});
 
   // A copy now cannot pair the new path with the old file's header.
-  SetDestinationFolder(folder_);
+  form_->SetDestinationFolder(folder_);
   ExpectRefusedCopy(QStringLiteral("100"), QStringLiteral("読み込まれていない"));
   EXPECT_FALSE(QFile::exists(folder_ + QStringLiteral("notes (100ms).wav")));
 }
@@ -319,10 +348,10 @@ TEST_F(MainWindowTest, DroppedNameThatIsNotUtf8IsKeptByteForByte) {
   ASSERT_EQ(::rename((folder_ + QStringLiteral("plain.wav")).toUtf8().constData(), source.constData()), 0);
   DropUrls({QUrl::fromEncoded("file://" + folder_.toUtf8().toPercentEncoding("/") + "caf%E9.wav")});
   EXPECT_EQ(form_->Label6->Caption(), folder_ + QStringLiteral("caf\\xE9.wav"));
-  EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間:0分1秒"));
-  form_->Edit1->SetText(QStringLiteral("5"));
+  EXPECT_EQ(form_->Label2->text(), QStringLiteral("演奏時間:0分1秒"));
+  form_->Edit1->setText(QStringLiteral("5"));
   Click(form_->Button2);
-  EXPECT_EQ(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+  EXPECT_EQ(form_->StatusText(), QStringLiteral("終わりました"));
   EXPECT_EQ(::access((folder_.toUtf8() + "caf\xe9 (5ms).wav").constData(), F_OK), 0);
   testing_support::RemoveFilesIn(folder_);  // Qt cannot name them to remove them
 }
@@ -338,7 +367,7 @@ TEST_F(MainWindowTest, LongLoadShowsItsProgress) {
   QStringList seen;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    const QString text = form_->StatusBar1->PanelText(0);
+    const QString text = form_->StatusText();
     if (seen.isEmpty() || seen.back() != text) seen << text;
   });
   watch.start(1);
@@ -348,12 +377,12 @@ TEST_F(MainWindowTest, LongLoadShowsItsProgress) {
   watch.stop();
   EXPECT_TRUE(shown);
   EXPECT_FALSE(seen.filter(QStringLiteral("読み込み中 ")).isEmpty()) << seen.join(u',').toStdString();
-  EXPECT_EQ(form_->StatusBar1->PanelText(0), QString()) << "no progress stays behind";
+  EXPECT_EQ(form_->StatusText(), QString()) << "no progress stays behind";
 }
 
 TEST_F(MainWindowTest, WindowHasItsIcon) {
   EXPECT_FALSE(QIcon(QStringLiteral(":/varnelo.png")).isNull()) << "the icon is compiled into the program";
-  EXPECT_FALSE(form_->Widget()->windowIcon().isNull());
+  EXPECT_FALSE(form_->windowIcon().isNull());
 }
 
 // "Open with Varnelo": a file named at start-up loads as a dropped one does.
@@ -369,25 +398,24 @@ TEST_P(WindowLanguageTest, EveryTextFitsTheFixedLayout) {
   TForm1 form;
   // The longest texts the information lines take: an hour-long file of six
   // channels.
-  form.Label2->SetCaption(wave::MakePlayingTimeText(testing_support::LoadedPcm(48000, 4, 48000ull * 4 * 3725)));
+  form.Label2->setText(wave::MakePlayingTimeText(testing_support::LoadedPcm(48000, 4, 48000ull * 4 * 3725)));
+  form.Label2->adjustSize();
   wave::TWaveHeader six;
   six.Channels = 6;
   six.BitsPerSample = 24;
   six.SampleRate = 192000;
-  form.Label3->SetCaption(wave::MakeAttributeText(six));
+  form.Label3->setText(wave::MakeAttributeText(six));
+  form.Label3->adjustSize();
 
-  const std::vector<platform::TControl*> others{form.Button1, form.Button2, form.Button3, form.Button4, form.Edit1};
+  const std::vector<QWidget*> others{form.Button1, form.Button2, form.Button3, form.Button4, form.Edit1};
   const QRect client(0, 0, 338, 272);  // above the status bar
-  for (platform::TLabel* label : {form.Label1, form.Label2, form.Label3, form.Label4, form.Label10, form.Label7,
-                                  form.Label9}) {
-    const QRect shown = label->Widget()->geometry();
-    EXPECT_TRUE(client.contains(shown)) << label->Caption().toStdString();
-    for (platform::TControl* other : others)
-      EXPECT_FALSE(shown.intersects(other->Widget()->geometry()))
-          << label->Caption().toStdString() << " runs into a control";
+  for (QLabel* label : {form.Label1, form.Label2, form.Label3, form.Label4, form.Label10, form.Label7, form.Label9}) {
+    const QRect shown = label->geometry();
+    EXPECT_TRUE(client.contains(shown)) << label->text().toStdString();
+    for (QWidget* other : others)
+      EXPECT_FALSE(shown.intersects(other->geometry())) << label->text().toStdString() << " runs into a control";
   }
-  for (platform::TButton* button : {form.Button1, form.Button2, form.Button3, form.Button4}) {
-    const auto* widget = qobject_cast<QPushButton*>(button->Widget());
+  for (QPushButton* widget : {form.Button1, form.Button2, form.Button3, form.Button4}) {
     EXPECT_LE(widget->fontMetrics().horizontalAdvance(widget->text()) + 4, widget->width())
         << widget->text().toStdString() << " does not fit its button";
   }
@@ -396,8 +424,8 @@ TEST_P(WindowLanguageTest, EveryTextFitsTheFixedLayout) {
 TEST_P(WindowLanguageTest, TextsAreThoseOfTheLanguage) {
   TForm1 form;
   const bool japanese = GetParam() == platform::TLanguage::Japanese;
-  EXPECT_EQ(form.Label4->Caption(), japanese ? QStringLiteral("保存先フォルダ") : QStringLiteral("Destination"));
-  EXPECT_EQ(qobject_cast<QPushButton*>(form.Button2->Widget())->text(),
+  EXPECT_EQ(form.Label4->text(), japanese ? QStringLiteral("保存先フォルダ") : QStringLiteral("Destination"));
+  EXPECT_EQ(form.Button2->text(),
             japanese ? QStringLiteral("WAV作成") : QStringLiteral("Make WAV"));
 }
 
@@ -410,8 +438,9 @@ INSTANTIATE_TEST_SUITE_P(Languages, WindowLanguageTest,
 TEST_F(MainWindowTest, FileNamedAtStartLoadsAsADrop) {
   const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
   form_->OpenFile(source);
+  WaitForJob(*form_);
   EXPECT_EQ(form_->Label6->Caption(), source);
-  EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間:1分0秒"));
+  EXPECT_EQ(form_->Label2->text(), QStringLiteral("演奏時間:1分0秒"));
   EXPECT_EQ(form_->Label5->Caption(), folder_);
 }
 
@@ -445,19 +474,19 @@ TEST(DesktopEntryTest, MetainfoNamesTheEntryAndValidates) {
 
 // Qt's own dialogs (Open, Cancel, Look in...) speak the user's language.
 TEST(QtTranslationsTest, DialogsSpeakTheLocalesLanguage) {
-  if (!platform::Application->UseQtTranslations(QLocale(QLocale::Japanese)))
+  if (!UseQtTranslations(QLocale(QLocale::Japanese)))
     GTEST_SKIP() << "Qt's translations (qt6-translations-l10n) are not installed";
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("開く(&O)"));
-  EXPECT_TRUE(platform::Application->UseQtTranslations(QLocale(QLocale::German)));
+  EXPECT_TRUE(UseQtTranslations(QLocale(QLocale::German)));
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Öffnen"));
-  EXPECT_FALSE(platform::Application->UseQtTranslations(QLocale(QLocale::C)));
+  EXPECT_FALSE(UseQtTranslations(QLocale(QLocale::C)));
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Open"));
-  platform::Application->UseQtTranslations(QLocale());
+  UseQtTranslations(QLocale());
 }
 
 TEST_F(MainWindowTest, FailedLoadClearsTheTexts) {
   Drop({MakeMinuteFile(QStringLiteral("take1.wav"))});
-  ASSERT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間:1分0秒"));
+  ASSERT_EQ(form_->Label2->text(), QStringLiteral("演奏時間:1分0秒"));
   const QString text = folder_ + QStringLiteral("notes.wav");
   WriteFile(text, Bytes(100, 'x'));
   for (const QString& bad : {text, folder_ + QStringLiteral("gone.wav")}) {
@@ -467,39 +496,39 @@ TEST_F(MainWindowTest, FailedLoadClearsTheTexts) {
     Drop({bad});
     EXPECT_TRUE(shown);
     EXPECT_EQ(form_->Label6->Caption(), bad);
-    EXPECT_EQ(form_->Label2->Caption(), QStringLiteral("演奏時間")) << bad.toStdString();
-    EXPECT_EQ(form_->Label3->Caption(), QStringLiteral("WAV属性")) << bad.toStdString();
+    EXPECT_EQ(form_->Label2->text(), QStringLiteral("演奏時間")) << bad.toStdString();
+    EXPECT_EQ(form_->Label3->text(), QStringLiteral("WAV属性")) << bad.toStdString();
   }
 }
 
 TEST_F(MainWindowTest, EmptyDestinationIsRefused) {
   Drop({MakeMinuteFile(QStringLiteral("take1.wav"))});
-  SetDestinationFolder(QString());
+  form_->SetDestinationFolder(QString());
   ExpectRefusedCopy(QStringLiteral("100"), QStringLiteral("保存先フォルダ"));
   EXPECT_FALSE(QFile::exists(QStringLiteral("take1 (100ms).wav"))) << "nothing in the working folder";
 }
 
 TEST_F(MainWindowTest, EnterPressesAFocusedButton) {
-  form_->Edit1->SetText(QStringLiteral("250"));
-  form_->Button4->Widget()->setFocus();
-  QTest::keyClick(form_->Button4->Widget(), Qt::Key_Return);
-  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("-250"));
-  QTest::keyClick(form_->Button4->Widget(), Qt::Key_Enter);
-  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("250"));
-  QTest::keyClick(form_->Button4->Widget(), Qt::Key_Space);
-  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("-250"));
+  form_->Edit1->setText(QStringLiteral("250"));
+  form_->Button4->setFocus();
+  QTest::keyClick(form_->Button4, Qt::Key_Return);
+  EXPECT_EQ(form_->Edit1->text(), QStringLiteral("-250"));
+  QTest::keyClick(form_->Button4, Qt::Key_Enter);
+  EXPECT_EQ(form_->Edit1->text(), QStringLiteral("250"));
+  QTest::keyClick(form_->Button4, Qt::Key_Space);
+  EXPECT_EQ(form_->Edit1->text(), QStringLiteral("-250"));
 }
 
 TEST_F(MainWindowTest, SignFlipStaysWithinTheCorrectionsRange) {
-  form_->Edit1->SetText(QStringLiteral("-2147483648"));
+  form_->Edit1->setText(QStringLiteral("-2147483648"));
   bool shown = false;
   ExpectErrorReport(QStringLiteral("2147483648"), &shown);
   Click(form_->Button4);
   EXPECT_TRUE(shown);
-  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("-2147483648"));
-  form_->Edit1->SetText(QStringLiteral("2147483647"));
+  EXPECT_EQ(form_->Edit1->text(), QStringLiteral("-2147483648"));
+  form_->Edit1->setText(QStringLiteral("2147483647"));
   Click(form_->Button4);
-  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("-2147483647"));
+  EXPECT_EQ(form_->Edit1->text(), QStringLiteral("-2147483647"));
 }
 
 TEST_F(MainWindowTest, RefusedCopyNeverShowsFinished) {
@@ -516,7 +545,7 @@ struct FaultCase {
   const char* name;
   // Breaks something after the file is loaded and the folder chosen; returns
   // a text the error report must contain.
-  std::function<QString(const QString& source, const QString& destination)> sabotage;
+  std::function<QString(TForm1& form, const QString& source, const QString& destination)> sabotage;
 };
 
 class CopyFaultTest : public MainWindowTest, public testing::WithParamInterface<FaultCase> {};
@@ -529,110 +558,203 @@ TEST_P(CopyFaultTest, IsReportedLeavesNoFileAndTheWindowGoesOn) {
   const Bytes earlier(64, 0x77);
   WriteFile(output, earlier);
   Drop({source});
-  SetDestinationFolder(destination);
-  ExpectRefusedCopy(QStringLiteral("-250"), GetParam().sabotage(source, destination));
+  form_->SetDestinationFolder(destination);
+  ExpectRefusedCopy(QStringLiteral("-250"), GetParam().sabotage(*form_, source, destination));
   if (QDir(destination).exists()) {
     EXPECT_EQ(testing_support::ListFiles(destination), std::vector<std::string>{"take1 (-250ms).wav"});
     EXPECT_EQ(ReadFile(output), earlier);
   }
   Click(form_->Button4);
-  EXPECT_EQ(form_->Edit1->Text(), QStringLiteral("250")) << "the window still takes commands";
+  EXPECT_EQ(form_->Edit1->text(), QStringLiteral("250")) << "the window still takes commands";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CopyFaultTest,
     testing::Values(
         FaultCase{"DestinationRemoved",
-                  [](const QString&, const QString& destination) {
+                  [](TForm1&, const QString&, const QString& destination) {
                     QDir(destination).removeRecursively();
                     return destination;
                   }},
         FaultCase{"DestinationNotWritable",
-                  [](const QString&, const QString&) {
+                  [](TForm1& form, const QString&, const QString&) {
                     // Nothing can be created there, not even by root.
-                    SetDestinationFolder(QStringLiteral("/proc/"));
+                    form.SetDestinationFolder(QStringLiteral("/proc/"));
                     return QStringLiteral("/proc/take1 (-250ms).wav");
                   }},
         FaultCase{"SourceRemoved",
-                  [](const QString& source, const QString&) {
+                  [](TForm1&, const QString& source, const QString&) {
                     QFile::remove(source);
                     return source;
                   }},
         FaultCase{"SourceTruncated",
-                  [](const QString& source, const QString&) {
+                  [](TForm1&, const QString& source, const QString&) {
                     QFile::resize(source, 44 + 1000000);
                     return source;
                   }}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
-TEST_F(MainWindowTest, ClosingTheWindowAbandonsTheCopy) {
+// A copy large enough to be caught running.
+QString MakeLongFile(const QString& folder) {
   TWaveFixture w;
-  // Long enough that the copy lets events run several times (every 20 ms).
   w.Data = Bytes(std::size_t{256} << 20, 0x11);
-  const QString source = folder_ + QStringLiteral("long.wav");
+  const QString source = folder + QStringLiteral("long.wav");
   WriteFile(source, w.Build());
-  Drop({source});
-  form_->Edit1->SetText(QStringLiteral("1"));
-  const QString previousReport = platform::Application->LastErrorMessage();
-  // Runs from the copy's first look at the event queue.
-  QTimer::singleShot(0, form_->Widget(), [this] { form_->Close(); });
-  Click(form_->Button2);
-  EXPECT_TRUE(form_->Closed());
-  EXPECT_EQ(platform::Application->LastErrorMessage(), previousReport) << "no error report";
-  EXPECT_NE(form_->StatusBar1->PanelText(0), QStringLiteral("終わりました"));
+  return source;
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowAbandonsTheCopy) {
+  Drop({MakeLongFile(folder_)});
+  form_->Edit1->setText(QStringLiteral("1"));
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  ASSERT_TRUE(form_->Busy());
+  form_->close();
+  EXPECT_FALSE(form_->Busy());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form_->LastErrorMessage(), QString()) << "no error report";
+  EXPECT_NE(form_->StatusText(), QStringLiteral("終わりました"));
   EXPECT_EQ(testing_support::ListFiles(dir_.path()), std::vector<std::string>{"long.wav"});
+}
+
+// ---- One job at a time -------------------------------------------------------------
+
+// While a job runs, what would start or change one is disabled (labels keep
+// their captions), and the texts of a file being loaded wait for its load.
+void ExpectCommandsEnabled(TForm1& form, bool enabled) {
+  for (QWidget* control : std::initializer_list<QWidget*>{form.Button1, form.Button2, form.Button3, form.Button4,
+                                                          form.Edit1})
+    EXPECT_EQ(control->isEnabled(), enabled) << control->accessibleName().toStdString();
+}
+
+TEST_F(MainWindowTest, CommandsWaitWhileAFileLoads) {
+  const QString first = MakeMinuteFile(QStringLiteral("take1.wav"));
+  Drop({first});
+  // A header, then 1 GiB of nothing (a sparse file) and no data tag: searched.
+  TWaveFixture w;
+  Bytes header = w.Build();
+  header.resize(36);
+  const QString broken = folder_ + QStringLiteral("broken.wav");
+  WriteFile(broken, header);
+  ASSERT_EQ(::truncate(broken.toUtf8().constData(), std::int64_t{1} << 30), 0);
+  bool shown = false;
+  ExpectErrorReport(QStringLiteral("「data」"), &shown);
+  ASSERT_TRUE(SendDrop({QUrl::fromLocalFile(broken)}));
+  ASSERT_TRUE(form_->Busy());
+  ExpectCommandsEnabled(*form_, false);
+  EXPECT_EQ(form_->Label6->Caption(), first) << "the new path waits for its load";
+  EXPECT_EQ(form_->Label2->text(), QStringLiteral("演奏時間:1分0秒"));
+  EXPECT_EQ(form_->Button2->text(), QStringLiteral("WAV作成"));
+  EXPECT_FALSE(SendDrop({QUrl::fromLocalFile(first)})) << "no second job";
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  WaitForJob(*form_);
+  EXPECT_TRUE(shown);
+  ExpectCommandsEnabled(*form_, true);
+  EXPECT_EQ(testing_support::ListFiles(dir_.path()), (std::vector<std::string>{"broken.wav", "take1.wav"}))
+      << "no copy of either file";
+  EXPECT_EQ(form_->StatusText(), QString());
+}
+
+TEST_F(MainWindowTest, CopyRunsAloneAndItsEndIsShownUntilTheNextChange) {
+  Drop({MakeLongFile(folder_)});
+  form_->Edit1->setText(QStringLiteral("1"));
+  QStringList seen;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (seen.isEmpty() || seen.back() != form_->StatusText()) seen << form_->StatusText();
+  });
+  watch.start(1);
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  ASSERT_TRUE(form_->Busy());
+  ExpectCommandsEnabled(*form_, false);
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);  // disabled: no nested copy
+  WaitForJob(*form_);
+  watch.stop();
+  ExpectCommandsEnabled(*form_, true);
+  EXPECT_EQ(form_->StatusText(), QStringLiteral("終わりました"));
+  // Progress only ever grew.
+  int last = -1;
+  for (const QString& text : seen.filter(QStringLiteral("処理中 "))) {
+    const int percent = text.mid(4).chopped(1).toInt();
+    EXPECT_GE(percent, last) << seen.join(u',').toStdString();
+    last = percent;
+  }
+  QTest::keyClicks(form_->Edit1, QStringLiteral("0"));
+  EXPECT_EQ(form_->StatusText(), QString()) << "a changed correction is a new job to come";
+}
+
+TEST_F(MainWindowTest, RelativeNameAtStartCountsFromTheWorkingFolder) {
+  MakeMinuteFile(QStringLiteral("t.wav"));
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder_));
+  form_->OpenFile(platform::TPath(QStringLiteral("t.wav")));
+  WaitForJob(*form_);
+  QDir::setCurrent(before);
+  EXPECT_EQ(form_->Label6->Caption(), folder_ + QStringLiteral("t.wav"));
+  EXPECT_EQ(form_->Label5->Caption(), folder_);
+}
+
+TEST_F(MainWindowTest, ControlsHaveNamesForScreenReadersInTheOrderSeen) {
+  const auto name = [](QWidget* w) {
+    return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+  };
+  EXPECT_EQ(name(form_->Button1), QStringLiteral("対象WAV Fileを参照"));
+  EXPECT_EQ(name(form_->Button3), QStringLiteral("保存先フォルダを参照"));
+  EXPECT_EQ(name(form_->Button4), QStringLiteral("符号を反転"));
+  EXPECT_EQ(name(form_->Edit1), QStringLiteral("補正時間(単位:1/1000秒)"));
+  EXPECT_EQ(name(form_->StatusBar1), QStringLiteral("状態"));
+  // The window's children as a screen reader walks them: top to bottom.
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_.get());
+  std::vector<QObject*> order;
+  for (int i = 0; i < window->childCount(); ++i) order.push_back(window->child(i)->object());
+  const auto at = [&](QObject* o) { return std::find(order.begin(), order.end(), o) - order.begin(); };
+  const std::vector<QObject*> seen{form_->Label1, form_->Button1, form_->Label6, form_->Label2, form_->Label3,
+                                   form_->Label4, form_->Label5, form_->Button3, form_->Label10, form_->Button4,
+                                   form_->Edit1, form_->Button2, form_->Label7, form_->Label9, form_->StatusBar1};
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LT(at(seen[i - 1]), at(seen[i])) << i;
 }
 
 // ---- The folder chooser ------------------------------------------------------
 
 QWidget* Child(QWidget* w, const char* name) { return w->findChild<QWidget*>(QString::fromLatin1(name)); }
 
-QString StatusOf(QWidget* browser) { return qobject_cast<QLabel*>(Child(browser, "StatusText"))->text(); }
+QTreeView* TreeOf(QWidget* chooser) { return qobject_cast<QTreeView*>(Child(chooser, "FolderTree")); }
 
-void TypeAndConfirm(QWidget* browser, const QString& text) {
-  auto* edit = qobject_cast<QLineEdit*>(Child(browser, "FolderEdit"));
-  edit->setText(text);
-  QMetaObject::invokeMethod(browser, [browser] {
-    for (auto* b : browser->findChildren<QPushButton*>())
-      if (b->text() == QStringLiteral("OK")) b->click();
-  }, Qt::QueuedConnection);
-}
-
-QTreeView* TreeOf(QWidget* browser) { return qobject_cast<QTreeView*>(Child(browser, "FolderTree")); }
-
-QPushButton* OkOf(QWidget* browser) {
-  for (auto* b : browser->findChildren<QPushButton*>())
+QPushButton* OkOf(QWidget* chooser) {
+  for (auto* b : chooser->findChildren<QPushButton*>())
     if (b->text() == QStringLiteral("OK")) return b;
   return nullptr;
+}
+
+void TypeAndConfirm(QWidget* chooser, const QString& text) {
+  qobject_cast<QLineEdit*>(Child(chooser, "FolderEdit"))->setText(text);
+  OkOf(chooser)->click();
 }
 
 TEST_F(MainWindowTest, FolderChooserValidatesAndReturnsTheFolder) {
   const QString target = dir_.path();
   bool refused = false;
-  WhenWindowAppears(Named(QStringLiteral("BrowseForFolderDialog")), [&](QWidget* browser) {
-    auto* title = qobject_cast<QLabel*>(Child(browser, "Title"));
+  WithChooser([&](TFolderChooser* chooser) {
+    auto* title = qobject_cast<QLabel*>(Child(chooser, "Title"));
     EXPECT_EQ(title->text(), QStringLiteral("フォルダを選択して下さい。"));
-    EXPECT_EQ(StatusOf(browser), QString()) << "no destination yet selects nothing";
-    EXPECT_FALSE(OkOf(browser)->isEnabled()) << "nothing to choose";
-    EXPECT_TRUE(form_->Widget()->isEnabled()) << "the browser has no owner window";
+    EXPECT_EQ(chooser->StatusText(), QString()) << "no destination yet selects nothing";
+    EXPECT_FALSE(OkOf(chooser)->isEnabled()) << "nothing to choose";
+    EXPECT_TRUE(form_->isEnabled()) << "the main window stays usable";
+    EXPECT_FALSE(chooser->isModal());
 
-    WhenWindowAppears(ModalOf<QMessageBox>(), [&, browser](QWidget* w) {
+    WhenWindowAppears(ModalOf<QMessageBox>(), [&, chooser](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
       refused = true;
       EXPECT_EQ(box->text(), QStringLiteral("/no/such/folder ディレクトリは存在しません"));
       EXPECT_EQ(box->windowTitle(), QStringLiteral("確認"));
       EXPECT_EQ(box->icon(), QMessageBox::Question);
+      EXPECT_EQ(box->parentWidget(), chooser) << "it stands over the chooser";
       box->button(QMessageBox::Ok)->click();
-      // The browser stays open for a corrected name.
-      QTimer::singleShot(0, browser, [browser, target] {
-        EXPECT_TRUE(browser->isVisible());
-        TypeAndConfirm(browser, target);
-      });
     });
-    TypeAndConfirm(browser, QStringLiteral("/no/such/folder"));
+    TypeAndConfirm(chooser, QStringLiteral("/no/such/folder"));
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(chooser->isVisible()) << "open for a corrected name";
+    TypeAndConfirm(chooser, target);
   });
-  Click(form_->Button3);
-  EXPECT_TRUE(refused);
   EXPECT_EQ(form_->Label5->Caption(), target + u'/');
 }
 
@@ -640,23 +762,23 @@ TEST_F(MainWindowTest, FolderChooserOpensBesideTheWindowOnTheDestination) {
   const QString inner = folder_ + QStringLiteral("a/b");
   ASSERT_TRUE(QDir().mkpath(inner));
   ASSERT_TRUE(QDir().mkpath(folder_ + QStringLiteral("a/.hidden")));
-  SetDestinationFolder(inner + u'/');
-  bool seen = false;
-  WhenWindowAppears(Named(QStringLiteral("BrowseForFolderDialog")), [&](QWidget* browser) {
-    seen = true;
-    const QRect main = form_->Widget()->frameGeometry();
-    EXPECT_FALSE(browser->frameGeometry().contains(main.topLeft()))
+  form_->SetDestinationFolder(inner + u'/');
+  WithChooser([&](TFolderChooser* chooser) {
+    const QRect main = form_->frameGeometry();
+    EXPECT_FALSE(chooser->frameGeometry().contains(main.topLeft()))
         << "the main window's title and first controls stay in view";
-    EXPECT_TRUE(form_->Widget()->isEnabled());
+    EXPECT_TRUE(form_->isEnabled());
 
-    EXPECT_EQ(StatusOf(browser), inner);
-    EXPECT_TRUE(OkOf(browser)->isEnabled());
-    QTreeView* tree = TreeOf(browser);
+    EXPECT_EQ(chooser->StatusText(), inner);
+    EXPECT_TRUE(OkOf(chooser)->isEnabled());
+    QTreeView* tree = TreeOf(chooser);
     const auto* model = qobject_cast<const QFileSystemModel*>(tree->model());
     const QModelIndex current = tree->currentIndex();
     EXPECT_EQ(model->filePath(current), inner);
     EXPECT_TRUE(tree->isExpanded(current.parent())) << "expanded down to the destination";
     EXPECT_FALSE(model->data(current, Qt::DecorationRole).value<QIcon>().isNull()) << "a folder icon";
+    // Scrolled to it, once the folders above it are read.
+    QTRY_VERIFY_WITH_TIMEOUT(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())), 5000);
 
     // Dot-folders are listed only once the typed path names one.
     const auto names = [&] {
@@ -666,43 +788,65 @@ TEST_F(MainWindowTest, FolderChooserOpensBesideTheWindowOnTheDestination) {
       return list;
     };
     EXPECT_FALSE(names().contains(QStringLiteral(".hidden")));
-    auto* edit = qobject_cast<QLineEdit*>(Child(browser, "FolderEdit"));
-    edit->setText(folder_ + QStringLiteral("a/.hidden"));
+    qobject_cast<QLineEdit*>(Child(chooser, "FolderEdit"))->setText(folder_ + QStringLiteral("a/.hidden"));
     QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral(".hidden")), 5000);
-    qobject_cast<QDialog*>(browser)->reject();
+    chooser->reject();
   });
+}
+
+TEST_F(MainWindowTest, FolderChooserStaysOnTheScreenWithALongDestination) {
+  QString deep = folder_;
+  for (int i = 0; i < 12; ++i) deep += QStringLiteral("a-rather-long-folder-name-%1/").arg(i);
+  ASSERT_TRUE(QDir().mkpath(deep));
+  form_->SetDestinationFolder(deep);
+  WithChooser([&](TFolderChooser* chooser) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTRY_VERIFY_WITH_TIMEOUT(chooser->StatusText() == deep.chopped(1), 5000);
+    EXPECT_TRUE(screen.contains(chooser->frameGeometry()))
+        << chooser->frameGeometry().width() << " x " << chooser->frameGeometry().height();
+    EXPECT_TRUE(screen.contains(OkOf(chooser)->mapToGlobal(OkOf(chooser)->rect().bottomRight())));
+    chooser->reject();
+  });
+}
+
+TEST_F(MainWindowTest, OneChooserAtATimeAndItClosesWithTheWindow) {
   Click(form_->Button3);
-  EXPECT_TRUE(seen);
+  TFolderChooser* first = form_->FolderChooser();
+  ASSERT_NE(first, nullptr);
+  Click(form_->Button3);
+  EXPECT_EQ(form_->FolderChooser(), first) << "a second press raises the open one";
+  QPointer<TFolderChooser> chooser(first);
+  form_->close();
+  QTRY_VERIFY_WITH_TIMEOUT(chooser.isNull() || !chooser->isVisible(), 5000);
+}
+
+TEST_F(MainWindowTest, HomeFolderTypedWithATilde) {
+  EXPECT_EQ(ResolveTypedFolder(QStringLiteral("~"), QStringLiteral("/srv")), QDir::homePath());
+  EXPECT_EQ(ResolveTypedFolder(QStringLiteral("~/takes"), QStringLiteral("/srv")), QDir::homePath() + QStringLiteral("/takes"));
+  EXPECT_EQ(ResolveTypedFolder(QStringLiteral("takes"), QStringLiteral("/srv")), QStringLiteral("/srv/takes"));
+  EXPECT_EQ(ResolveTypedFolder(QStringLiteral("~x"), QStringLiteral("/srv")), QStringLiteral("/srv/~x"));
 }
 
 TEST(BrowseCallbackTest, AnswersEachEvent) {
-  struct TRecorder : platform::TFolderBrowser {
-    void SetSelection(const platform::TPath& folder) override { selected.push_back(folder); }
-    void SetStatusText(const QString& text) override { status.push_back(text); }
-    std::vector<platform::TPath> selected;
-    QStringList status;
-  } browser;
-  const platform::TPath initial = platform::TPath::FromBytes("/srv/take\xE9/");
-  EXPECT_FALSE(BrowseCallback(browser, platform::TBrowseInitialized{}, initial));
-  EXPECT_EQ(browser.selected, std::vector<platform::TPath>{initial});
-  EXPECT_FALSE(BrowseCallback(browser, platform::TBrowseSelectionChanged{initial}, initial));
-  EXPECT_FALSE(BrowseCallback(browser, platform::TBrowseSelectionChanged{}, initial));
-  EXPECT_EQ(browser.status, (QStringList{QStringLiteral("/srv/take\\xE9/"), QString()}));
-  EXPECT_TRUE(browser.selected.size() == 1) << "only the start selects";
+  QTemporaryDir dir;
+  TFolderChooser chooser(nullptr, platform::TPath(), {});
+  const platform::TPath initial(dir.path());
+  EXPECT_FALSE(BrowseCallback(chooser, TBrowseInitialized{}, initial));
+  EXPECT_EQ(chooser.StatusText(), dir.path()) << "the initial folder is selected";
+  EXPECT_FALSE(BrowseCallback(chooser, TBrowseSelectionChanged{platform::TPath::FromBytes("/srv/take\xE9/")}, initial));
+  EXPECT_EQ(chooser.StatusText(), QStringLiteral("/srv/take\\xE9/"));
+  EXPECT_FALSE(BrowseCallback(chooser, TBrowseSelectionChanged{}, initial));
+  EXPECT_EQ(chooser.StatusText(), QString());
 }
 
 TEST_F(MainWindowTest, FolderChooserAtTheRootKeepsOneSeparator) {
-  WhenWindowAppears(Named(QStringLiteral("BrowseForFolderDialog")),
-                    [](QWidget* browser) { TypeAndConfirm(browser, QStringLiteral("/")); });
-  Click(form_->Button3);
+  WithChooser([](TFolderChooser* chooser) { TypeAndConfirm(chooser, QStringLiteral("/")); });
   EXPECT_EQ(form_->Label5->Caption(), QStringLiteral("/"));
 }
 
 TEST_F(MainWindowTest, CancelledFolderChooserEmptiesTheFolder) {
-  SetDestinationFolder(folder_);
-  WhenWindowAppears(Named(QStringLiteral("BrowseForFolderDialog")),
-                    [](QWidget* browser) { qobject_cast<QDialog*>(browser)->reject(); });
-  Click(form_->Button3);
+  form_->SetDestinationFolder(folder_);
+  WithChooser([](TFolderChooser* chooser) { chooser->reject(); });
   EXPECT_EQ(form_->Label5->Caption(), QString());
 }
 

@@ -2,11 +2,13 @@
 // grabbed from the real window system (run it under Xvfb with the xcb
 // platform: scripts/screenshot.sh).
 
-#include "platform/Application.h"
+#include "ui/Startup.h"
 #include "tests/WaveFixture.h"
 #include "ui/Unit1.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -21,8 +23,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
-  platform::TApplication application(argc, argv);
-  application.CreateForm(Form1);
+  QApplication application(argc, argv);
+  PrepareApplication();
+  TForm1 form;
 
   const QString folder = QStringLiteral("/tmp/varnelo-demo/");
   QDir().mkpath(folder);
@@ -31,20 +34,24 @@ int main(int argc, char** argv) {
   const QString source = folder + QStringLiteral("take1.wav");
   testing_support::WriteFile(source, w.Build());
 
-  SetSourcePath(source);
-  LoadWaveInfo(source);
-  SetDestinationFolder(folder);
-  Form1->Edit1->SetText(QStringLiteral("-250"));
-  MakeCorrectedWave();
+  form.Edit1->setText(QStringLiteral("-250"));
+  // The file loads, then the copy runs, as the user would have them.
+  bool copied = false;
+  QObject::connect(&form, &TForm1::JobFinished, &form, [&form, &copied] {
+    if (copied || form.LoadedFile().Path.IsEmpty()) return;
+    copied = true;
+    form.MakeCorrectedWave();
+  });
+  form.OpenFile(source);
 
-  Form1->Show();
+  form.show();
   int status = 1;
-  QTimer::singleShot(500, [&] {
-    QWidget* window = Form1->Widget();
+  QTimer::singleShot(1500, [&] {
+    QWidget* window = &form;
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(window->winId());
     status = shot.save(out) ? 0 : 1;
     QGuiApplication::quit();
   });
-  application.Run();
+  QApplication::exec();
   return status;
 }

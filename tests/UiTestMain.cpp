@@ -1,6 +1,8 @@
 // The window tests run on Qt's offscreen platform unless told otherwise.
 
-#include "platform/Application.h"
+#include "ui/Startup.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@ int main(int argc, char** argv) {
   // written in; the tests of the English window switch to it themselves.
   qputenv("LANGUAGE", "ja");
   testing::InitGoogleTest(&argc, argv);
-  platform::TApplication application(argc, argv);
+  QApplication application(argc, argv);
+  PrepareApplication();
   return RUN_ALL_TESTS();
 }

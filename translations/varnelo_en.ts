@@ -2,13 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
-    <name>Application</name>
-    <message>
-        <source>不明なエラーが発生しました</source>
-        <translation>An unknown error occurred</translation>
-    </message>
-</context>
-<context>
     <name>Cli</name>
     <message>
         <source>「%1」は A=B,C=D の形ではありません</source>
@@ -217,18 +210,6 @@ Examples:
 <context>
     <name>Dialogs</name>
     <message>
-        <source>情報</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>警告</source>
-        <translation>Warning</translation>
-    </message>
-    <message>
-        <source>エラー</source>
-        <translation>Error</translation>
-    </message>
-    <message>
         <source>確認</source>
         <translation>Confirm</translation>
     </message>
@@ -361,24 +342,40 @@ Examples:
         <translation>WAV length to the ms</translation>
     </message>
     <message>
-        <source>WAVEファイル(*.wav)|*.wav</source>
-        <translation>WAVE files (*.wav)|*.wav</translation>
-    </message>
-    <message>
-        <source>読み込み中 %d%%</source>
-        <translation>Loading %d%%</translation>
-    </message>
-    <message>
         <source>保存先フォルダが指定されていません。保存先フォルダを選んでください</source>
         <translation>No destination folder is set. Please choose a destination folder</translation>
     </message>
     <message>
-        <source>処理中 %d%%</source>
-        <translation>Working %d%%</translation>
-    </message>
-    <message>
         <source>終わりました</source>
         <translation>Done</translation>
+    </message>
+    <message>
+        <source>対象WAV Fileを参照</source>
+        <translation>Browse for the source WAV file</translation>
+    </message>
+    <message>
+        <source>保存先フォルダを参照</source>
+        <translation>Browse for the destination folder</translation>
+    </message>
+    <message>
+        <source>符号を反転</source>
+        <translation>Change sign</translation>
+    </message>
+    <message>
+        <source>状態</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>WAVEファイル(*.wav)</source>
+        <translation>WAVE files (*.wav)</translation>
+    </message>
+    <message>
+        <source>読み込み中 %1%</source>
+        <translation>Loading %1%</translation>
+    </message>
+    <message>
+        <source>処理中 %1%</source>
+        <translation>Working %1%</translation>
     </message>
 </context>
 <context>
@@ -470,6 +467,19 @@ Examples:
     <message>
         <source>補正 %1 では 1 フレームも残りません（元のデータは %2 フレーム）</source>
         <translation>No frame would remain after the correction of %1 (the source holds %2 frames)</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>使い方: varnelo [FILE.wav]
+WAV ファイルの長さをミリ秒単位で補正するウィンドウを開きます。FILE を指定すると読み込んだ状態で開きます。
+コマンドラインからは varnelo-cli を使ってください（varnelo-cli --help）。
+</source>
+        <translation>Usage: varnelo [FILE.wav]
+Opens the window that makes a WAV file longer or shorter by milliseconds; with FILE, opens it loaded.
+From a shell, use varnelo-cli (varnelo-cli --help).
+</translation>
     </message>
 </context>
 </TS>

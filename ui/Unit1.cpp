@@ -1,219 +1,446 @@
 #include "ui/Unit1.h"
 
-#include "platform/Application.h"
-#include "platform/Format.h"
+#include "platform/Errors.h"
 #include "platform/IntParse.h"
 #include "platform/PathParts.h"
-#include "platform/Shell.h"
 #include "platform/Translate.h"
 #include "ui/FileFolder.h"
 #include "ui/Messages.h"
 #include "wave/CorrectedWave.h"
 #include "wave/WaveTexts.h"
 
-#include <chrono>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QUrl>
 
-using namespace platform;
-
-TForm1* Form1 = nullptr;
-
-TLoadedFile LoadedFile;
-TPath DestinationFolder;
+using platform::TPath;
+using platform::Translate;
 
 namespace {
 
 // The captions of the two information labels while no file is loaded.
 QString PlayingTimeCaption() { return Translate("Unit1", "演奏時間"); }
 QString AttributesCaption() { return Translate("Unit1", "WAV属性"); }
+QString FinishedText() { return Translate("Unit1", "終わりました"); }
 
-// Pending events run at most this often during a copy: often enough for a
-// responsive window, rarely enough to cost nothing.
-constexpr std::chrono::milliseconds kEventInterval{20};
+// The window's fixed layout, in pixels at 96 dpi.
+constexpr int kClientWidth = 338;
+constexpr int kClientHeight = 294;
+constexpr int kStatusPanelWidth = 50;
 
-// Runs pending events at most every kEventInterval while a long step
-// goes on; a window closed meanwhile abandons the step.
-class TEventPump {
-public:
-  void operator()() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < kEventInterval) return;
-    last_ = now;
-    Application->ProcessMessages();
-    if (Form1->Closed()) Abort();
-  }
-
-private:
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
-
-template <typename TC>
-TC* Place(TForm* form, int left, int top, int width, int height) {
-  auto* control = new TC(form);
-  control->SetBounds(left, top, width, height);
-  return control;
+// The dropped local files' names as bytes: a file URL percent-encodes its
+// name's bytes, which decoding the URL to text would lose where they are
+// not UTF-8.
+std::vector<TPath> LocalFiles(const QMimeData* mime) {
+  std::vector<TPath> names;
+  if (!mime) return names;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile())
+      names.push_back(TPath::FromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
+  return names;
 }
 
-TLabel* PlaceLabel(TForm* form, int left, int top, int width, int height, const QString& caption) {
-  auto* label = Place<TLabel>(form, left, top, width, height);
-  label->SetCaption(caption);
+// Recorders name their files in either case: "take1.wav", "ZOOM0001.WAV".
+bool HasWaveExtension(const TPath& name) {
+  return platform::ExtractFileExt(name).Bytes().toLower() == QByteArrayLiteral(".wav");
+}
+
+bool IsFolder(const TPath& name) { return QFileInfo(QFile::decodeName(name.Bytes())).isDir(); }
+
+// A name relative to the working folder made absolute, byte for byte.
+TPath Absolute(const TPath& name) {
+  if (name.IsEmpty() || name.Bytes().startsWith('/')) return name;
+  QByteArray relative = name.Bytes();
+  while (relative.startsWith("./")) relative.remove(0, 2);
+  return TPath::FromBytes(QFile::encodeName(QDir::currentPath()) + '/' + relative);
+}
+
+QFont FontOf(const QFont& base, const QString& family, int pixels) {
+  QFont font(base);
+  font.setFamilies({family});
+  font.setPixelSize(pixels);
+  return font;
+}
+
+// Enter presses a focused button as Space does, as on every desktop.
+class TPushButton : public QPushButton {
+public:
+  TPushButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
+QLabel* PlaceLabel(QWidget* parent, const QRect& place, const QString& caption) {
+  auto* label = new QLabel(caption, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->move(place.topLeft());
+  label->adjustSize();  // labels size themselves to their caption
   return label;
 }
 
-TButton* PlaceButton(TForm* form, int left, int top, int width, int height, const QString& caption,
-                     TNotifyEvent onClick) {
-  auto* button = Place<TButton>(form, left, top, width, height);
-  button->SetCaption(caption);
-  button->OnClick = std::move(onClick);
+QPushButton* PlaceButton(QWidget* parent, const QRect& place, const QString& caption, const QString& accessibleName) {
+  auto* button = new TPushButton(caption, parent);
+  button->setGeometry(place);
+  button->setAccessibleName(accessibleName);
   return button;
+}
+
+TPathLabel* PlacePathLabel(QWidget* parent, const QRect& place) {
+  auto* label = new TPathLabel(parent);
+  label->setGeometry(place);
+  label->setAutoFillBackground(true);
+  label->setBackgroundRole(QPalette::Base);
+  return label;
+}
+
+void SetCaption(QLabel* label, const QString& caption) {
+  label->setText(caption);
+  label->adjustSize();
 }
 
 }  // namespace
 
-TForm1::TForm1() {
-  SetCaption(QStringLiteral("Varnelo v1.13"));
-  SetClientSize(338, 294);
-  SetFont({QStringLiteral("Tahoma"), -12});
-  SetIcon(QStringLiteral(":/varnelo.png"));
+// ---- TPathLabel -------------------------------------------------------------
 
-  Label1 = PlaceLabel(this, 16, 24, 73, 14, Translate("Unit1", "対象WAV File"));
-  Button1 = PlaceButton(this, 240, 16, 75, 21, Translate("Unit1", "参照"), [this] { Button1Click(); });
-  Label6 = Place<TLabel>(this, 8, 41, 297, 25);
-  Label6->SetAutoSize(false);
-  Label6->SetColor(TSystemColor::Window);
-  Label6->SetFont({QStringLiteral("Tahoma"), -12});
-  Label2 = PlaceLabel(this, 16, 72, 48, 14, PlayingTimeCaption());
-  Label3 = PlaceLabel(this, 16, 88, 52, 14, AttributesCaption());
-  Label4 = PlaceLabel(this, 16, 120, 71, 14, Translate("Unit1", "保存先フォルダ"));
-  Button3 = PlaceButton(this, 240, 112, 73, 25, Translate("Unit1", "参照"), [this] { Button3Click(); });
-  Label5 = Place<TLabel>(this, 16, 136, 297, 25);
-  Label5->SetAutoSize(false);
-  Label5->SetColor(TSystemColor::Window);
-  Label10 = PlaceLabel(this, 16, 176, 138, 14, Translate("Unit1", "補正時間(単位:1/1000秒)"));
-  Button4 = PlaceButton(this, 160, 176, 41, 17, Translate("Unit1", "＋／－"), [this] { Button4Click(); });
-  Edit1 = Place<TEdit>(this, 207, 173, 65, 20);
-  Button2 = PlaceButton(this, 16, 208, 75, 25, Translate("Unit1", "WAV作成"), [this] { Button2Click(); });
-  Label7 = PlaceLabel(this, 167, 234, 163, 14, Translate("Unit1", "ミリ秒単位のWAV長さ補正"));
-  Label9 = PlaceLabel(this, 226, 254, 104, 12, QStringLiteral("www.example.org"));
-  Label9->SetArrowCursor();
-  Label9->SetFontColor(TSystemColor::Highlight);
-  Label9->SetFont({QStringLiteral("ＭＳ Ｐゴシック"), -12});
-  StatusBar1 = Place<TStatusBar>(this, 0, 272, 338, 22);
-  StatusBar1->SetPanelWidth(0, 50);
-  OpenDialog1 = &openDialog_;
-
-  SetTabOrder({Button1, Button2, Button3, Edit1, Button4});
-  // Labels lie beneath the buttons they touch (Label5 under the second
-  // 参照 by a pixel), so every button shows its whole border.
-  for (TLabel* label : {Label1, Label6, Label2, Label3, Label4, Label5, Label10, Label7, Label9})
-    label->SendToBack();
-  OnCreate = [this] { FormCreate(); };
-  OnDropFiles = [this](const std::vector<TPath>& files) { WMDropFiles(files); };
+TPathLabel::TPathLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void TForm1::FormCreate() { DragAcceptFiles(Form1, true); }
+void TPathLabel::SetCaption(const QString& caption) {
+  caption_ = caption;
+  setToolTip(caption);
+  setAccessibleDescription(caption);
+  Elide();
+}
+
+void TPathLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  Elide();
+}
+
+void TPathLabel::Elide() { setText(fontMetrics().elidedText(caption_, Qt::ElideMiddle, width())); }
+
+// ---- The jobs ---------------------------------------------------------------
+
+// A load or a copy on a thread of its own. The window's thread sets
+// `Cancel` to abandon it (the work's callbacks then raise EAbort) and
+// joins the thread before the job is let go.
+struct TForm1::TJob {
+  std::atomic<bool> Cancel{false};
+  std::thread Thread;
+};
+
+void TForm1::StartJob(TWork work, std::function<void(bool)> done) {
+  SetStatusText(QString());
+  EnableCommands(false);
+  job_ = std::make_unique<TJob>();
+  TJob* job = job_.get();
+  job->Thread = std::thread([this, job, work = std::move(work), done = std::move(done)]() mutable {
+    TJobCalls calls;
+    calls.Check = [job] {
+      if (job->Cancel) platform::Abort();
+    };
+    // The job's texts reach the status bar through the window's queue.
+    calls.Show = [this, job](const QString& text) {
+      if (job->Cancel) platform::Abort();
+      QMetaObject::invokeMethod(this, [this, text] { SetStatusText(text); }, Qt::QueuedConnection);
+    };
+    std::exception_ptr error;
+    try {
+      work(calls);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(
+        this, [this, job, error, done = std::move(done)] { FinishJob(job, error, done); }, Qt::QueuedConnection);
+  });
+}
+
+void TForm1::FinishJob(const TJob* job, std::exception_ptr error, const std::function<void(bool)>& done) {
+  // A job abandoned by closing the window was let go there.
+  if (job_.get() != job) return;
+  job_->Thread.join();
+  job_.reset();
+  EnableCommands(true);
+  // A failed job leaves no progress and no earlier "finished" behind.
+  SetStatusText(QString());
+  Guard([&] {
+    if (done) done(!error);
+    if (error) std::rethrow_exception(error);
+  });
+  emit JobFinished();
+}
+
+void TForm1::EnableCommands(bool enable) {
+  for (QWidget* control : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4, Edit1})
+    control->setEnabled(enable);
+}
+
+// ---- The window -------------------------------------------------------------
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  setWindowTitle(QStringLiteral("Varnelo v" VARNELO_VERSION));
+  setFixedSize(kClientWidth, kClientHeight);
+  setFont(FontOf(font(), QStringLiteral("Tahoma"), 12));
+  setWindowIcon(QIcon(QStringLiteral(":/varnelo.png")));
+  setAcceptDrops(true);
+
+  // Made in the order they are seen, top to bottom and left to right, which
+  // is also the order a screen reader reads them in. Each label is made
+  // before the button it touches, so it lies beneath it (Label5 under the
+  // second 参照 by a pixel) and every button shows its whole border.
+  Label1 = PlaceLabel(this, {16, 24, 73, 14}, Translate("Unit1", "対象WAV File"));
+  Button1 = PlaceButton(this, {240, 16, 75, 21}, Translate("Unit1", "参照"), Translate("Unit1", "対象WAV Fileを参照"));
+  Label6 = PlacePathLabel(this, {8, 41, 297, 25});
+  Label6->setAccessibleName(Label1->text());
+  Label2 = PlaceLabel(this, {16, 72, 48, 14}, PlayingTimeCaption());
+  Label3 = PlaceLabel(this, {16, 88, 52, 14}, AttributesCaption());
+  Label4 = PlaceLabel(this, {16, 120, 71, 14}, Translate("Unit1", "保存先フォルダ"));
+  Label5 = PlacePathLabel(this, {16, 136, 297, 25});
+  Label5->setAccessibleName(Label4->text());
+  Button3 = PlaceButton(this, {240, 112, 73, 25}, Translate("Unit1", "参照"), Translate("Unit1", "保存先フォルダを参照"));
+  Label10 = PlaceLabel(this, {16, 176, 138, 14}, Translate("Unit1", "補正時間(単位:1/1000秒)"));
+  Button4 = PlaceButton(this, {160, 176, 41, 17}, Translate("Unit1", "＋／－"), Translate("Unit1", "符号を反転"));
+  Edit1 = new QLineEdit(this);
+  Edit1->setGeometry(207, 173, 65, 20);
+  Edit1->setAccessibleName(Label10->text());
+  Button2 = PlaceButton(this, {16, 208, 75, 25}, Translate("Unit1", "WAV作成"), Translate("Unit1", "WAV作成"));
+  Label7 = PlaceLabel(this, {167, 234, 163, 14}, Translate("Unit1", "ミリ秒単位のWAV長さ補正"));
+  Label9 = PlaceLabel(this, {226, 254, 104, 12}, QStringLiteral("www.example.org"));
+  Label9->setCursor(Qt::ArrowCursor);
+  Label9->setFont(FontOf(font(), QStringLiteral("ＭＳ Ｐゴシック"), 12));
+  QPalette link = Label9->palette();
+  link.setColor(QPalette::WindowText, link.color(QPalette::Highlight));
+  Label9->setPalette(link);
+  Label9->adjustSize();
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setGeometry(0, 272, kClientWidth, 22);
+  StatusBar1->setSizeGripEnabled(false);
+  StatusBar1->setAccessibleName(Translate("Unit1", "状態"));
+  statusPanel_ = new QLabel(StatusBar1);
+  statusPanel_->setTextFormat(Qt::PlainText);
+  statusPanel_->setFrameShape(QFrame::Panel);
+  statusPanel_->setFrameShadow(QFrame::Sunken);
+  statusPanel_->setMinimumWidth(kStatusPanelWidth);
+  StatusBar1->addWidget(statusPanel_, 1);  // the one panel reaches the right edge
+
+  for (QWidget* control : std::initializer_list<QWidget*>{Button1, Button2, Button3, Edit1, Button4})
+    control->setFocusPolicy(Qt::StrongFocus);
+  setTabOrder(Button1, Button2);
+  setTabOrder(Button2, Button3);
+  setTabOrder(Button3, Edit1);
+  setTabOrder(Edit1, Button4);
+
+  connect(Button1, &QPushButton::clicked, this, [this] { Guard([this] { Button1Click(); }); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Guard([this] { Button2Click(); }); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Guard([this] { Button3Click(); }); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Guard([this] { Button4Click(); }); });
+  // A changed correction is a new job to come: the last one's "finished" goes.
+  connect(Edit1, &QLineEdit::textEdited, this, [this] {
+    if (StatusText() == FinishedText()) SetStatusText(QString());
+  });
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+TForm1::~TForm1() {
+  if (job_) {
+    job_->Cancel = true;
+    job_->Thread.join();
+  }
+}
+
+QString TForm1::StatusText() const { return statusPanel_->text(); }
+
+void TForm1::SetStatusText(const QString& text) { statusPanel_->setText(text); }
+
+void TForm1::Guard(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const platform::EAbort&) {
+    // Ended on purpose; nothing to report.
+  } catch (const std::exception& e) {
+    ReportError(e);
+  }
+}
+
+void TForm1::ReportError(const std::exception& error) {
+  const auto* ours = dynamic_cast<const platform::Exception*>(&error);
+  lastError_ = ours ? ours->Message() : QString::fromLocal8Bit(error.what());
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Varnelo"), lastError_, QMessageBox::Ok, this);
+  box.exec();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  // Only what a drop would load is accepted: the first file, a wave file by
+  // its name, and not while a job runs. Anything else shows "no drop".
+  const std::vector<TPath> files = LocalFiles(event->mimeData());
+  if (!Busy() && !files.empty() && HasWaveExtension(files.front()) && !IsFolder(files.front()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::vector<TPath> files = LocalFiles(event->mimeData());
+  if (Busy() || files.empty()) return;
+  event->acceptProposedAction();
+  Guard([&] { WMDropFiles(files); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // A job still running is abandoned: a copy then leaves no file.
+  if (job_) {
+    job_->Cancel = true;
+    job_->Thread.join();
+    job_.reset();
+  }
+  if (chooser_) chooser_->close();
+  QWidget::closeEvent(event);
+}
 
 void TForm1::WMDropFiles(const std::vector<TPath>& files) {
   if (!files.empty()) OpenFile(files.front());
 }
 
 void TForm1::OpenFile(const TPath& name) {
-  if (ExtractFileExt(name) == TPath(QStringLiteral(".wav"))) {
-    SetSourcePath(name);
-    LoadWaveInfo(LoadedFile.Path);
+  const TPath file = Absolute(name);
+  if (!HasWaveExtension(file)) {
+    SetDestinationFolder(platform::ExtractFilePath(loaded_.Path));
+    return;
   }
-  SetDestinationFolder(ExtractFilePath(LoadedFile.Path));
+  LoadWaveInfo(file, [this] { SetDestinationFolder(platform::ExtractFilePath(loaded_.Path)); });
 }
 
 void TForm1::Button1Click() {
-  OpenDialog1->Filter = Translate("Unit1", "WAVEファイル(*.wav)|*.wav");
-  if (OpenDialog1->Execute()) {
-    SetSourcePath(OpenDialog1->FileName);
-    LoadWaveInfo(LoadedFile.Path);
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("OpenDialog"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilter(Translate("Unit1", "WAVEファイル(*.wav)"));
+  if (!loaded_.Path.IsEmpty())
+    dialog.setDirectory(QFile::decodeName(platform::ExtractFilePath(loaded_.Path).Bytes()));
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    // Qt decodes names to text; FromQt finds the file a name stood for.
+    LoadWaveInfo(TPath::FromQt(dialog.selectedFiles().front()),
+                 [this] { SetDestinationFolder(platform::ExtractFilePath(loaded_.Path)); });
+    return;
   }
-  SetDestinationFolder(ExtractFilePath(LoadedFile.Path));
+  SetDestinationFolder(platform::ExtractFilePath(loaded_.Path));
 }
 
 void TForm1::Button2Click() { MakeCorrectedWave(); }
 
 void TForm1::Button3Click() {
+  if (chooser_) {
+    chooser_->raise();
+    chooser_->activateWindow();
+    return;
+  }
   // The chooser opens on the current destination. Cancelling it leaves no
   // destination, which a copy then asks for.
-  const std::optional<TPath> folder = BrowseFolder(DestinationFolder);
-  SetDestinationFolder(folder ? IncludeTrailingDelimiter(*folder) : TPath());
+  chooser_ = BrowseFolder(this, destination_, [this](const std::optional<TPath>& folder) {
+    chooser_ = nullptr;
+    SetDestinationFolder(folder ? platform::IncludeTrailingDelimiter(*folder) : TPath());
+  });
 }
 
 void TForm1::Button4Click() {
   // The flipped value must be a correction too: -2147483648 has no opposite
   // in 32 bits, and is refused as the box would refuse it.
-  const QString flipped = Decimal(-std::int64_t{StrToInt(Edit1->Text())});
-  Edit1->SetText(Decimal(StrToInt(flipped)));
+  const QString flipped = QString::number(-std::int64_t{platform::StrToInt(Edit1->text())});
+  Edit1->setText(QString::number(platform::StrToInt(flipped)));
 }
 
-void SetSourcePath(const TPath& path) {
-  LoadedFile.Path = path;
-  Form1->Label6->SetCaption(path.Display());
+void TForm1::SetSourcePath(const TPath& path) {
+  loaded_.Path = path;
+  Label6->SetCaption(path.Display());
 }
 
-void SetDestinationFolder(const TPath& folder) {
-  DestinationFolder = folder;
-  Form1->Label5->SetCaption(folder.Display());
+void TForm1::SetDestinationFolder(const TPath& folder) {
+  destination_ = folder;
+  Label5->SetCaption(folder.Display());
 }
 
-void LoadWaveInfo(const TPath& path) {
-  TStatusBar* status = Form1->StatusBar1;
-  TEventPump letEventsRun;
-  int shown = -1;
-  const auto clearProgress = [&] {
-    if (shown >= 0) status->SetPanelText(0, QString());
-  };
-  wave::TWaveInfo info;
-  try {
-    // Only a long load (a search through a large file) reports progress.
-    info = wave::ReadWaveInfo(path, [&](std::int64_t done, std::int64_t total) {
-      const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-      if (percent != shown) {
-        shown = percent;
-        status->SetPanelText(0, Format(Translate("Unit1", "読み込み中 %d%%"), {percent}));
-      }
-      letEventsRun();
-    });
-  } catch (...) {
-    // Nothing stays loaded, so a later copy cannot pair the path now shown
-    // with the previous file's format, and the texts say so too.
-    LoadedFile.Info = wave::TWaveInfo{};
-    Form1->Label2->SetCaption(PlayingTimeCaption());
-    Form1->Label3->SetCaption(AttributesCaption());
-    clearProgress();
-    throw;
-  }
-  clearProgress();
-  LoadedFile.Info = info;
-  const QString playingTime = wave::MakePlayingTimeText(info);
-  const QString attributes = wave::MakeAttributeText(info.Header);
-  Form1->Label2->SetCaption(playingTime);
-  Form1->Label3->SetCaption(attributes);
+void TForm1::ClearLoaded() {
+  // Nothing stays loaded, so a later copy cannot pair the path now shown
+  // with the previous file's format, and the texts say so too.
+  loaded_.Info = wave::TWaveInfo{};
+  SetCaption(Label2, PlayingTimeCaption());
+  SetCaption(Label3, AttributesCaption());
 }
 
-void MakeCorrectedWave() {
-  const std::int32_t n = StrToInt(Form1->Edit1->Text());
+void TForm1::LoadWaveInfo(const TPath& path, std::function<void()> then) {
+  auto info = std::make_shared<wave::TWaveInfo>();
+  StartJob(
+      [path, info](const TJobCalls& calls) {
+        int shown = -1;
+        // Only a long load (a search through a large file) reports progress.
+        *info = wave::ReadWaveInfo(path, [&](std::int64_t done, std::int64_t total) {
+          const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+          if (percent == shown) return calls.Check();
+          shown = percent;
+          calls.Show(Translate("Unit1", "読み込み中 %1%").arg(percent));
+        });
+      },
+      [this, path, info, then = std::move(then)](bool succeeded) {
+        // The file's path stands beside its texts only once it has loaded;
+        // a failed load shows the file it tried, with nothing loaded.
+        SetSourcePath(path);
+        if (!succeeded) return ClearLoaded();
+        loaded_.Info = *info;
+        SetCaption(Label2, wave::MakePlayingTimeText(*info));
+        SetCaption(Label3, wave::MakeAttributeText(info->Header));
+        if (then) then();
+      });
+}
+
+void TForm1::MakeCorrectedWave() {
+  const std::int32_t n = platform::StrToInt(Edit1->text());
   // An empty destination (a cancelled folder chooser) would put the copy
   // wherever the program happened to start.
-  if (DestinationFolder.IsEmpty())
-    throw Exception(NoDestinationMessage());
-  const TLoadedFile source = LoadedFile;
-  const TPath outputPath = wave::MakeCorrectedName(DestinationFolder, source.Path, n);
-
-  TStatusBar* status = Form1->StatusBar1;
-  // Pending events run between the steps and between the blocks of a long
-  // step, so the window stays responsive and shows the progress. A window
-  // closed meanwhile abandons the copy, which then leaves no file.
-  TEventPump letEventsRun;
-  wave::WriteCorrectedWave(
-      source.Info, source.Path, outputPath, n,
-      [&](std::uint64_t, int percent) {
-        status->SetPanelText(0, Format(Translate("Unit1", "処理中 %d%%"), {percent}));
-        letEventsRun();
+  if (destination_.IsEmpty()) throw platform::Exception(NoDestinationMessage());
+  const TLoadedFile source = loaded_;
+  const TPath outputPath = wave::MakeCorrectedName(destination_, source.Path, n);
+  // The plan is checked here, so a refused correction starts no job.
+  (void)wave::PlanCorrection(source.Info, n);
+  StartJob(
+      [source, outputPath, n](const TJobCalls& calls) {
+        wave::WriteCorrectedWave(
+            source.Info, source.Path, outputPath, n,
+            [&](std::uint64_t, int percent) { calls.Show(Translate("Unit1", "処理中 %1%").arg(percent)); },
+            // Between blocks too, so an abandoned copy stops soon.
+            [&](std::uint64_t, std::uint64_t) { calls.Check(); });
       },
-      [&](std::uint64_t, std::uint64_t) { letEventsRun(); });
-  status->SetPanelText(0, Translate("Unit1", "終わりました"));
+      [this](bool succeeded) {
+        if (succeeded) SetStatusText(FinishedText());
+      });
 }

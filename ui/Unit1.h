@@ -1,54 +1,43 @@
 #pragma once
 // The main window: choose a source file (dialog or drop), see its playing
 // time and attributes, choose the destination folder and the correction,
-// and make the corrected copy.
+// and make the corrected copy. A load and a copy run off the window's
+// thread, one at a time; while one runs, the controls that start or change
+// a job are disabled and the status bar shows how far it has come.
 
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
 #include "platform/Path.h"
-#include "wave/WaveHeader.h"
 #include "wave/WaveReader.h"
 
-#include <cstdint>
+#include <QLabel>
+#include <QWidget>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
-class TForm1 : public platform::TForm {
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class TFolderChooser;
+
+// A label of fixed size for a path: a caption too long for it shows elided
+// in the middle ("/home/…/take1.wav"), with the whole caption as its tooltip.
+class TPathLabel : public QLabel {
 public:
-  TForm1();
+  explicit TPathLabel(QWidget* parent);
+  void SetCaption(const QString& caption);
+  const QString& Caption() const { return caption_; }
 
-  platform::TLabel* Label1;   // "対象WAV File"
-  platform::TButton* Button1; // choose the source file
-  platform::TLabel* Label6;   // the source file's full path
-  platform::TLabel* Label2;   // the playing time
-  platform::TLabel* Label3;   // the attributes
-  platform::TLabel* Label4;   // "保存先フォルダ"
-  platform::TButton* Button3; // choose the destination folder
-  platform::TLabel* Label5;   // the destination folder, ending with '/'
-  platform::TLabel* Label10;  // "補正時間(単位:1/1000秒)"
-  platform::TButton* Button4; // flip the correction's sign
-  platform::TEdit* Edit1;     // the correction in milliseconds
-  platform::TButton* Button2; // make the corrected copy
-  platform::TLabel* Label7;   // the notice line
-  platform::TLabel* Label9;   // the web address
-  platform::TStatusBar* StatusBar1;
-  platform::TOpenDialog* OpenDialog1;
-
-  void FormCreate();
-  // Files dropped on the window: the first is loaded, the rest ignored.
-  void WMDropFiles(const std::vector<platform::TPath>& files);
-  // A file named when the program starts ("Open with"), loaded as a
-  // dropped file is.
-  void OpenFile(const platform::TPath& name);
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
+protected:
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
-  platform::TOpenDialog openDialog_;
+  void Elide();
+  QString caption_;
 };
-
-extern TForm1* Form1;
 
 // The source file: its path as bytes (Label6 shows it, readably) and what
 // was loaded from it, which is empty before the first load and after a
@@ -57,21 +46,101 @@ struct TLoadedFile {
   platform::TPath Path;
   wave::TWaveInfo Info;
 };
-extern TLoadedFile LoadedFile;
 
-// The destination folder as bytes; Label5 shows it, readably.
-extern platform::TPath DestinationFolder;
+class TForm1 : public QWidget {
+  Q_OBJECT
 
-// Set the path of the loaded file and the destination folder, always
-// together with the label that shows them.
-void SetSourcePath(const platform::TPath& path);
-void SetDestinationFolder(const platform::TPath& folder);
+public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
 
-// Loads `path` into the state above and shows its playing time and
-// attributes in Label2 and Label3, and how far a long load has come in
-// StatusBar1.
-void LoadWaveInfo(const platform::TPath& path);
+  QLabel* Label1;           // "対象WAV File"
+  QPushButton* Button1;     // choose the source file
+  TPathLabel* Label6;       // the source file's full path
+  QLabel* Label2;           // the playing time
+  QLabel* Label3;           // the attributes
+  QLabel* Label4;           // "保存先フォルダ"
+  QPushButton* Button3;     // choose the destination folder
+  TPathLabel* Label5;       // the destination folder, ending with '/'
+  QLabel* Label10;          // "補正時間(単位:1/1000秒)"
+  QPushButton* Button4;     // flip the correction's sign
+  QLineEdit* Edit1;         // the correction in milliseconds
+  QPushButton* Button2;     // make the corrected copy
+  QLabel* Label7;           // the notice line
+  QLabel* Label9;           // the web address
+  QStatusBar* StatusBar1;   // progress and end of a job, in its one panel
 
-// Writes the copy of the loaded file corrected by Edit1's
-// milliseconds into the folder of Label5, showing progress in StatusBar1.
-void MakeCorrectedWave();
+  // The status bar's one panel.
+  QString StatusText() const;
+
+  const TLoadedFile& LoadedFile() const { return loaded_; }
+  const platform::TPath& DestinationFolder() const { return destination_; }
+  // Set the destination folder together with the label that shows it.
+  void SetDestinationFolder(const platform::TPath& folder);
+
+  // Files dropped on the window: the first is loaded, the rest ignored.
+  void WMDropFiles(const std::vector<platform::TPath>& files);
+  // A file named when the program starts ("Open with"), loaded as a
+  // dropped file is; a relative name counts from the working folder.
+  void OpenFile(const platform::TPath& name);
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+
+  // Starts loading `path`: once it has loaded, Label6, Label2 and Label3
+  // show it, and `then` runs (the drop and the dialog set the destination).
+  void LoadWaveInfo(const platform::TPath& path, std::function<void()> then = {});
+  // Starts the copy of the loaded file corrected by Edit1's milliseconds
+  // into the destination folder. Refusals (no number, no destination) are
+  // reported before anything starts.
+  void MakeCorrectedWave();
+
+  // Whether a load or a copy is running.
+  bool Busy() const { return job_ != nullptr; }
+  // The folder chooser while it is open.
+  TFolderChooser* FolderChooser() const { return chooser_; }
+  // The message of the last error report, for the tests' sake.
+  const QString& LastErrorMessage() const { return lastError_; }
+
+  // The error report: a message box over the window with the error's
+  // message, the stop icon and an OK button.
+  void ReportError(const std::exception& error);
+
+signals:
+  // A job has ended, well or not, and the window takes commands again.
+  void JobFinished();
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  struct TJob;
+  // What a job's work may call, from its own thread. Both raise EAbort once
+  // the job has been abandoned (the window closed).
+  struct TJobCalls {
+    std::function<void()> Check;
+    std::function<void(const QString&)> Show;  // a text for the status bar
+  };
+  using TWork = std::function<void(const TJobCalls& calls)>;
+
+  // Runs `handler`, reporting an error that leaves it.
+  void Guard(const std::function<void()>& handler);
+  // Runs `work` on a thread of its own. Back on the window's thread, `done`
+  // is told whether it succeeded, and then its error, if any, is reported.
+  void StartJob(TWork work, std::function<void(bool succeeded)> done);
+  void FinishJob(const TJob* job, std::exception_ptr error, const std::function<void(bool)>& done);
+  void EnableCommands(bool enable);
+  void SetStatusText(const QString& text);
+  void SetSourcePath(const platform::TPath& path);
+  void ClearLoaded();
+
+  QLabel* statusPanel_;
+  TLoadedFile loaded_;
+  platform::TPath destination_;
+  TFolderChooser* chooser_ = nullptr;
+  std::unique_ptr<TJob> job_;
+  QString lastError_;
+};
