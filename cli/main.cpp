@@ -16,6 +16,7 @@
 #include "wave/WaveReader.h"
 #include "wave/WaveTexts.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -46,7 +47,7 @@ const char kProgram[] = "varnelo-cli";
 
 // The usage lines and the help, in the user's language.
 QString Usage() {
-  return platform::Translate(
+  return QCoreApplication::translate(
       "Cli",
       "使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] [--] MS FILE...\n"
       "        varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] FORM FILE...\n"
@@ -55,7 +56,7 @@ QString Usage() {
 }
 
 QString Help() {
-  return platform::Translate(
+  return QCoreApplication::translate(
       "Cli",
       "WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを\n"
       "等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。\n"
@@ -190,7 +191,7 @@ bool IsCorrection(const QString& word) {
 }
 
 [[noreturn]] void RaiseNotSyncPoints(const QString& text) {
-  throw platform::EConvertError(text, platform::Translate("Cli", "「%1」は A=B,C=D の形ではありません").arg(text));
+  throw platform::EConvertError(text, QCoreApplication::translate("Cli", "「%1」は A=B,C=D の形ではありません").arg(text));
 }
 
 // The sync points "A=B,C=D".
@@ -216,7 +217,7 @@ void SetForm(TOptions& options, const QString& name, const QByteArray& raw) {
       {QStringLiteral("--like"), TFormKind::Like},     {QStringLiteral("--ratio"), TFormKind::Ratio},
       {QStringLiteral("--ppm"), TFormKind::Ppm},       {QStringLiteral("--sync"), TFormKind::Sync}};
   if (options.form.Kind != TFormKind::Milliseconds)
-    UsageError(platform::Translate("Cli", "補正の指定は一つだけです（「%1」）").arg(name));
+    UsageError(QCoreApplication::translate("Cli", "補正の指定は一つだけです（「%1」）").arg(name));
   TForm& form = options.form;
   form.Kind = kinds.at(name);
   try {
@@ -269,7 +270,7 @@ TOptions ParseArguments(int argc, char** argv) {
     const qsizetype equals = word.startsWith(QStringLiteral("--")) ? word.indexOf(u'=') : -1;
     const QString name = equals < 0 ? word : word.left(equals);
     if (IsFormOption(name)) {
-      if (equals < 0 && ++i >= argc) UsageError(platform::Translate("Cli", "%1 には値を指定してください").arg(name));
+      if (equals < 0 && ++i >= argc) UsageError(QCoreApplication::translate("Cli", "%1 には値を指定してください").arg(name));
       // The value keeps its bytes: --like names a file.
       SetForm(options, name, equals < 0 ? QByteArray(argv[i]) : QByteArray(argv[i]).mid(equals + 1));
       continue;
@@ -302,19 +303,19 @@ TOptions ParseArguments(int argc, char** argv) {
         UsageError(QStringLiteral("%1 %2: %3").arg(name, ms, e.Message()));
       }
     } else if (word == QStringLiteral("-o")) {
-      if (++i >= argc) UsageError(platform::Translate("Cli", "-o にはフォルダを指定してください"));
+      if (++i >= argc) UsageError(QCoreApplication::translate("Cli", "-o にはフォルダを指定してください"));
       options.outputDir = PathArg(argv[i]);
     } else {
-      UsageError(platform::Translate("Cli", "不明なオプション「%1」").arg(word));
+      UsageError(QCoreApplication::translate("Cli", "不明なオプション「%1」").arg(word));
     }
   }
 
   if (options.info && options.outputDir)
-    UsageError(platform::Translate("Cli", "-i と -o は同時に使えません"));
+    UsageError(QCoreApplication::translate("Cli", "-i と -o は同時に使えません"));
   if (options.info && (options.plain || options.plan || options.smooth || options.form.Kind != TFormKind::Milliseconds))
-    UsageError(platform::Translate("Cli", "-i は補正の指定や --plain、--plan、--smooth と同時に使えません"));
+    UsageError(QCoreApplication::translate("Cli", "-i は補正の指定や --plain、--plan、--smooth と同時に使えません"));
   if (!options.info && options.form.Kind == TFormKind::Milliseconds) {
-    if (i >= argc) UsageError(platform::Translate("Cli", "補正時間 MS を指定してください"));
+    if (i >= argc) UsageError(QCoreApplication::translate("Cli", "補正時間 MS を指定してください"));
     try {
       options.correction = platform::StrToInt(Arg(argv[i++]));
     } catch (const platform::EConvertError& e) {
@@ -322,11 +323,11 @@ TOptions ParseArguments(int argc, char** argv) {
     }
   }
   for (; i < argc; ++i) options.files.push_back(PathArg(argv[i]));
-  if (options.files.empty()) UsageError(platform::Translate("Cli", "WAV ファイルを指定してください"));
+  if (options.files.empty()) UsageError(QCoreApplication::translate("Cli", "WAV ファイルを指定してください"));
 
   if (options.outputDir) {
     if (!platform::IsFolder(*options.outputDir))
-      UsageError(platform::Translate("Cli", "出力先フォルダ「%1」がありません").arg(options.outputDir->Display()));
+      UsageError(QCoreApplication::translate("Cli", "出力先フォルダ「%1」がありません").arg(options.outputDir->Display()));
     *options.outputDir = platform::IncludeTrailingDelimiter(*options.outputDir);
   }
   return options;
@@ -371,7 +372,7 @@ wave::TWaveInfo Load(const platform::TPath& file, TProgressLine& progress) {
   return wave::ReadWaveInfo(file, [&progress](std::int64_t done, std::int64_t total) {
     CheckInterrupt();
     progress.Update(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total),
-                    platform::Translate("Cli", "読み込み中"));
+                    QCoreApplication::translate("Cli", "読み込み中"));
   });
 }
 
@@ -385,7 +386,7 @@ void ShowInfo(const platform::TPath& file) {
   const QString attributes = wave::MakeAttributeText(info.Header);
   QString chunks;
   for (const wave::TChunkInfo& c : info.Chunks) {
-    chunks += chunks.isEmpty() ? platform::Translate("Cli", "チャンク:") : QStringLiteral(",");
+    chunks += chunks.isEmpty() ? QCoreApplication::translate("Cli", "チャンク:") : QStringLiteral(",");
     chunks += QStringLiteral(" %1 %2")
                   .arg(QString::fromLatin1(reinterpret_cast<const char*>(c.Id.data()), 4))
                   .arg(static_cast<qulonglong>(c.Size));
@@ -444,7 +445,7 @@ TChange ChangeFor(const TForm& form, const wave::TWaveInfo& info) {
   // Past 64 bits no file holds so many frames: that file's failure, never a
   // wrapped count.
   if (!k.fits_slong_p() || k == std::numeric_limits<long>::min())
-    throw platform::ERangeError(platform::Translate("Cli", "補正のフレーム数が 64 ビットの範囲を超えています"));
+    throw platform::ERangeError(QCoreApplication::translate("Cli", "補正のフレーム数が 64 ビットの範囲を超えています"));
   change.K = k.get_si();
   return change;
 }
@@ -578,7 +579,7 @@ public:
     const std::uint64_t window = WindowFrames(*options_.smooth, info.Header.SampleRate);
     const auto placed = [&progress](std::uint64_t done, std::uint64_t total) {
       CheckInterrupt();
-      progress.Update(done, total, platform::Translate("Cli", "配置中"));
+      progress.Update(done, total, QCoreApplication::translate("Cli", "配置中"));
     };
     for (auto it = takes_.begin(); it != takes_.end(); ++it) {
       TTake& take = it->second;
@@ -645,14 +646,14 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
     return;
   }
   if (!f.Output) {
-    Print(stderr, platform::Translate("Cli", "%1: %2: 既に目標の長さです。コピーは作りません\n")
+    Print(stderr, QCoreApplication::translate("Cli", "%1: %2: 既に目標の長さです。コピーは作りません\n")
                       .arg(QLatin1String(kProgram), file.Display()));
     return;
   }
   if (const auto id = platform::FileIdOf(*f.Output)) {
     if (const auto earlier = written.find(*id); earlier != written.end())
       throw platform::EFCreateError(*f.Output, platform::TFileReason::Described(
-                                                 platform::Translate("Cli", "この実行で「%1」から書いたコピーと同じ名前です").arg(
+                                                 QCoreApplication::translate("Cli", "この実行で「%1」から書いたコピーと同じ名前です").arg(
                                                      earlier->second.Display())));
   }
   const wave::TEditFrames edits =
@@ -673,6 +674,10 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No window system: the application object only holds the translation.
+  // The words of the command line are read from argv as bytes.
+  int qtArgc = 1;
+  QCoreApplication application(qtArgc, argv);
   platform::UseLanguage(platform::LanguageFor(QLocale::system().uiLanguages()));
   const TOptions options = ParseArguments(argc, argv);
   InstallInterruptHandlers();
@@ -681,7 +686,7 @@ int main(int argc, char** argv) {
   TWrittenCopies written;
   TTakes takes(options);
   if (takes.InterruptedAt())
-    Print(stderr, platform::Translate("Cli", "%1: %2: 中断されました\n")
+    Print(stderr, QCoreApplication::translate("Cli", "%1: %2: 中断されました\n")
                       .arg(QLatin1String(kProgram), takes.InterruptedAt()->Display()));
   for (const platform::TPath& file : options.files) {
     if (takes.InterruptedAt()) break;
@@ -691,7 +696,7 @@ int main(int argc, char** argv) {
       if (options.info) ShowInfo(file);
       else Correct(file, options, written, takes);
     } catch (const TInterrupted&) {
-      Print(stderr, platform::Translate("Cli", "%1: %2: 中断されました\n").arg(QLatin1String(kProgram), shown));
+      Print(stderr, QCoreApplication::translate("Cli", "%1: %2: 中断されました\n").arg(QLatin1String(kProgram), shown));
       break;
     } catch (const platform::Exception& e) {
       Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), shown, e.Message()));

@@ -2,6 +2,8 @@
 
 #include "platform/Translate.h"
 
+#include <QCoreApplication>
+
 #include <cstring>
 
 namespace platform {
@@ -9,13 +11,13 @@ namespace {
 
 QString FileTypeName(TFileType type) {
   switch (type) {
-    case TFileType::Folder: return Translate("Errors", "フォルダ");
-    case TFileType::Pipe: return Translate("Errors", "名前付きパイプ");
-    case TFileType::Socket: return Translate("Errors", "ソケット");
-    case TFileType::Device: return Translate("Errors", "デバイス");
+    case TFileType::Folder: return QCoreApplication::translate("Errors", "フォルダ");
+    case TFileType::Pipe: return QCoreApplication::translate("Errors", "名前付きパイプ");
+    case TFileType::Socket: return QCoreApplication::translate("Errors", "ソケット");
+    case TFileType::Device: return QCoreApplication::translate("Errors", "デバイス");
     case TFileType::Other: break;
   }
-  return Translate("Errors", "特殊なファイル");
+  return QCoreApplication::translate("Errors", "特殊なファイル");
 }
 
 QString FileMessage(EFileError::TOperation operation, const TPath& path, const TFileReason& reason) {
@@ -26,7 +28,7 @@ QString FileMessage(EFileError::TOperation operation, const TPath& path, const T
     case EFileError::TOperation::Read: pattern = QT_TRANSLATE_NOOP("Errors", "ファイル「%1」を読み込めません: %2"); break;
     case EFileError::TOperation::Write: pattern = QT_TRANSLATE_NOOP("Errors", "ファイル「%1」に書き込めません: %2"); break;
   }
-  return Translate("Errors", pattern).arg(path.Display(), ReasonText(reason));
+  return QCoreApplication::translate("Errors", pattern).arg(path.Display(), ReasonText(reason));
 }
 
 }  // namespace
@@ -35,7 +37,7 @@ Exception::Exception(QString message)
     : message_(std::move(message)), utf8_(message_.toStdString()) {}
 
 EConvertError::EConvertError(const QString& text)
-    : Exception(Translate("Errors", "「%1」は有効な整数ではありません").arg(text)), text_(text) {}
+    : Exception(QCoreApplication::translate("Errors", "「%1」は有効な整数ではありません").arg(text)), text_(text) {}
 
 EConvertError::EConvertError(QString text, QString message) : Exception(std::move(message)), text_(std::move(text)) {}
 
@@ -45,15 +47,15 @@ QString ReasonText(const TFileReason& reason) {
       // The C library's own text, in the language of the user's locale.
       return QString::fromLocal8Bit(std::strerror(reason.Errno));
     case TFileReason::TKind::EndedEarly:
-      return Translate("Errors", "ファイルが途中で終わっています（%1 バイト中 %2 バイトしか読めません）")
+      return QCoreApplication::translate("Errors", "ファイルが途中で終わっています（%1 バイト中 %2 バイトしか読めません）")
           .arg(reason.Wanted)
           .arg(reason.Got);
     case TFileReason::TKind::NotRegular:
-      return Translate("Errors", "通常のファイルではありません（%1）").arg(FileTypeName(reason.Type));
+      return QCoreApplication::translate("Errors", "通常のファイルではありません（%1）").arg(FileTypeName(reason.Type));
     case TFileReason::TKind::SymbolicLink:
-      return Translate("Errors", "シンボリックリンクです。リンクもリンク先も書き換えません");
+      return QCoreApplication::translate("Errors", "シンボリックリンクです。リンクもリンク先も書き換えません");
     case TFileReason::TKind::SourceItself:
-      return Translate("Errors", "元のファイルそのものです。元のファイルは書き換えません");
+      return QCoreApplication::translate("Errors", "元のファイルそのものです。元のファイルは書き換えません");
     case TFileReason::TKind::Described:
       break;
   }
@@ -67,8 +69,8 @@ EFileError::EFileError(TOperation operation, TPath path, TFileReason reason)
       reason_(std::move(reason)) {}
 
 EDivByZero::EDivByZero(QString what)
-    : Exception(Translate("Errors", "0 で割り算をしようとしました（%1）").arg(what)), what_(std::move(what)) {}
+    : Exception(QCoreApplication::translate("Errors", "0 で割り算をしようとしました（%1）").arg(what)), what_(std::move(what)) {}
 
-EAbort::EAbort() : Exception(Translate("Errors", "中断しました")) {}
+EAbort::EAbort() : Exception(QCoreApplication::translate("Errors", "中断しました")) {}
 
 }  // namespace platform

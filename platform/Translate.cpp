@@ -1,5 +1,6 @@
 #include "platform/Translate.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QTranslator>
 
@@ -27,26 +28,17 @@ TLanguage LanguageFor(const QStringList& uiLanguages) {
 }
 
 bool UseLanguage(TLanguage language) {
-  if (language == TLanguage::Japanese) {
-    translator.reset();
-    current = TLanguage::Japanese;
-    return true;
-  }
+  if (translator) QCoreApplication::removeTranslator(translator.get());
+  translator.reset();
+  current = TLanguage::Japanese;
+  if (language == TLanguage::Japanese) return true;
   auto loaded = std::make_unique<QTranslator>();
-  if (!loaded->load(kEnglishTranslation)) return false;
+  if (!loaded->load(kEnglishTranslation) || !QCoreApplication::installTranslator(loaded.get())) return false;
   translator = std::move(loaded);
   current = language;
   return true;
 }
 
 TLanguage CurrentLanguage() { return current; }
-
-QString Translate(const char* context, const char* text) {
-  if (translator) {
-    const QString translated = translator->translate(context, text);
-    if (!translated.isEmpty()) return translated;
-  }
-  return QString::fromUtf8(text);
-}
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #pragma once
-// The program's own texts in the user's language. Every text a user sees is
-// written in Japanese and passed through Translate, with the name of the
-// part of the program it belongs to as its context; an English translation
-// is built in.
+// The language of the program's own texts. Every text a user sees is
+// written in Japanese and passed through QCoreApplication::translate, with
+// the name of the part of the program it belongs to as its context; an
+// English translation is built in and installed as Qt installs any.
 
 #include <QString>
 #include <QStringList>
@@ -16,13 +16,10 @@ enum class TLanguage { Japanese, English };
 // LANG): the first that is Japanese or English; English when none is.
 TLanguage LanguageFor(const QStringList& uiLanguages);
 
-// From now on Translate gives `language`'s texts. False, with the texts
-// left Japanese, when the built-in translation cannot be loaded.
+// From now on the program's texts are `language`'s: installs or removes
+// the built-in English translation with the application object (which must
+// exist). False, with the texts left Japanese, when it cannot be loaded.
 bool UseLanguage(TLanguage language);
 TLanguage CurrentLanguage();
-
-// `text` (UTF-8) of `context` in the current language. Recognised by
-// lupdate as QCoreApplication::translate is.
-QString Translate(const char* context, const char* text);
 
 }  // namespace platform

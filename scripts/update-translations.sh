@@ -7,6 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ts="${1:-translations/varnelo_en.ts}"
 lupdate="${LUPDATE:-/usr/lib/qt6/bin/lupdate}"
-"$lupdate" -silent -tr-function-alias translate+=Translate -locations none -no-obsolete \
+"$lupdate" -silent -locations none -no-obsolete \
   -source-language ja -target-language en \
   platform wave ui cli -ts "$ts"

@@ -3,6 +3,7 @@
 #include "platform/Translate.h"
 #include "ui/Messages.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -20,7 +21,6 @@
 #include <algorithm>
 
 using platform::TPath;
-using platform::Translate;
 
 namespace {
 
@@ -52,13 +52,13 @@ TFolderChooser::TFolderChooser(QWidget* mainWindow, const TPath& initialPath,
                                std::function<void(const std::optional<TPath>&)> done)
     : QDialog(mainWindow), initialPath_(initialPath), done_(std::move(done)) {
   setObjectName(QStringLiteral("BrowseForFolderDialog"));
-  setWindowTitle(Translate("FolderBrowser", "フォルダの参照"));
+  setWindowTitle(QCoreApplication::translate("FolderBrowser", "フォルダの参照"));
   setWindowModality(Qt::NonModal);
   setAttribute(Qt::WA_DeleteOnClose);
   resize(kChooserSize);
 
   auto* layout = new QVBoxLayout(this);
-  auto* title = new QLabel(Translate("FileFolder", "フォルダを選択して下さい。"), this);
+  auto* title = new QLabel(QCoreApplication::translate("FileFolder", "フォルダを選択して下さい。"), this);
   title->setObjectName(QStringLiteral("Title"));
   title->setWordWrap(true);
   layout->addWidget(title);
@@ -97,7 +97,7 @@ TFolderChooser::TFolderChooser(QWidget* mainWindow, const TPath& initialPath,
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   ok_ = buttons->button(QDialogButtonBox::Ok);
   ok_->setText(QStringLiteral("OK"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(Translate("FolderBrowser", "キャンセル"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QCoreApplication::translate("FolderBrowser", "キャンセル"));
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] { TryAccept(); });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -216,7 +216,7 @@ bool BrowseCallback(TFolderChooser& chooser, const TBrowseEvent& event, const TP
   } else if (const auto* changed = std::get_if<TBrowseSelectionChanged>(&event)) {
     chooser.SetStatusText(changed->Folder.Display());
   } else if (const auto* failed = std::get_if<TBrowseValidateFailed>(&event)) {
-    QMessageBox box(QMessageBox::Question, Translate("Dialogs", "確認"), NoSuchFolderMessage(failed->Typed),
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("Dialogs", "確認"), NoSuchFolderMessage(failed->Typed),
                     QMessageBox::Ok, &chooser);
     box.exec();
     return true;

@@ -2,12 +2,13 @@
 
 #include "platform/Translate.h"
 
-using platform::Translate;
+#include <QCoreApplication>
+
 
 QString NoDestinationMessage() {
-  return Translate("Unit1", "保存先フォルダが指定されていません。保存先フォルダを選んでください");
+  return QCoreApplication::translate("Unit1", "保存先フォルダが指定されていません。保存先フォルダを選んでください");
 }
 
 QString NoSuchFolderMessage(const QString& typed) {
-  return Translate("FileFolder", "%1 ディレクトリは存在しません").arg(typed);
+  return QCoreApplication::translate("FileFolder", "%1 ディレクトリは存在しません").arg(typed);
 }

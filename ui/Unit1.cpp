@@ -9,6 +9,7 @@
 #include "wave/CorrectedWave.h"
 #include "wave/WaveTexts.h"
 
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -29,14 +30,13 @@
 #include <QUrl>
 
 using platform::TPath;
-using platform::Translate;
 
 namespace {
 
 // The captions of the two information labels while no file is loaded.
-QString PlayingTimeCaption() { return Translate("Unit1", "演奏時間"); }
-QString AttributesCaption() { return Translate("Unit1", "WAV属性"); }
-QString FinishedText() { return Translate("Unit1", "終わりました"); }
+QString PlayingTimeCaption() { return QCoreApplication::translate("Unit1", "演奏時間"); }
+QString AttributesCaption() { return QCoreApplication::translate("Unit1", "WAV属性"); }
+QString FinishedText() { return QCoreApplication::translate("Unit1", "終わりました"); }
 
 // The window's fixed layout, in pixels at 96 dpi.
 constexpr int kClientWidth = 338;
@@ -216,23 +216,23 @@ TForm1::TForm1(QWidget* parent)
   // is also the order a screen reader reads them in. Each label is made
   // before the button it touches, so it lies beneath it (Label5 under the
   // second 参照 by a pixel) and every button shows its whole border.
-  Label1 = PlaceLabel(this, {16, 24, 73, 14}, Translate("Unit1", "対象WAV File"));
-  Button1 = PlaceButton(this, {240, 16, 75, 21}, Translate("Unit1", "参照"), Translate("Unit1", "対象WAV Fileを参照"));
+  Label1 = PlaceLabel(this, {16, 24, 73, 14}, QCoreApplication::translate("Unit1", "対象WAV File"));
+  Button1 = PlaceButton(this, {240, 16, 75, 21}, QCoreApplication::translate("Unit1", "参照"), QCoreApplication::translate("Unit1", "対象WAV Fileを参照"));
   Label6 = PlacePathLabel(this, {8, 41, 297, 25});
   Label6->setAccessibleName(Label1->text());
   Label2 = PlaceLabel(this, {16, 72, 48, 14}, PlayingTimeCaption());
   Label3 = PlaceLabel(this, {16, 88, 52, 14}, AttributesCaption());
-  Label4 = PlaceLabel(this, {16, 120, 71, 14}, Translate("Unit1", "保存先フォルダ"));
+  Label4 = PlaceLabel(this, {16, 120, 71, 14}, QCoreApplication::translate("Unit1", "保存先フォルダ"));
   Label5 = PlacePathLabel(this, {16, 136, 297, 25});
   Label5->setAccessibleName(Label4->text());
-  Button3 = PlaceButton(this, {240, 112, 73, 25}, Translate("Unit1", "参照"), Translate("Unit1", "保存先フォルダを参照"));
-  Label10 = PlaceLabel(this, {16, 176, 138, 14}, Translate("Unit1", "補正時間(単位:1/1000秒)"));
-  Button4 = PlaceButton(this, {160, 176, 41, 17}, Translate("Unit1", "＋／－"), Translate("Unit1", "符号を反転"));
+  Button3 = PlaceButton(this, {240, 112, 73, 25}, QCoreApplication::translate("Unit1", "参照"), QCoreApplication::translate("Unit1", "保存先フォルダを参照"));
+  Label10 = PlaceLabel(this, {16, 176, 138, 14}, QCoreApplication::translate("Unit1", "補正時間(単位:1/1000秒)"));
+  Button4 = PlaceButton(this, {160, 176, 41, 17}, QCoreApplication::translate("Unit1", "＋／－"), QCoreApplication::translate("Unit1", "符号を反転"));
   Edit1 = new QLineEdit(this);
   Edit1->setGeometry(207, 173, 65, 20);
   Edit1->setAccessibleName(Label10->text());
-  Button2 = PlaceButton(this, {16, 208, 75, 25}, Translate("Unit1", "WAV作成"), Translate("Unit1", "WAV作成"));
-  Label7 = PlaceLabel(this, {167, 234, 163, 14}, Translate("Unit1", "ミリ秒単位のWAV長さ補正"));
+  Button2 = PlaceButton(this, {16, 208, 75, 25}, QCoreApplication::translate("Unit1", "WAV作成"), QCoreApplication::translate("Unit1", "WAV作成"));
+  Label7 = PlaceLabel(this, {167, 234, 163, 14}, QCoreApplication::translate("Unit1", "ミリ秒単位のWAV長さ補正"));
   Label9 = PlaceLabel(this, {226, 254, 104, 12}, QStringLiteral("www.example.org"));
   Label9->setCursor(Qt::ArrowCursor);
   Label9->setFont(FontOf(font(), QStringLiteral("ＭＳ Ｐゴシック"), 12));
@@ -243,7 +243,7 @@ TForm1::TForm1(QWidget* parent)
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setGeometry(0, 272, kClientWidth, 22);
   StatusBar1->setSizeGripEnabled(false);
-  StatusBar1->setAccessibleName(Translate("Unit1", "状態"));
+  StatusBar1->setAccessibleName(QCoreApplication::translate("Unit1", "状態"));
   statusPanel_ = new QLabel(StatusBar1);
   statusPanel_->setTextFormat(Qt::PlainText);
   statusPanel_->setFrameShape(QFrame::Panel);
@@ -345,7 +345,7 @@ void TForm1::Button1Click() {
   dialog.setObjectName(QStringLiteral("OpenDialog"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilter(Translate("Unit1", "WAVEファイル(*.wav)"));
+  dialog.setNameFilter(QCoreApplication::translate("Unit1", "WAVEファイル(*.wav)"));
   if (!loaded_.Path.IsEmpty())
     dialog.setDirectory(QFile::decodeName(platform::ExtractFilePath(loaded_.Path).Bytes()));
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
@@ -408,7 +408,7 @@ void TForm1::LoadWaveInfo(const TPath& path, std::function<void()> then) {
           const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
           if (percent == shown) return calls.Check();
           shown = percent;
-          calls.Show(Translate("Unit1", "読み込み中 %1%").arg(percent));
+          calls.Show(QCoreApplication::translate("Unit1", "読み込み中 %1%").arg(percent));
         });
       },
       [this, path, info, then = std::move(then)](bool succeeded) {
@@ -436,7 +436,7 @@ void TForm1::MakeCorrectedWave() {
       [source, outputPath, n](const TJobCalls& calls) {
         wave::WriteCorrectedWave(
             source.Info, source.Path, outputPath, n,
-            [&](std::uint64_t, int percent) { calls.Show(Translate("Unit1", "処理中 %1%").arg(percent)); },
+            [&](std::uint64_t, int percent) { calls.Show(QCoreApplication::translate("Unit1", "処理中 %1%").arg(percent)); },
             // Between blocks too, so an abandoned copy stops soon.
             [&](std::uint64_t, std::uint64_t) { calls.Check(); });
       },

@@ -6,6 +6,7 @@
 #include "ui/Startup.h"
 #include "ui/Unit1.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QLocale>
 #include <QTimer>
@@ -24,8 +25,10 @@ bool AnswerOnTerminal(int argc, char** argv) {
     return true;
   }
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    int qtArgc = 1;
+    QCoreApplication application(qtArgc, argv);  // for the translation only
     platform::UseLanguage(platform::LanguageFor(QLocale::system().uiLanguages()));
-    std::fputs(platform::Translate("main",
+    std::fputs(QCoreApplication::translate("main",
                                    "使い方: varnelo [FILE.wav]\n"
                                    "WAV ファイルの長さをミリ秒単位で補正するウィンドウを開きます。FILE を指定すると読み込んだ状態で開きます。\n"
                                    "コマンドラインからは varnelo-cli を使ってください（varnelo-cli --help）。\n")

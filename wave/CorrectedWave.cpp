@@ -3,7 +3,6 @@
 #include "platform/CopyBuffer.h"
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
-#include "platform/Format.h"
 #include "platform/PathParts.h"
 #include "wave/ByteOrder.h"
 #include "wave/Metadata.h"
@@ -248,7 +247,7 @@ private:
 platform::TPath MakeCorrectedName(const platform::TPath& folder, const platform::TPath& sourcePath,
                                   std::int32_t n) {
   return folder + platform::RemoveFileExt(platform::ExtractFileName(sourcePath)) +
-         platform::TPath(QStringLiteral(" (") + platform::Decimal(n) + QStringLiteral("ms).wav"));
+         platform::TPath(QStringLiteral(" (") + QString::number(n) + QStringLiteral("ms).wav"));
 }
 
 QByteArray MillisecondsText(std::int32_t n) { return (n >= 0 ? "+" : "") + QByteArray::number(n) + " ms"; }

@@ -1,15 +1,13 @@
 #include "wave/WaveTexts.h"
 
 #include "platform/Errors.h"
-#include "platform/Format.h"
 #include "platform/Translate.h"
 #include "wave/WaveFormat.h"
 
+#include <QCoreApplication>
+
 namespace wave {
 namespace {
-
-using platform::Decimal;
-using platform::Translate;
 
 constexpr std::uint32_t kSecondsPerHour = 3600;
 constexpr std::uint32_t kSecondsPerMinute = 60;
@@ -18,7 +16,7 @@ QString ChannelName(std::uint16_t channels) {
   switch (channels) {
     case 1: return QStringLiteral("mono");
     case 2: return QStringLiteral("stereo");
-    default: return Decimal(channels) + QStringLiteral("ch");
+    default: return QString::number(channels) + QStringLiteral("ch");
   }
 }
 
@@ -45,8 +43,13 @@ TPlayingTime SplitPlayingTime(std::uint64_t dataSize, std::uint16_t blockAlign,
 
 QString MakeTimeCode(std::uint64_t dataSize, std::uint16_t blockAlign, std::uint32_t sampleRate) {
   const TPlayingTime t = SplitPlayingTime(dataSize, blockAlign, sampleRate);
-  return platform::Format(QStringLiteral("%.2d%.2d%.2d%.5d"),
-                          {static_cast<std::int64_t>(t.Hours), t.Minutes, t.Seconds, t.Leftover});
+  // "%.2d%.2d%.2d%.5d": each field zero-filled to its width, a longer one in full.
+  const QChar zero(u'0');
+  return QStringLiteral("%1%2%3%4")
+      .arg(static_cast<qulonglong>(t.Hours), 2, 10, zero)
+      .arg(t.Minutes, 2, 10, zero)
+      .arg(t.Seconds, 2, 10, zero)
+      .arg(t.Leftover, 5, 10, zero);
 }
 
 QString MakePlayingTimeText(const TWaveInfo& info) {
@@ -54,39 +57,39 @@ QString MakePlayingTimeText(const TWaveInfo& info) {
   // code, so an hour count of 100 or more still gives the right minutes.
   const TPlayingTime t = SplitFrames(PlayingFrames(info), info.Header.SampleRate);
   const std::uint64_t totalMinutes = t.Hours * 60 + t.Minutes;
-  return Translate("WaveTexts", "演奏時間:%1分%2秒")
-      .arg(Decimal(static_cast<std::int64_t>(totalMinutes)), Decimal(t.Seconds));
+  return QCoreApplication::translate("WaveTexts", "演奏時間:%1分%2秒")
+      .arg(QString::number(totalMinutes), QString::number(t.Seconds));
 }
 
 QString MakeAttributeText(const TWaveHeader& header) {
-  return Translate("WaveTexts", "WAV属性:%1/%2bit/%3Hz")
-      .arg(ChannelName(header.Channels), Decimal(header.BitsPerSample), Decimal(header.SampleRate));
+  return QCoreApplication::translate("WaveTexts", "WAV属性:%1/%2bit/%3Hz")
+      .arg(ChannelName(header.Channels), QString::number(header.BitsPerSample), QString::number(header.SampleRate));
 }
 
-QString ZeroBlockAlignText() { return Translate("WaveTexts", "ブロックサイズ（1 フレームのバイト数）が 0 です"); }
+QString ZeroBlockAlignText() { return QCoreApplication::translate("WaveTexts", "ブロックサイズ（1 フレームのバイト数）が 0 です"); }
 
-QString ZeroByteRateText() { return Translate("WaveTexts", "平均バイト数（1 秒あたり）が 0 です"); }
+QString ZeroByteRateText() { return QCoreApplication::translate("WaveTexts", "平均バイト数（1 秒あたり）が 0 です"); }
 
-QString ZeroSampleRateText() { return Translate("WaveTexts", "サンプリング周波数が 0 Hz です"); }
+QString ZeroSampleRateText() { return QCoreApplication::translate("WaveTexts", "サンプリング周波数が 0 Hz です"); }
 
 QString ZeroCorrectionText(std::int32_t n, std::uint32_t sampleRate) {
-  if (n == 0) return Translate("WaveTexts", "補正時間が 0 ミリ秒です");
-  if (sampleRate == 0) return Translate("WaveTexts", "WAV ファイルが読み込まれていないか、サンプリング周波数が 0 Hz です");
-  return Translate("WaveTexts", "サンプリング周波数 %1 Hz は 1000 Hz 未満です").arg(sampleRate);
+  if (n == 0) return QCoreApplication::translate("WaveTexts", "補正時間が 0 ミリ秒です");
+  if (sampleRate == 0) return QCoreApplication::translate("WaveTexts", "WAV ファイルが読み込まれていないか、サンプリング周波数が 0 Hz です");
+  return QCoreApplication::translate("WaveTexts", "サンプリング周波数 %1 Hz は 1000 Hz 未満です").arg(sampleRate);
 }
 
-QString ZeroFramesText() { return Translate("WaveTexts", "補正フレーム数が 0 です"); }
+QString ZeroFramesText() { return QCoreApplication::translate("WaveTexts", "補正フレーム数が 0 です"); }
 
 QString MillisecondsAskedText(std::int32_t n, std::uint64_t frames) {
-  return Translate("WaveTexts", "%1 ミリ秒（%2 フレーム）").arg(n).arg(frames);
+  return QCoreApplication::translate("WaveTexts", "%1 ミリ秒（%2 フレーム）").arg(n).arg(frames);
 }
 
-QString FramesAskedText(std::int64_t k) { return Translate("WaveTexts", "%1 フレーム").arg(k); }
+QString FramesAskedText(std::int64_t k) { return QCoreApplication::translate("WaveTexts", "%1 フレーム").arg(k); }
 
 ECorrectionBeyondSource::ECorrectionBeyondSource(QString asked, bool lengthen, std::uint64_t frames,
                                                  std::uint64_t sourceFrames)
-    : ERangeError((lengthen ? Translate("WaveTexts", "補正 %1 は元のデータのフレーム数（%2）より多くのフレームを繰り返すことになります")
-                            : Translate("WaveTexts", "補正 %1 では 1 フレームも残りません（元のデータは %2 フレーム）"))
+    : ERangeError((lengthen ? QCoreApplication::translate("WaveTexts", "補正 %1 は元のデータのフレーム数（%2）より多くのフレームを繰り返すことになります")
+                            : QCoreApplication::translate("WaveTexts", "補正 %1 では 1 フレームも残りません（元のデータは %2 フレーム）"))
                       .arg(asked)
                       .arg(sourceFrames)),
       asked_(std::move(asked)),
@@ -96,40 +99,40 @@ ECorrectionBeyondSource::ECorrectionBeyondSource(QString asked, bool lengthen, s
 
 EFramePackedCoding::EFramePackedCoding(QString coding)
     : ERangeError(
-          Translate("WaveTexts", "符号化方式 %1 は 1 ブロックに多くのサンプルを詰めるため、フレーム単位では補正できません")
+          QCoreApplication::translate("WaveTexts", "符号化方式 %1 は 1 ブロックに多くのサンプルを詰めるため、フレーム単位では補正できません")
               .arg(coding)),
       coding_(std::move(coding)) {}
 
 ETooLargeForRifx::ETooLargeForRifx(std::uint64_t dataSize)
-    : ERangeError(Translate("WaveTexts", "補正後のデータサイズ %1 バイトは RIFX 形式の上限（4 GiB）を超えます").arg(dataSize)),
+    : ERangeError(QCoreApplication::translate("WaveTexts", "補正後のデータサイズ %1 バイトは RIFX 形式の上限（4 GiB）を超えます").arg(dataSize)),
       dataSize_(dataSize) {}
 
 EWaveFormatError::EWaveFormatError(platform::TPath path, QString missingTag)
-    : Exception(Translate("WaveTexts", "「%1」は WAV ファイルとして読めません:「%2」タグが見つかりません")
+    : Exception(QCoreApplication::translate("WaveTexts", "「%1」は WAV ファイルとして読めません:「%2」タグが見つかりません")
                     .arg(path.Display(), missingTag)),
       path_(std::move(path)),
       missingTag_(std::move(missingTag)) {}
 
 void RaiseNotANumber(const QString& text) {
-  throw platform::EConvertError(text, Translate("WaveTexts", "「%1」は数値として読めません").arg(text));
+  throw platform::EConvertError(text, QCoreApplication::translate("WaveTexts", "「%1」は数値として読めません").arg(text));
 }
 
 void RaiseZeroDenominator(const QString& ratio) {
-  throw platform::ERangeError(Translate("WaveTexts", "比率「%1」の分母が 0 です").arg(ratio));
+  throw platform::ERangeError(QCoreApplication::translate("WaveTexts", "比率「%1」の分母が 0 です").arg(ratio));
 }
 
 void RaiseRatioNotPositive(const QString& ratio) {
-  throw platform::ERangeError(Translate("WaveTexts", "比率「%1」は 0 より大きくなければなりません").arg(ratio));
+  throw platform::ERangeError(QCoreApplication::translate("WaveTexts", "比率「%1」は 0 より大きくなければなりません").arg(ratio));
 }
 
 void RaisePpmTooSmall(const QString& ppm) {
-  throw platform::ERangeError(Translate("WaveTexts", "ppm「%1」は -1000000 より大きくなければなりません").arg(ppm));
+  throw platform::ERangeError(QCoreApplication::translate("WaveTexts", "ppm「%1」は -1000000 より大きくなければなりません").arg(ppm));
 }
 
 void RaiseSyncTimesEqual() {
-  throw platform::ERangeError(Translate("WaveTexts", "同期点の時刻が同じです（A = C または B = D）"));
+  throw platform::ERangeError(QCoreApplication::translate("WaveTexts", "同期点の時刻が同じです（A = C または B = D）"));
 }
 
-void RaiseSyncReversed() { throw platform::ERangeError(Translate("WaveTexts", "同期点の順序が音声と映像で逆です")); }
+void RaiseSyncReversed() { throw platform::ERangeError(QCoreApplication::translate("WaveTexts", "同期点の順序が音声と映像で逆です")); }
 
 }  // namespace wave

@@ -1,7 +1,7 @@
 #pragma once
 // The wave logic's texts for the user, all in one place: the playing time
 // and attribute texts shown for a loaded file, and the messages of the
-// wave logic's errors. Each is in the current language (Translate).
+// wave logic's errors. Each is in the current language (UseLanguage).
 
 #include "platform/Errors.h"
 #include "wave/WaveHeader.h"
