@@ -138,6 +138,18 @@ protected:
     EXPECT_EQ(form_->StatusText(), QString()) << "no progress and no \"finished\" stay behind";
   }
 
+  // A header, then 1 GiB of nothing (a sparse file) and no data tag: a load
+  // searches it through and fails, slowly enough to be caught running.
+  QString MakeSearchedFile(const QString& name) {
+    TWaveFixture w;
+    Bytes header = w.Build();
+    header.resize(36);
+    const QString path = folder_ + name;
+    WriteFile(path, header);
+    EXPECT_EQ(::truncate(path.toUtf8().constData(), std::int64_t{1} << 30), 0);
+    return path;
+  }
+
   // Opens the folder chooser and runs `act` on it once it is up; returns
   // once it has closed.
   void WithChooser(const std::function<void(TFolderChooser*)>& act) {
@@ -357,13 +369,7 @@ TEST_F(MainWindowTest, DroppedNameThatIsNotUtf8IsKeptByteForByte) {
 }
 
 TEST_F(MainWindowTest, LongLoadShowsItsProgress) {
-  // A header, then 1 GiB of nothing (a sparse file) and no data tag.
-  TWaveFixture w;
-  Bytes header = w.Build();
-  header.resize(36);
-  const QString source = folder_ + QStringLiteral("long.wav");
-  WriteFile(source, header);
-  ASSERT_EQ(::truncate(source.toUtf8().constData(), std::int64_t{1} << 30), 0);
+  const QString source = MakeSearchedFile(QStringLiteral("long.wav"));
   QStringList seen;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -629,13 +635,7 @@ void ExpectCommandsEnabled(TForm1& form, bool enabled) {
 TEST_F(MainWindowTest, CommandsWaitWhileAFileLoads) {
   const QString first = MakeMinuteFile(QStringLiteral("take1.wav"));
   Drop({first});
-  // A header, then 1 GiB of nothing (a sparse file) and no data tag: searched.
-  TWaveFixture w;
-  Bytes header = w.Build();
-  header.resize(36);
-  const QString broken = folder_ + QStringLiteral("broken.wav");
-  WriteFile(broken, header);
-  ASSERT_EQ(::truncate(broken.toUtf8().constData(), std::int64_t{1} << 30), 0);
+  const QString broken = MakeSearchedFile(QStringLiteral("broken.wav"));
   bool shown = false;
   ExpectErrorReport(QStringLiteral("「data」"), &shown);
   ASSERT_TRUE(SendDrop({QUrl::fromLocalFile(broken)}));
