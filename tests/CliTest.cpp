@@ -3,6 +3,7 @@
 #include "tests/QStringPrinter.h"
 #include "tests/ThinVolume.h"
 #include "tests/WaveFixture.h"
+#include "cli/Options.h"
 #include "wave/CorrectedWave.h"
 #include "wave/WaveReader.h"
 
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -278,8 +280,85 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"OutputFolderMissing", {"-o", "nowhere", "250", "a.wav"}, u"「nowhere」"},
                     UsageCase{"InfoWithOutput", {"-i", "-o", ".", "a.wav"}, u"-i"},
                     UsageCase{"InfoWithoutFile", {"-i"}, u"WAV ファイル"},
-                    UsageCase{"InfoWithPlain", {"-i", "--plain", "a.wav"}, u"--plain"}),
+                    UsageCase{"InfoWithPlain", {"-i", "--plain", "a.wav"}, u"--plain"},
+                    // Any other word beginning with "-" is an option, wherever it stands.
+                    UsageCase{"UnknownOptionAfterTheFile", {"250", "a.wav", "--dry"}, u"「--dry」"},
+                    UsageCase{"FileNamedLikeAnOption", {"250", "-a.wav"}, u"「-a.wav」"},
+                    UsageCase{"OutputTwice", {"-o", ".", "-o", ".", "250", "a.wav"}, u"「-o」"},
+                    UsageCase{"PlanTwice", {"--plan", "250", "a.wav", "--plan"}, u"「--plan」"},
+                    UsageCase{"SmoothBothWays", {"--smooth", "--smooth-separate", "5", "a.wav"}, u"--smooth-separate"},
+                    UsageCase{"CorrectionAndForm", {"-5", "--to", "5", "a.wav"}, u"一つだけ"},
+                    UsageCase{"FormAndCorrectionAfter", {"--to", "5", "a.wav", "-5"}, u"一つだけ"},
+                    UsageCase{"TwoCorrections", {"-5", "a.wav", "-7"}, u"一つだけ"},
+                    // A ratio of 0 or less in seconds is known before any file is read.
+                    UsageCase{"SyncReversedInSeconds", {"--sync", "0=1,1=0.5", "a.wav"}, u"--sync"},
+                    UsageCase{"InfoWithCorrection", {"-i", "a.wav", "-250"}, u"-i"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
+
+// Options may stand before, between and after the files and the
+// correction, as with every GNU program; after "--" every word is a file or
+// the correction, and "./-name" names a file beginning with "-".
+struct OrderCase {
+  friend std::ostream& operator<<(std::ostream& os, const OrderCase& c) { return os << c.name; }
+  const char* name;
+  std::vector<const char*> args;
+  std::vector<std::string> files;  // in the folder afterwards, sorted
+  const char* out;                 // standard output
+};
+
+class CliOrderTest : public CliTest, public testing::WithParamInterface<OrderCase> {};
+
+TEST_P(CliOrderTest, OptionsAnywhere) {
+  const OrderCase& c = GetParam();
+  MakeWave(QStringLiteral("a.wav"), 4410);
+  MakeWave(QStringLiteral("-b.wav"), 4410);
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("out")));
+  QStringList args;
+  for (const char* a : c.args) args << QString::fromUtf8(a);
+  const TRun r = Run(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  if (c.out) EXPECT_EQ(r.out, QString::fromUtf8(c.out));
+  else EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).object().value("K").toInteger(), -2200) << r.out.toStdString();
+  std::vector<std::string> files = ListFiles(dir_.path());
+  for (const std::string& f : ListFiles(dir_.path() + QStringLiteral("/out"))) files.push_back("out/" + f);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliOrderTest,
+    testing::Values(
+        // nullptr: one line of JSON, and nothing written.
+        OrderCase{"PlanAfterTheCorrection", {"-50", "--plan", "a.wav"}, {"-b.wav", "a.wav"}, nullptr},
+        OrderCase{"OutputAfterTheFile", {"--frames", "1", "a.wav", "-o", "out"},
+                  {"-b.wav", "a.wav", "out/a (+1 frame).wav"}, "out/a (+1 frame).wav\n"},
+        OrderCase{"CorrectionAfterTheFile", {"a.wav", "-5"}, {"-b.wav", "a (-5ms).wav", "a.wav"}, "a (-5ms).wav\n"},
+        OrderCase{"OutputBetween", {"5", "-o", "out", "a.wav"}, {"-b.wav", "a.wav", "out/a (5ms).wav"},
+                  "out/a (5ms).wav\n"},
+        OrderCase{"DashDashFile", {"5", "--", "-b.wav"}, {"-b (5ms).wav", "-b.wav", "a.wav"}, "-b (5ms).wav\n"},
+        OrderCase{"DotSlashFile", {"5", "./-b.wav"}, {"-b (5ms).wav", "-b.wav", "a.wav"}, "./-b (5ms).wav\n"},
+        OrderCase{"PlusOnEveryForm", {"--ratio", "+1.001", "a.wav"}, {"-b.wav", "a (+4 frames).wav", "a.wav"},
+                  "a (+4 frames).wav\n"},
+        OrderCase{"PlusOnTheLength", {"--to=+0.2", "a.wav"}, {"-b.wav", "a (+4410 frames).wav", "a.wav"},
+                  "a (+4410 frames).wav\n"}),
+    [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
+
+// The help names every option of the table, and no other.
+TEST_F(CliTest, HelpListsTheOptionsOfTheTable) {
+  const TRun help = Run({QStringLiteral("--help")});
+  ASSERT_EQ(help.exitCode, 0);
+  QStringList inHelp;
+  static const QRegularExpression option(QStringLiteral("(?<![\\w/-])(--?[a-z][a-z-]*)"));
+  for (auto it = option.globalMatch(help.out); it.hasNext();) {
+    const QString name = it.next().captured(1);
+    if (!inHelp.contains(name)) inHelp << name;
+  }
+  QStringList inTable;
+  for (const TOptionSpec& spec : OptionTable()) inTable << QString::fromLatin1(spec.Name);
+  inHelp.sort();
+  inTable.sort();
+  EXPECT_EQ(inHelp, inTable);
+}
 
 TEST_F(CliTest, InterruptLeavesNoPartialFile) {
   // Big enough that the copy is still running when the signal arrives.

@@ -16,10 +16,6 @@
         <translation>%1 needs a value</translation>
     </message>
     <message>
-        <source>-o にはフォルダを指定してください</source>
-        <translation>-o needs a folder</translation>
-    </message>
-    <message>
         <source>不明なオプション「%1」</source>
         <translation>Unknown option &quot;%1&quot;</translation>
     </message>
@@ -48,10 +44,6 @@
         <translation>Chunks:</translation>
     </message>
     <message>
-        <source>補正のフレーム数が 64 ビットの範囲を超えています</source>
-        <translation>The correction in frames is beyond 64 bits</translation>
-    </message>
-    <message>
         <source>%1: %2: 既に目標の長さです。コピーは作りません
 </source>
         <translation>%1: %2: already of the target length; no copy made
@@ -76,12 +68,12 @@
         <translation>placing</translation>
     </message>
     <message>
-        <source>使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] [--] MS FILE...
+        <source>使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] MS FILE...
         varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] FORM FILE...
         varnelo-cli -i FILE...
         varnelo-cli -h | --help | --version
 </source>
-        <translation>Usage: varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] [--] MS FILE...
+        <translation>Usage: varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] MS FILE...
        varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] FORM FILE...
        varnelo-cli -i FILE...
        varnelo-cli -h | --help | --version
@@ -124,6 +116,9 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
   -i          コピーは作らず、各 FILE の演奏時間と属性、チャンクの一覧
               （ID とバイト数）を表示します。
   --          これより後の語をオプションとして扱いません。
+
+オプションはファイルや補正時間の前後どこに置いてもかまいません（-- まで）。
+- で始まる名前のファイルは -- の後に書くか、./-name のように書いてください。
   -h, --help  この説明を表示します。
   --version   バージョンを表示します。
 
@@ -184,6 +179,9 @@ copied, and a line says so).
   -i          makes no copy; shows each FILE&apos;s playing time, attributes and
               its chunks (id and size in bytes).
   --          takes no later word as an option.
+
+Options may stand anywhere among the files and the correction (up to --).
+Give a file whose name begins with - after --, or as ./-name.
   -h, --help  shows this help.
   --version   shows the version.
 
@@ -205,6 +203,14 @@ Examples:
   varnelo-cli -o /srv/out +100 take1.wav  writes /srv/out/take1 (100ms).wav
   varnelo-cli -i take1.wav                shows the playing time and attributes
 </translation>
+    </message>
+    <message>
+        <source>「%1」は一度だけ指定できます</source>
+        <translation>%1 can be given only once</translation>
+    </message>
+    <message>
+        <source>「%1」と「%2」は同時に使えません</source>
+        <translation>%1 and %2 cannot be used together</translation>
     </message>
 </context>
 <context>
@@ -467,6 +473,10 @@ Examples:
     <message>
         <source>補正 %1 では 1 フレームも残りません（元のデータは %2 フレーム）</source>
         <translation>No frame would remain after the correction of %1 (the source holds %2 frames)</translation>
+    </message>
+    <message>
+        <source>補正のフレーム数 %1 は 64 ビットの範囲を超えています</source>
+        <translation>The correction of %1 frames is beyond 64 bits</translation>
     </message>
 </context>
 <context>

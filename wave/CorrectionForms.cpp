@@ -80,7 +80,16 @@ TWide ParseFrames(const QString& text) {
   return v.Num;
 }
 
-TTimeValue ParseTime(const QString& text) {
+namespace {
+
+// A value that cannot be negative may still say it is not: "+10", "+1.001".
+QString WithoutPlus(const QString& text) { return text.startsWith(u'+') ? text.mid(1) : text; }
+
+}  // namespace
+
+TTimeValue ParseTime(const QString& signedText) {
+  const QString text = WithoutPlus(signedText);
+  if (text.startsWith(u'+')) Refuse(signedText);
   TTimeValue t;
   if (text.endsWith(u'f')) {
     const TRational frames = ParseDecimal(text.chopped(1), false);
@@ -105,7 +114,9 @@ TTimeValue ParseTime(const QString& text) {
   return t;
 }
 
-TRational ParseRatio(const QString& text) {
+TRational ParseRatio(const QString& signedText) {
+  const QString text = WithoutPlus(signedText);
+  if (text.startsWith(u'+')) Refuse(signedText);
   const qsizetype slash = text.indexOf(u'/');
   TRational r = slash < 0 ? ParseDecimal(text, false)
                           : Over(ParseDecimal(text.left(slash), false), [&] {

@@ -31,12 +31,13 @@ struct TTimeValue {
 };
 
 // "[[H:]MM:]SS[.fraction]" (the fields under the highest one below 60, a
-// period as the decimal point: "1:02:03.480", "45.5", "0:07") or "Nf".
+// period as the decimal point: "1:02:03.480", "45.5", "0:07") or "Nf",
+// either with a leading "+" or without.
 // Raises EConvertError for anything else.
 TTimeValue ParseTime(const QString& text);
 
-// A positive ratio: a decimal ("1.001"), a fraction ("1001/1000") or a
-// quotient of decimals ("24/23.976"). Raises EConvertError otherwise,
+// A positive ratio: a decimal ("1.001", "+1.001"), a fraction ("1001/1000")
+// or a quotient of decimals ("24/23.976"). Raises EConvertError otherwise,
 // ERangeError for a ratio that is not above 0.
 TRational ParseRatio(const QString& text);
 

@@ -103,6 +103,10 @@ EFramePackedCoding::EFramePackedCoding(QString coding)
               .arg(coding)),
       coding_(std::move(coding)) {}
 
+ETooManyFrames::ETooManyFrames(QString frames)
+    : ERangeError(QCoreApplication::translate("WaveTexts", "補正のフレーム数 %1 は 64 ビットの範囲を超えています").arg(frames)),
+      frames_(std::move(frames)) {}
+
 ETooLargeForRifx::ETooLargeForRifx(std::uint64_t dataSize)
     : ERangeError(QCoreApplication::translate("WaveTexts", "補正後のデータサイズ %1 バイトは RIFX 形式の上限（4 GiB）を超えます").arg(dataSize)),
       dataSize_(dataSize) {}

@@ -86,6 +86,16 @@ private:
   QString coding_;
 };
 
+// A change of more frames than 64 bits hold, as its decimal digits.
+class ETooManyFrames : public platform::ERangeError {
+public:
+  explicit ETooManyFrames(QString frames);
+  const QString& Frames() const noexcept { return frames_; }
+
+private:
+  QString frames_;
+};
+
 // A big-endian copy whose data would pass RIFX's 4 GiB limit.
 class ETooLargeForRifx : public platform::ERangeError {
 public:

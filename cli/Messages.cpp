@@ -1,0 +1,117 @@
+#include "cli/Messages.h"
+
+#include <QCoreApplication>
+
+// The usage lines and the help, in the user's language.
+QString UsageText() {
+  return QCoreApplication::translate(
+      "Cli",
+      "使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] MS FILE...\n"
+      "        varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] FORM FILE...\n"
+      "        varnelo-cli -i FILE...\n"
+      "        varnelo-cli -h | --help | --version\n");
+}
+
+QString HelpText() {
+  return QCoreApplication::translate(
+      "Cli",
+      "WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを\n"
+      "等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。\n"
+      "元のファイルは変更されず、コピーは「名前 (MSms).wav」として書かれます。\n"
+      "\n"
+      "  MS          補正時間（ミリ秒）。正の数で長く、負の数で短くします。\n"
+      "              10進数のほか、$FA、x1F、0x10 の形の16進数も使えます。\n"
+      "              補正時間として読める語（-250、-$FA など）はオプションでは\n"
+      "              なく補正時間です。\n"
+      "  FILE        元の WAV ファイル。いくつでも指定できます。\n"
+      "\n"
+      "FORM: ミリ秒の代わりに、次のどれか一つで補正を指定します（どれもフレーム数で\n"
+      "正確に決まり、コピーは「名前 (+2400 frames).wav」のように変わったフレーム数で\n"
+      "名付けられます。既に目標の長さのファイルはコピーせず、その旨を表示します）。\n"
+      "  --to DURATION   各ファイルをちょうど DURATION の長さにします。DURATION は\n"
+      "                  [[H:]MM:]SS[.小数]（1:02:03.480、45.5、0:07）か、フレーム数\n"
+      "                  N に f を付けたもの（2877123f、各ファイルのレートで）。\n"
+      "  --like OTHER    別の WAV ファイル OTHER と同じ秒数にします。\n"
+      "  --frames K      ちょうど K フレーム（符号付き）変えます。\n"
+      "  --ratio R       長さを R 倍にします。R は 1.001、1001/1000、24/23.976 の形。\n"
+      "  --ppm P         長さを 1 + P/1000000 倍にします（正で長く）。\n"
+      "  --sync A=B,C=D  音声の時刻 A を B に、C を D に合わせる比率で補正します\n"
+      "                  （時刻は --to と同じ形）。コピーは元と同じ位置から始まる\n"
+      "                  ので、A に残るずれ（B - A×比率）を標準エラーに出します。\n"
+      "  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。\n"
+      "  --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS\n"
+      "                  ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の\n"
+      "                  段差が最も小さいフレームに移します。フレーム数とレートが同じ\n"
+      "                  ファイルは一つのテイクのトラックとして同じ位置で編集します。\n"
+      "  --smooth-separate[=MS]  --smooth と同じですが、ファイルごとに位置を選びます。\n"
+      "  -o DIR      コピーを書くフォルダ（既にあるもの）。省略すると元の\n"
+      "              ファイルと同じフォルダに書きます。\n"
+      "  --plain     ヘッダーとサンプルデータだけのコピーを書きます（タイムコード、\n"
+      "              マーカー、タグなどのチャンクを引き継ぎません）。\n"
+      "  -i          コピーは作らず、各 FILE の演奏時間と属性、チャンクの一覧\n"
+      "              （ID とバイト数）を表示します。\n"
+      "  --          これより後の語をオプションとして扱いません。\n"
+      "\n"
+      "オプションはファイルや補正時間の前後どこに置いてもかまいません（-- まで）。\n"
+      "- で始まる名前のファイルは -- の後に書くか、./-name のように書いてください。\n"
+      "  -h, --help  この説明を表示します。\n"
+      "  --version   バージョンを表示します。\n"
+      "\n"
+      "成功したファイルごとに、書いたコピーのパスを標準出力に1行で出します。\n"
+      "失敗したファイルは「varnelo-cli: FILE: 理由」を標準エラーに出して次へ進みます。\n"
+      "終了コード: 0 すべて成功、1 失敗したファイルあり、2 使い方の誤り。\n"
+      "\n"
+      "例:\n"
+      "  varnelo-cli --to 1:02:03.480 take1.wav  映像と同じ 1 時間 2 分 3.480 秒にする\n"
+      "  varnelo-cli --like picture.wav take1.wav  picture.wav と同じ長さにする\n"
+      "  varnelo-cli --ppm 38 take1.wav          38 ppm の時計のずれを直す\n"
+      "  varnelo-cli --ratio 24000/23976 take1.wav  長さを 24000/23976 倍にする（フレームレートの違い）\n"
+      "  varnelo-cli --plan --to 1:02:03.480 *.wav  書かずに計画だけを JSON で見る\n"
+      "  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  2 点で合わせる\n"
+      "  varnelo-cli --frames -1 take1.wav       1 フレームだけ短くする\n"
+      "  varnelo-cli --smooth --ppm 38 t1.wav t2.wav  2 トラックを同じ位置で目立たず直す\n"
+      "  varnelo-cli -250 take1.wav take2.wav   take1 (-250ms).wav などを書く\n"
+      "  varnelo-cli -o /srv/out +100 take1.wav  /srv/out/take1 (100ms).wav を書く\n"
+      "  varnelo-cli -i take1.wav                演奏時間と属性を表示する\n");
+}
+
+
+QString NotSyncPointsText(const QString& text) {
+  return QCoreApplication::translate("Cli", "「%1」は A=B,C=D の形ではありません").arg(text);
+}
+QString OneFormOnlyText(const QString& option) {
+  return QCoreApplication::translate("Cli", "補正の指定は一つだけです（「%1」）").arg(option);
+}
+QString OnceOnlyText(const QString& option) {
+  return QCoreApplication::translate("Cli", "「%1」は一度だけ指定できます").arg(option);
+}
+QString TogetherText(const QString& option, const QString& other) {
+  return QCoreApplication::translate("Cli", "「%1」と「%2」は同時に使えません").arg(option, other);
+}
+QString NeedsValueText(const QString& option) {
+  return QCoreApplication::translate("Cli", "%1 には値を指定してください").arg(option);
+}
+QString UnknownOptionText(const QString& word) {
+  return QCoreApplication::translate("Cli", "不明なオプション「%1」").arg(word);
+}
+QString InfoWithOutputText() { return QCoreApplication::translate("Cli", "-i と -o は同時に使えません"); }
+QString InfoWithCorrectionText() {
+  return QCoreApplication::translate("Cli", "-i は補正の指定や --plain、--plan、--smooth と同時に使えません");
+}
+QString NeedsCorrectionText() { return QCoreApplication::translate("Cli", "補正時間 MS を指定してください"); }
+QString NeedsFilesText() { return QCoreApplication::translate("Cli", "WAV ファイルを指定してください"); }
+QString NoOutputFolderText(const QString& folder) {
+  return QCoreApplication::translate("Cli", "出力先フォルダ「%1」がありません").arg(folder);
+}
+QString LoadingText() { return QCoreApplication::translate("Cli", "読み込み中"); }
+QString PlacingText() { return QCoreApplication::translate("Cli", "配置中"); }
+QString ChunksText() { return QCoreApplication::translate("Cli", "チャンク:"); }
+QString AlreadyOfTheLengthText(const QString& program, const QString& file) {
+  return QCoreApplication::translate("Cli", "%1: %2: 既に目標の長さです。コピーは作りません\n").arg(program, file);
+}
+QString SameNameAsEarlierCopyText(const QString& earlierSource) {
+  return QCoreApplication::translate("Cli", "この実行で「%1」から書いたコピーと同じ名前です").arg(earlierSource);
+}
+QString InterruptedText(const QString& program, const QString& file) {
+  return QCoreApplication::translate("Cli", "%1: %2: 中断されました\n").arg(program, file);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// varnelo-cli's texts for the user, all in one place, in the current
+// language. The wave core's errors come formatted from their own layer.
+
+#include <QString>
+
+// The usage lines, and the whole help that --help prints after them.
+QString UsageText();
+QString HelpText();
+
+// Usage errors.
+QString NotSyncPointsText(const QString& text);   // "A=B,C=D" expected
+QString OneFormOnlyText(const QString& option);   // a second correction form
+QString OnceOnlyText(const QString& option);      // the same option again
+QString TogetherText(const QString& option, const QString& other);  // two of one choice
+QString NeedsValueText(const QString& option);
+QString UnknownOptionText(const QString& word);
+QString InfoWithOutputText();
+QString InfoWithCorrectionText();
+QString NeedsCorrectionText();
+QString NeedsFilesText();
+QString NoOutputFolderText(const QString& folder);
+
+// Progress and reports.
+QString LoadingText();
+QString PlacingText();
+QString ChunksText();
+QString AlreadyOfTheLengthText(const QString& program, const QString& file);
+QString SameNameAsEarlierCopyText(const QString& earlierSource);
+QString InterruptedText(const QString& program, const QString& file);

@@ -1,0 +1,201 @@
+#include "cli/Options.h"
+
+#include "cli/Messages.h"
+#include "platform/FileStream.h"
+#include "platform/IntParse.h"
+#include "platform/PathParts.h"
+#include "wave/WaveFormat.h"
+#include "wave/WaveTexts.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace {
+
+using wave::TFormKind;
+
+QString Text(const QByteArray& word) { return QString::fromUtf8(word); }
+
+// The sync points "A=B,C=D". Where all four are times in seconds, a ratio
+// that is not above 0 is refused here, before any file is read; points in
+// frames are judged at each file's rate.
+std::array<wave::TTimeValue, 4> ParseSync(const QString& text) {
+  const QStringList pairs = text.split(u',');
+  if (pairs.size() != 2) throw platform::EConvertError(text, NotSyncPointsText(text));
+  std::array<wave::TTimeValue, 4> points{};
+  for (int p = 0; p < 2; ++p) {
+    const QStringList times = pairs[p].split(u'=');
+    if (times.size() != 2) throw platform::EConvertError(text, NotSyncPointsText(text));
+    points[2 * p] = wave::ParseTime(times[0]);
+    points[2 * p + 1] = wave::ParseTime(times[1]);
+  }
+  if (points[0] == points[2] || points[1] == points[3]) wave::RaiseSyncTimesEqual();
+  if (std::none_of(points.begin(), points.end(), [](const wave::TTimeValue& t) { return t.Frames.has_value(); }))
+    (void)wave::SyncAt(points[0], points[1], points[2], points[3], 1);
+  return points;
+}
+
+// The window of --smooth=MS: milliseconds as a decimal, or frames as "24f".
+wave::TTimeValue SmoothWindow(const QString& text) {
+  wave::TTimeValue ms = wave::ParseTime(text);
+  if (!ms.Frames) ms.Seconds.Den *= 1000;  // typed in milliseconds
+  return ms;
+}
+
+void SetForm(TOptions& o, TFormKind kind) { o.Form.Kind = kind; }
+
+constexpr TOptionSpec kOptions[] = {
+    {"--frames", TValueKind::Required, "form",
+     [](TOptions& o, const QByteArray& v) {
+       SetForm(o, TFormKind::Frames);
+       o.Form.Frames = wave::ParseFrames(Text(v));
+     }},
+    {"--to", TValueKind::Required, "form",
+     [](TOptions& o, const QByteArray& v) {
+       SetForm(o, TFormKind::To);
+       o.Form.Target = wave::ParseTime(Text(v));
+     }},
+    {"--like", TValueKind::Required, "form",
+     [](TOptions& o, const QByteArray& v) {
+       SetForm(o, TFormKind::Like);
+       // The value keeps its bytes: it names a file.
+       const wave::TWaveInfo other = wave::ReadWaveInfo(platform::TPath::FromBytes(v));
+       o.Form.LikeFrames = wave::PlayingFrames(other);
+       o.Form.LikeRate = other.Header.SampleRate;
+       if (o.Form.LikeRate == 0) throw platform::EDivByZero(wave::ZeroSampleRateText());
+     }},
+    {"--ratio", TValueKind::Required, "form",
+     [](TOptions& o, const QByteArray& v) {
+       SetForm(o, TFormKind::Ratio);
+       o.Form.Ratio = wave::ParseRatio(Text(v));
+     }},
+    {"--ppm", TValueKind::Required, "form",
+     [](TOptions& o, const QByteArray& v) {
+       SetForm(o, TFormKind::Ppm);
+       o.Form.Ratio = wave::PpmRatio(Text(v));
+     }},
+    {"--sync", TValueKind::Required, "form",
+     [](TOptions& o, const QByteArray& v) {
+       SetForm(o, TFormKind::Sync);
+       o.Form.Sync = ParseSync(Text(v));
+     }},
+    {"--smooth", TValueKind::Optional, "smooth",
+     [](TOptions& o, const QByteArray& v) { o.Smooth = SmoothWindow(v.isNull() ? QStringLiteral("0.5") : Text(v)); }},
+    {"--smooth-separate", TValueKind::Optional, "smooth",
+     [](TOptions& o, const QByteArray& v) {
+       o.Smooth = SmoothWindow(v.isNull() ? QStringLiteral("0.5") : Text(v));
+       o.SmoothSeparate = true;
+     }},
+    {"--plan", TValueKind::None, "plan", [](TOptions& o, const QByteArray&) { o.Plan = true; }},
+    {"--plain", TValueKind::None, "plain", [](TOptions& o, const QByteArray&) { o.Plain = true; }},
+    {"-o", TValueKind::Required, "output",
+     [](TOptions& o, const QByteArray& v) { o.OutputDir = platform::TPath::FromBytes(v); }},
+    {"-i", TValueKind::None, "info", [](TOptions& o, const QByteArray&) { o.Info = true; }},
+    {"-h", TValueKind::None, "help", [](TOptions& o, const QByteArray&) { o.Help = true; }},
+    {"--help", TValueKind::None, "help", [](TOptions& o, const QByteArray&) { o.Help = true; }},
+    {"--version", TValueKind::None, "version", [](TOptions& o, const QByteArray&) { o.Version = true; }},
+};
+
+const TOptionSpec* Find(const QByteArray& name) {
+  for (const TOptionSpec& spec : kOptions)
+    if (name == spec.Name) return &spec;
+  return nullptr;
+}
+
+// A word that reads as a millisecond correction ("-250", "+100", "-$FA").
+bool ReadsAsCorrection(const QByteArray& word) {
+  try {
+    platform::StrToInt(Text(word));
+    return true;
+  } catch (const platform::EConvertError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::span<const TOptionSpec> OptionTable() { return kOptions; }
+
+TOptions ParseArguments(const std::vector<QByteArray>& words) {
+  TOptions options;
+  // The option given for each group so far.
+  std::vector<std::pair<std::string_view, QByteArray>> given;
+  std::vector<QByteArray> operands;
+  std::vector<QByteArray> corrections;  // operands that began with '-' or '+' and read as corrections
+  bool onlyOperands = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const QByteArray& word = words[i];
+    if (onlyOperands || word == "-" || !word.startsWith('-')) {
+      operands.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      onlyOperands = true;
+      continue;
+    }
+    if (ReadsAsCorrection(word)) {
+      corrections.push_back(word);
+      continue;
+    }
+    // "--frames=-1" and "--frames -1" alike; a value may begin with '-'.
+    const qsizetype equals = word.startsWith("--") ? word.indexOf('=') : -1;
+    const QByteArray name = equals < 0 ? word : word.left(equals);
+    const TOptionSpec* spec = Find(name);
+    if (!spec) throw EUsageError(UnknownOptionText(Text(word)));
+    QByteArray value;  // null: none given
+    if (equals >= 0) {
+      if (spec->Value == TValueKind::None) throw EUsageError(UnknownOptionText(Text(word)));
+      value = word.mid(equals + 1);
+    } else if (spec->Value == TValueKind::Required) {
+      if (++i >= words.size()) throw EUsageError(NeedsValueText(Text(name)));
+      value = words[i];
+    }
+    const auto earlier = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == spec->Group; });
+    if (earlier != given.end()) {
+      if (std::string_view(spec->Group) == "form") throw EUsageError(OneFormOnlyText(Text(name)));
+      if (earlier->second == name) throw EUsageError(OnceOnlyText(Text(name)));
+      throw EUsageError(TogetherText(Text(earlier->second), Text(name)));
+    }
+    given.emplace_back(spec->Group, name);
+    try {
+      spec->Set(options, value);
+    } catch (const platform::Exception& e) {
+      throw EUsageError(QStringLiteral("%1 %2: %3").arg(Text(name), Text(value), e.Message()));
+    }
+  }
+  if (options.Help || options.Version) return options;
+
+  const bool hasForm = options.Form.Kind != TFormKind::Milliseconds;
+  if (options.Info && options.OutputDir) throw EUsageError(InfoWithOutputText());
+  if (options.Info && (options.Plain || options.Plan || options.Smooth || hasForm || !corrections.empty()))
+    throw EUsageError(InfoWithCorrectionText());
+  if (hasForm && !corrections.empty()) throw EUsageError(OneFormOnlyText(Text(corrections.front())));
+  if (corrections.size() > 1) throw EUsageError(OneFormOnlyText(Text(corrections[1])));
+  if (!options.Info && !hasForm) {
+    // The correction: the one word that reads as one, or else the first operand.
+    QByteArray ms;
+    if (!corrections.empty()) {
+      ms = corrections.front();
+    } else {
+      if (operands.empty()) throw EUsageError(NeedsCorrectionText());
+      ms = operands.front();
+      operands.erase(operands.begin());
+    }
+    try {
+      options.Form.Milliseconds = platform::StrToInt(Text(ms));
+    } catch (const platform::EConvertError& e) {
+      throw EUsageError(e.Message());
+    }
+  }
+  for (const QByteArray& operand : operands) options.Files.push_back(platform::TPath::FromBytes(operand));
+  if (options.Files.empty()) throw EUsageError(NeedsFilesText());
+  if (options.OutputDir) {
+    if (!platform::IsFolder(*options.OutputDir))
+      throw EUsageError(NoOutputFolderText(options.OutputDir->Display()));
+    *options.OutputDir = platform::IncludeTrailingDelimiter(*options.OutputDir);
+  }
+  return options;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// varnelo-cli's command line: its options as one table, and the parser over
+// it. Options may stand anywhere until "--", as GNU programs take them; a
+// word that reads as a millisecond correction ("-250", "-$FA") is the
+// correction; any other word beginning with "-" is an option or a usage
+// error, never a file name. Words stay bytes: file names need not be UTF-8.
+
+#include "platform/Errors.h"
+#include "platform/Path.h"
+#include "wave/CopyRequest.h"
+#include "wave/CorrectionForms.h"
+
+#include <QByteArray>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+struct TOptions {
+  bool Help = false;
+  bool Version = false;
+  bool Info = false;
+  bool Plain = false;
+  bool Plan = false;
+  // --smooth[=MS]: the search window on each side of an edit;
+  // --smooth-separate places each file's edits on its own rather than with
+  // its take's.
+  std::optional<wave::TTimeValue> Smooth;
+  bool SmoothSeparate = false;
+  wave::TCorrectionForm Form;
+  std::optional<platform::TPath> OutputDir;  // ends with '/'
+  std::vector<platform::TPath> Files;
+};
+
+// A command line that cannot be run: nothing is read or written (exit 2).
+class EUsageError : public platform::Exception {
+public:
+  using Exception::Exception;
+};
+
+// How an option takes its value.
+enum class TValueKind {
+  None,      // a switch: "--plain"
+  Required,  // "--frames K", "--frames=K", "-o DIR"
+  Optional,  // only as "--smooth=MS"
+};
+
+struct TOptionSpec {
+  const char* Name;       // "--frames", "-o"
+  TValueKind Value;
+  // Options of one group stand for one choice: at most one of them, once.
+  const char* Group;
+  // Takes the option's value into the options (raising for a bad value).
+  void (*Set)(TOptions& options, const QByteArray& value);
+};
+
+// Every option varnelo-cli has.
+std::span<const TOptionSpec> OptionTable();
+
+// The options of a command line (argv without the program's name). Raises
+// EUsageError for anything that cannot be run; --help and --version come
+// back set, with nothing else checked.
+TOptions ParseArguments(const std::vector<QByteArray>& words);
