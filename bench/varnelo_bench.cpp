@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the corrected copy against plain copies of the same source, on
 // files it makes itself, and prints one table. Medians of several runs
 // after a warm-up, with the sources in the page cache.

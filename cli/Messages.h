@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // varnelo-cli's texts for the user, all in one place, in the current
 // language. The wave core's errors come formatted from their own layer.

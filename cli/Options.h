@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // varnelo-cli's command line: its options as one table, and the parser over
 // it. Options may stand anywhere until "--", as GNU programs take them; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // varnelo-cli: the corrected copy, and the file information, from a shell.
 // A thin front end on the wave core, so its files are those the window
 // writes, byte for byte.

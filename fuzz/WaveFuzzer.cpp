@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the wave core as a wave file: load it, make both
 // texts, and write a corrected copy. Any input must end in a refusal by one
 // of the platform's errors or in a copy whose chunk list is whole: its RIFF

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The error classes the program raises. Every failure surfaces as one of
 // these. Each carries its data (the path, the system's error number, the

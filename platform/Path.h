@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File names as the kernel sees them: bytes. A Linux file name need not be
 // valid UTF-8, and Qt's text conversions replace what they cannot decode,

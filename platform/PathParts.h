@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Parts of a file name, with this platform's separator '/'. They work on the
 // name's bytes, so a name that is not valid UTF-8 splits the same way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The language of the program's own texts. Every text a user sees is
 // written in Japanese and passed through QCoreApplication::translate, with

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the fuzzer's seed inputs into a folder: two control bytes (the
 correction in ms, little-endian, signed) and a wave file, for well-formed
 files of several formats and one of each malformed kind readers meet."""

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, ui/resources/varnelo.png: a blue tile with a
-waveform whose last bars are stretched, and a small plus/minus mark."""
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Draws the program's icon: a blue tile with a waveform whose last bars are
+stretched, and a small plus/minus mark; as ui/resources/varnelo.png and, the
+same shapes as vectors, ui/resources/varnelo.svg (sharp at every size).
+  scripts/make-icon.py [OUT.png [OUT.svg]]"""
 import math
 import struct
 import sys
@@ -11,6 +14,36 @@ SIZE = 128
 
 def blend(dst, src, alpha):
     return tuple(round(d * (1 - alpha) + s * alpha) for d, s in zip(dst, src))
+
+
+def bars():
+    """The waveform's bars: (left x, height on each side of the middle, colour)."""
+    x, i = 18, 0
+    while x < SIZE - 20:
+        h = 8 + 30 * abs(math.sin(i * 0.55)) * (0.6 + 0.4 * math.sin(i * 0.21))
+        yield x, h, (255, 255, 255) if x < 70 else (255, 214, 90)
+        x += 6 if x < 70 else 8
+        i += 1
+
+
+MID = SIZE // 2 + 4
+
+
+def svg():
+    radius, margin = 22, 6
+    parts = [
+        '<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 128 128">',
+        '<defs><linearGradient id="tile" x1="0" y1="0" x2="0" y2="1">'
+        '<stop offset="0" stop-color="#286ec8"/><stop offset="1" stop-color="#143c82"/></linearGradient></defs>',
+        f'<rect x="{margin}" y="{margin}" width="{SIZE - 2 * margin - 1}" height="{SIZE - 2 * margin - 1}" '
+        f'rx="{radius}" fill="url(#tile)"/>',
+    ]
+    for x, h, colour in bars():
+        top, bottom = int(MID - h), int(MID + h)
+        parts.append(f'<rect x="{x}" y="{top}" width="3" height="{bottom - top}" fill="#{bytes(colour).hex()}"/>')
+    parts.append('<path d="M93 21h15v3H93zM99 15h3v15h-3zM93 35h15v3H93z" fill="#ffffff"/>')
+    parts.append("</svg>")
+    return "\n".join(parts) + "\n"
 
 
 def draw():
@@ -30,19 +63,12 @@ def draw():
                 c = tuple(round(top[i] * (1 - t) + bottom[i] * t) for i in range(3))
                 px[y][x] = c + (round(255 * a),)
     # Waveform bars: a sine envelope; the right-hand part spaced wider.
-    mid = SIZE // 2 + 4
-    x = 18
-    i = 0
-    while x < SIZE - 20:
-        h = 8 + 30 * abs(math.sin(i * 0.55)) * (0.6 + 0.4 * math.sin(i * 0.21))
-        colour = (255, 255, 255) if x < 70 else (255, 214, 90)
-        for yy in range(int(mid - h), int(mid + h)):
+    for x, h, colour in bars():
+        for yy in range(int(MID - h), int(MID + h)):
             for xx in range(x, x + 3):
                 r, g, b, a = px[yy][xx]
                 if a:
                     px[yy][xx] = blend((r, g, b), colour, 0.95) + (a,)
-        x += 6 if x < 70 else 8
-        i += 1
     # Plus/minus mark at the top right.
     for dx in range(-7, 8):
         for t in (-1, 0, 1):
@@ -66,3 +92,5 @@ if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else "ui/resources/varnelo.png"
     with open(out, "wb") as f:
         f.write(png(draw()))
+    with open(sys.argv[2] if len(sys.argv) > 2 else "ui/resources/varnelo.svg", "w") as f:
+        f.write(svg())

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the whole test suite with AddressSanitizer and UndefinedBehavior-
 # Sanitizer into build-asan/ and runs it. Needs what scripts/setup.sh installs.
 set -euo pipefail

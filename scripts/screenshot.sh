@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's screenshots: the window with a file loaded, in Japanese
 # (docs/screenshot.png) and in English (docs/screenshot-en.png), drawn by the
 # real X11 platform under a virtual display. Needs xvfb (apt-get install

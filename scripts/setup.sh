@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what Varnelo needs on Debian 12 (run as root) and builds it into build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,8 @@ packages=(
   sox ffmpeg python3-soundfile         # independent readers that check the copies
   libsndfile1-dev                      # ... and libsndfile itself, for sampler loops
   desktop-file-utils appstream         # check the desktop entry and the AppStream metainfo
+  dpkg-dev lintian man-db groff-base   # build and check the Debian package and the manual pages
+  bash-completion                      # check varnelo-cli's completion
 )
 export DEBIAN_FRONTEND=noninteractive
 apt-get update

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Brings translations/varnelo_en.ts up to date with the texts in the sources
 # (new texts come in unfinished, for a translator to fill in; texts no longer
 # used are dropped). The build turns the .ts file into the .qm it embeds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built varnelo-cli as a user would, on files made here.
 
 #include "tests/QStringPrinter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real "disk full" for the tests: runs a body in a child process whose
 // files cannot grow past a limit (RLIMIT_FSIZE), where a write past it fails

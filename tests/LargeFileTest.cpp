@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sources past 2 GiB and near 4 GiB, where 32-bit positions and sizes would
 // wrap. The sources are sparse; the copies are real, so they go to a
 // memory-backed folder when there is one.

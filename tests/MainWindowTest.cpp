@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Translate.h"
 #include "ui/FileFolder.h"
 #include "ui/Startup.h"

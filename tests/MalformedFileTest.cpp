@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One row per kind of malformed file that wave readers meet, each with what
 // loading, describing and copying it must do.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's texts of the platform and the wave logic: each message as it
 // is formatted from its error's data, in Japanese (the language the texts
 // are written in) and, for a few, in English; and the choice of language.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chunks a copy carries after its data, and the positions in them moved
 // to the copy's timeline.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copies as other programs read them: sox, ffmpeg and libsndfile must
 // each open every copy without a warning and see the corrected length.
 

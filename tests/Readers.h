@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Independent readers of wave files, as Debian ships them: sox's soxi,
 // ffmpeg's ffprobe and Python's soundfile (libsndfile). Each check returns

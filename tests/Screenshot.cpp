@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the README's screenshot: the window with a one-minute file loaded,
 // grabbed from the real window system (run it under Xvfb with the xcb
 // platform: scripts/screenshot.sh).

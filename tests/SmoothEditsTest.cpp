@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Smooth placement of the edits: the frame chosen for each edit on signals
 // whose best frame can be told by hand, the copy that results, markers
 // moved with the real edits, and the tracks of one take kept aligned.

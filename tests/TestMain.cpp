@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tests of the core run with an application object, as varnelo-cli
 // does, so that a language can be installed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real "full disk at the flush" for the tests: an ext4 file system on a
 // loop device whose backing file lives on a tmpfs far smaller than the file

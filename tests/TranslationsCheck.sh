@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every text in the sources has its English translation, and the translation
 # file holds no text the sources no longer use: bringing a copy of it up to
 # date must change nothing.

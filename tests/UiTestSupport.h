@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Driving the real window in tests: a QApplication on the offscreen
 // platform, and acting on dialogs (which run their own loops) once they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Wave files built in code for the tests: one known-good layout, and a
 // field or chunk changed wherever a test needs a particular file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The destination folder chooser: a tree of the file system's folders with
 // a title, a status line showing the selected folder's path, and an edit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's own messages to the user, all in one place, in the current
 // language. The captions of the controls stand with the form that places

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the window's program sets up before its window: no saved settings,
 // and the user's language for its own texts and for Qt's dialogs.

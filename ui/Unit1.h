@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: choose a source file (dialog or drop), see its playing
 // time and attributes, choose the destination folder and the correction,

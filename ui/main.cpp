@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Varnelo: makes a wave file a given number of milliseconds longer or
 // shorter by repeating or leaving out single sample frames.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Explicit byte-order access to byte buffers, the same on every host. RIFF
 // and RF64 files are little-endian; RIFX files hold the same fields

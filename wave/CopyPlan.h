@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plan of a time-corrected copy, as plain values: how many frames are
 // repeated (lengthening) or left out (shortening), at which source frames

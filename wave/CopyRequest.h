@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // From what a user asks to what a copy does: the correction in one of its
 // forms, applied to one loaded file, gives that file's change in frames,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The time-corrected copy: a wave file whose playing time differs from the
 // source's by a whole number of frames, made by repeating (lengthening) or

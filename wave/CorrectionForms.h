@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ways a user states a correction besides milliseconds: a frame count,
 // a target length, another file's length, a ratio or drift, two sync

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What becomes of a source's chunks other than its format and sample data:
 // kept as they are, kept with their frame positions moved to the copy's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where each repeated or left-out frame goes. Evenly spaced edits are what
 // the correction's counts give; a smooth placement moves each edit, within

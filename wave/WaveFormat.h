@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a loaded file's coding allows: whether its frames can be repeated
 // and left out one by one, and how many frames it plays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tags, field offsets and the record of the format fields of a wave
 // file: what the reader takes from a source, and what the writer puts into

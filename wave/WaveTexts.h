@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The wave logic's texts for the user, all in one place: the playing time
 // and attribute texts shown for a loaded file, and the messages of the

@@ -1,0 +1,30 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# bash completion for varnelo-cli: its options, folders after -o, and wave
+# files (*.wav, *.WAV) everywhere else.
+
+_varnelo_cli() {
+  local cur prev words cword
+  _init_completion -n = || return
+
+  case $prev in
+    -o)
+      _filedir -d
+      return
+      ;;
+    --like)
+      _filedir '@(wav|WAV)'
+      return
+      ;;
+    --frames | --to | --ratio | --ppm | --sync)
+      return
+      ;;
+  esac
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W '--frames --to --like --ratio --ppm --sync --smooth --smooth-separate
+      --plan --plain -o -i -h --help --version --' -- "$cur"))
+    return
+  fi
+  _filedir '@(wav|WAV)'
+}
+complete -F _varnelo_cli varnelo-cli
