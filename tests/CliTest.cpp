@@ -539,6 +539,30 @@ TEST_F(CliTest, InterruptStopsALongLoad) {
   EXPECT_TRUE(r.err.contains(QStringLiteral("中断されました"))) << r.err.toStdString();
 }
 
+// --smooth first reads every file's header to find the takes: that pass
+// shows its progress and stops on an interrupt too.
+TEST_F(CliTest, InterruptStopsTheTakePass) {
+  TWaveFixture w;
+  Bytes header = w.Build();
+  header.resize(36);
+  const QString source = Path(QStringLiteral("huge.wav"));
+  WriteFile(source, header);
+  ASSERT_EQ(::truncate(source.toUtf8().constData(), std::int64_t{16} << 30), 0);
+  MakeWave(QStringLiteral("b.wav"), 4410);
+
+  QProcess p;
+  p.setWorkingDirectory(dir_.path());
+  p.start(QStringLiteral(VARNELO_CLI), {QStringLiteral("--smooth"), QStringLiteral("5"), source, QStringLiteral("b.wav")});
+  ASSERT_TRUE(p.waitForStarted());
+  QThread::msleep(300);
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const TRun r = Finish(p);
+  EXPECT_TRUE(r.crashed) << "ends by the signal, in the take pass: " << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("huge.wav: 中断されました"))) << r.err.toStdString();
+  EXPECT_EQ(ListFiles(dir_.path()), (std::vector<std::string>{"b.wav", "huge.wav"})) << "no file copied";
+}
+
 // ---- Corrections as lengths, ratios, sync points and frames ----------------------
 
 // One second at 48 kHz, 16-bit stereo, with a LIST chunk after the data.
