@@ -110,15 +110,15 @@ std::vector<TRun> ListRuns(const TEditFrames& edits, std::uint16_t blockAlign) {
   const TCorrectionPlan& plan = edits.Plan();
   const std::uint64_t frame = blockAlign;
   std::vector<TRun> runs;
-  std::uint64_t next = 0;  // the first source frame not yet in a run
-  for (TEditCursor cursor(edits); !cursor.Done(); cursor.Next()) {
+  std::uint64_t next = 0;  // the first source byte not yet in a run
+  for (TEditCursor cursor(edits, frame); !cursor.Done(); cursor.Next()) {
     const std::uint64_t at = cursor.Frame();
-    if (plan.Lengthen) runs.push_back({next * frame, (at + 1 - next) * frame, true, false});
-    else runs.push_back({next * frame, (at - next) * frame, false, true});
-    next = at + 1;
+    if (plan.Lengthen) runs.push_back({next, at + frame - next, true, false});
+    else runs.push_back({next, at - next, false, true});
+    next = at + frame;
   }
-  const std::uint64_t tail = (plan.Total - next) * frame + plan.Partial;
-  if (tail > 0) runs.push_back({next * frame, tail, false, false});
+  const std::uint64_t tail = plan.Total * frame - next + plan.Partial;
+  if (tail > 0) runs.push_back({next, tail, false, false});
   return runs;
 }
 

@@ -87,29 +87,64 @@ private:
 };
 
 // Hands out the edit frames in order, at a few additions each: the copy's
-// writer walks K edits, which may be as many as the source's frames.
+// writer walks K edits, which may be as many as the source's frames. Each
+// position is counted in `unit`s: frames (1), or the bytes of `unit`-byte
+// frames, so the writer needs no multiplication an edit.
 class TEditCursor {
 public:
-  explicit TEditCursor(const TEditFrames& edits)
+  explicit TEditCursor(const TEditFrames& edits, std::uint64_t unit = 1)
       : offsets_(edits.Offsets().empty() ? nullptr : edits.Offsets().data()),
         count_(edits.Count()),
+        unit_(unit),
         step_(edits.Count() ? edits.Plan().Total / edits.Count() : 0),
-        carry_(edits.Count() ? edits.Plan().Total % edits.Count() : 0) {}
+        carry_(edits.Count() ? edits.Plan().Total % edits.Count() : 0),
+        stepUnits_(step_ * unit),
+        even_((step_ - 1) * unit),
+        remainder_(carry_) {}
 
   bool Done() const { return g_ == count_; }
   std::uint64_t Index() const { return g_; }
-  // The frame of the current edit; Done() must be false.
+  // Whether the edits lie on the even line (no placement moved them).
+  bool Even() const { return offsets_ == nullptr; }
+  // The most frames from one edit to the next (and to the first): on the
+  // even line, ceil(T / K).
+  std::uint64_t LongestGap() const { return step_ + (carry_ ? 1 : 0); }
+  // The current edit's frame, in units; Done() must be false.
   std::uint64_t Frame() const {
-    const std::uint64_t even = line_ + step_ - 1 + (remainder_ + carry_ >= count_ ? 1 : 0);
-    return offsets_ ? even + static_cast<std::uint64_t>(static_cast<std::int64_t>(offsets_[g_])) : even;
+    if (!offsets_) return even_;
+    const auto offset = static_cast<std::int64_t>(offsets_[g_]) * static_cast<std::int64_t>(unit_);
+    return even_ + static_cast<std::uint64_t>(offset);
   }
+  // Calls `edit` with each of the next `n` edits' frames (in units), on the
+  // even line only. The state stays in registers however the callback
+  // writes through byte pointers, which Next() one by one would not.
+  template <typename F>
+  void ForEachEven(std::uint64_t n, F edit) {
+    std::uint64_t even = even_;
+    std::uint64_t remainder = remainder_;
+    const std::uint64_t step = stepUnits_, carry = carry_, count = count_, unit = unit_;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      edit(even);
+      even += step;
+      remainder += carry;
+      if (remainder >= count) {
+        remainder -= count;
+        even += unit;
+      }
+    }
+    even_ = even;
+    remainder_ = remainder;
+    g_ += n;
+  }
+
   void Next() {
-    // line_ = floor(g * T / K), remainder_ = g * T mod K, kept without division.
-    line_ += step_;
+    // even_ = (floor((g + 1) T / K) - 1) units and remainder_ = (g + 1) T
+    // mod K, kept without a division.
+    even_ += stepUnits_;
     remainder_ += carry_;
     if (remainder_ >= count_) {
       remainder_ -= count_;
-      ++line_;
+      even_ += unit_;
     }
     ++g_;
   }
@@ -117,11 +152,13 @@ public:
 private:
   const std::int16_t* offsets_;
   std::uint64_t count_;
+  std::uint64_t unit_;
   std::uint64_t step_;   // T / K
   std::uint64_t carry_;  // T mod K
+  std::uint64_t stepUnits_;
   std::uint64_t g_ = 0;
-  std::uint64_t line_ = 0;
-  std::uint64_t remainder_ = 0;
+  std::uint64_t even_;
+  std::uint64_t remainder_;
 };
 
 // One run of the copy's sample data: bytes taken from the source, and what

@@ -216,6 +216,41 @@ inline void FixedCopy(std::uint8_t* to, const std::uint8_t* from, std::size_t co
   for (std::size_t at = 0; at < count; at += Chunk) std::memcpy(to + at, from + at, Chunk);
 }
 
+// Where a gather of short runs stands: the next source byte, and the bytes
+// taken from the input and given to the staging buffer so far.
+struct TGatherState {
+  std::uint64_t Next;
+  std::uint64_t Consumed;
+  std::uint64_t Produced;
+};
+
+// Moves `n` edits of the even line that surely fit both buffers: each run
+// from `from`, then its frame twice (Lengthen) or not at all, into `to`.
+// Kept apart from its caller so that its loop has the registers to itself.
+template <std::size_t FrameChunk, bool Lengthen>
+[[gnu::noinline]] TGatherState MoveEvenEdits(TEditCursor& cursor, std::uint64_t n, const std::uint8_t* from,
+                                             std::uint8_t* to, std::size_t frame, TGatherState state) {
+  std::uint64_t next = state.Next;
+  const std::uint8_t* in = from + state.Consumed;
+  std::uint8_t* out = to + state.Produced;
+  cursor.ForEachEven(n, [&](std::uint64_t at) {
+    const auto bytes = static_cast<std::size_t>(at - next);
+    if constexpr (Lengthen) {
+      // The run and its frame are one stretch of the source; then the frame once more.
+      FixedCopy<FrameChunk>(out, in, bytes + frame);
+      if constexpr (FrameChunk == kSmallFrame) std::memcpy(out + bytes + frame, in + bytes, kSmallFrame);
+      else FixedCopy<FrameChunk>(out + bytes + frame, in + bytes, frame);
+      out += bytes + 2 * frame;
+    } else {
+      FixedCopy<FrameChunk>(out, in, bytes);
+      out += bytes;
+    }
+    in += bytes + frame;
+    next = at + frame;
+  });
+  return {next, static_cast<std::uint64_t>(in - from), static_cast<std::uint64_t>(out - to)};
+}
+
 // Calls the progress callback for step i of k whenever trunc(i*100/k)
 // changes, without a division on every step.
 class TProgressReporter {
@@ -433,11 +468,12 @@ public:
   void WriteSamples(TProgressReporter& reporter) {
     const std::size_t frame = source_.Header.BlockAlign;
     TSampleReader reader(in_, input_, source_.DataStart(), source_.DataSize, writer_);
-    TEditCursor cursor(edits_);
-    std::uint64_t next = 0;  // the first source frame not yet written or passed
+    // Positions in bytes of the sample data.
+    TEditCursor cursor(edits_, frame);
+    std::uint64_t next = 0;  // the first source byte not yet written or passed
     while (!cursor.Done()) {
       const std::uint64_t at = cursor.Frame();
-      const std::uint64_t run = (at - next) * frame;
+      const std::uint64_t run = at - next;
       if (run >= kGatherMinimum) {
         const bool byKernel = CopyRun(reader, run);
         // After the kernel's copy the reader holds nothing: read the frame alone.
@@ -447,7 +483,7 @@ public:
           writer_.Write(reader.Data(), frame);
         }
         reader.Advance(frame);
-        next = at + 1;
+        next = at + frame;
         cursor.Next();
         reporter.StepsDone(cursor.Index());
         continue;
@@ -463,7 +499,7 @@ public:
     }
     // The frames after the last edit, then the bytes of a partial frame, so
     // the copy holds exactly the data size its header states.
-    reader.CopyTo((plan_.Total - next) * frame + plan_.Partial);
+    reader.CopyTo(plan_.Total * frame - next + plan_.Partial);
   }
 
   void WriteChunk(const TCarriedChunk& c) {
@@ -533,8 +569,9 @@ private:
 
   // Gathers short runs and their edits into the staging buffer, from the
   // bytes the reader holds, until a run is long, the input or the staging
-  // buffer runs out, or edit `stop` is reached.
-  template <std::size_t Chunk>
+  // buffer runs out, or edit `stop` is reached. Runs move in copies of
+  // kFixedCopy bytes, frames in copies of FrameChunk.
+  template <std::size_t FrameChunk>
   void GatherShortRuns(TSampleReader& reader, TEditCursor& cursor, std::uint64_t& next, std::uint64_t stop) {
     const std::size_t frame = source_.Header.BlockAlign;
     const bool lengthen = plan_.Lengthen;
@@ -544,21 +581,47 @@ private:
     const std::size_t room = writer_.StagingRoom();
     std::size_t consumed = 0;
     std::size_t produced = 0;
-    while (!cursor.Done() && cursor.Index() < stop) {
+    // One edit: its run, then its frame twice (lengthening: the run and the
+    // frame are one stretch of the source, and the frame once more) or not
+    // at all.
+    const auto move = [&](auto runCopy) {
       const std::uint64_t at = cursor.Frame();
-      const std::uint64_t run = (at - next) * frame;
-      const std::uint64_t out = run + (lengthen ? 2 * frame : 0);
-      if (run >= kGatherMinimum || consumed + run + frame > available || produced + out > room) break;
-      const auto bytes = static_cast<std::size_t>(run);
-      FixedCopy<Chunk>(to + produced, from + consumed, bytes);
+      const auto bytes = static_cast<std::size_t>(at - next);
       if (lengthen) {
-        FixedCopy<Chunk>(to + produced + bytes, from + consumed + bytes, frame);
-        FixedCopy<Chunk>(to + produced + bytes + frame, from + consumed + bytes, frame);
+        runCopy(to + produced, from + consumed, bytes + frame);
+        if constexpr (FrameChunk == kSmallFrame) std::memcpy(to + produced + bytes + frame, from + consumed + bytes, kSmallFrame);
+        else FixedCopy<FrameChunk>(to + produced + bytes + frame, from + consumed + bytes, frame);
+        produced += bytes + 2 * frame;
+      } else {
+        runCopy(to + produced, from + consumed, bytes);
+        produced += bytes;
       }
       consumed += bytes + frame;
-      produced += static_cast<std::size_t>(out);
-      next = at + 1;
+      next = at + frame;
       cursor.Next();
+    };
+    // On the even line no gap is longer than ceil(T / K) frames: as many
+    // edits as surely fit go without a check each, with every count in a
+    // register.
+    if (cursor.Even()) {
+      const std::uint64_t in = cursor.LongestGap() * frame;
+      const std::uint64_t out = in + (lengthen ? frame : 0);
+      if (in < kGatherMinimum) {
+        const std::uint64_t sure =
+            std::min({available / in, room / out, stop - cursor.Index(), plan_.K - cursor.Index()});
+        TGatherState state{next, consumed, produced};
+        if (lengthen) state = MoveEvenEdits<FrameChunk, true>(cursor, sure, from, to, frame, state);
+        else state = MoveEvenEdits<FrameChunk, false>(cursor, sure, from, to, frame, state);
+        next = state.Next;
+        consumed = static_cast<std::size_t>(state.Consumed);
+        produced = static_cast<std::size_t>(state.Produced);
+      }
+    }
+    while (!cursor.Done() && cursor.Index() < stop) {
+      const std::uint64_t run = cursor.Frame() - next;
+      const std::uint64_t out = run + (lengthen ? 2 * frame : 0);
+      if (run >= kGatherMinimum || consumed + run + frame > available || produced + out > room) break;
+      move(FixedCopy<kFixedCopy>);
     }
     writer_.Commit(produced);
     reader.Advance(consumed);
