@@ -267,6 +267,19 @@ void TFileStream::StartWriteBack() {
   writeBackFrom_ = written_;
 }
 
+void TFileStream::Reserve(std::int64_t size) {
+  if (mode_ != Mode::Create || size <= written_) return;
+  // The size the file says stays what was written: a copy that ends early
+  // never carries reserved bytes as data.
+  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, written_, size - written_) == 0) return;
+  const int error = errno;
+  // File systems that cannot reserve room (some FUSE and network ones) are
+  // written as before; any other failure, a full disk above all, is the
+  // copy's failure now rather than after a part of it.
+  if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return;
+  RaiseWriteError(error);
+}
+
 void TFileStream::Commit() {
   if (mode_ != Mode::Create) throw std::logic_error("Commit() on a stream opened for reading");
   // A file system may take every write into its cache and fail only when

@@ -7,6 +7,7 @@
 #include "wave/WaveReader.h"
 #include "wave/WaveTexts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -16,10 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -608,6 +614,24 @@ TEST_F(CopyFailureTest, FullDiskRaisesWriteError) {
     return 1;
   });
   EXPECT_EQ(result, 0) << "1: the copy passed, 2: the message lacks the output's name";
+  ExpectNothingChanged();
+}
+
+// A disk without room for the whole copy fails before any byte is copied:
+// the copy's room is reserved first (a tmpfs of 1 MiB for a 1.7 MB copy).
+TEST_F(CopyFailureTest, DiskWithoutRoomFailsBeforeCopying) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  QTemporaryDir small;
+  if (::mount("tmpfs", small.path().toUtf8().constData(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+  const QString output = small.filePath(QStringLiteral("in (25ms).wav"));
+  std::uint64_t blocks = 0;
+  EXPECT_THROW(WriteCorrectedWave(info_, SourcePath(), output, 25, {},
+                                  [&](std::uint64_t, std::uint64_t) { ++blocks; }),
+               platform::EWriteError);
+  EXPECT_EQ(blocks, 0u) << "nothing was copied before the refusal";
+  EXPECT_TRUE(QDir(small.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+  ::umount(small.path().toUtf8().constData());
   ExpectNothingChanged();
 }
 

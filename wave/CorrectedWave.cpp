@@ -762,10 +762,12 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
 
   TFileStream in(sourcePath, TFileStream::Mode::OpenRead);
   TFileStream out(outputPath, TFileStream::Mode::Create, in.Id());
+  const std::uint64_t total = header.size() + plan.NewSize + pad + trailing;
+  out.Reserve(static_cast<std::int64_t>(total));
   const platform::TCopyBuffer memory(kCopyMemory);
   std::uint8_t* const input = memory.Data();
   std::uint8_t* const staging = input + kCopyBlockSize + kFixedCopy;
-  TSampleWriter writer(out, staging, header.size() + plan.NewSize + pad + trailing, onBlock);
+  TSampleWriter writer(out, staging, total, onBlock);
   TCopyWriter copier(in, out, source, edits, input, writer);
   TProgressReporter reporter(progress, plan.K);
   writer.Write(header.data(), header.size());
