@@ -458,6 +458,63 @@ TEST(KernelCopyTest, LongRunsAcrossFileSystems) {
 
 // The copy becomes RF64 exactly when its RIFF size would pass 32 bits; the
 // data of odd length counts its pad byte.
+// Edits moved off the even line (as a smooth placement moves them) go
+// through the same copy as even ones: short runs gathered, middling ones
+// from the input buffer, long ones by the kernel's copy, into the same or
+// another file system. The model: the source's frames in order, each edit
+// frame written twice or left out, the edit frames worked out here from
+// the line floor((g + 1) T / K) - 1 and the offsets.
+TEST(MovedEditsTest, EveryRunLengthOnEitherFileSystem) {
+  if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) GTEST_SKIP() << "no /dev/shm";
+  QTemporaryDir memory(QStringLiteral("/dev/shm/varnelo-XXXXXX"));
+  QTemporaryDir disk;
+  const struct {
+    const char* name;
+    std::uint64_t frames;
+    std::int64_t k;  // runs of frames / |k| frames of 4 bytes
+  } cases[] = {
+      {"ShortRuns", 20000, 200},        // 100 frames: 400 B, gathered
+      {"MiddlingRuns", 40000, 40},      // 1000 frames: 4 KB, from the input buffer
+      {"LongRuns", 1200000, 3},         // 400 000 frames: 1.6 MB, by the kernel's copy
+  };
+  for (const auto& c : cases) {
+    const Bytes data = NumberedFrames(c.frames, 4);
+    const QString in = memory.filePath(QStringLiteral("in.wav"));
+    WriteFile(in, Pcm(1000, 4, data).Build());
+    const wave::TWaveInfo info = wave::ReadWaveInfo(in);
+    for (const std::int64_t k : {c.k, -c.k}) {
+      const wave::TCorrectionPlan plan = wave::PlanFrames(info, k);
+      const std::uint64_t count = static_cast<std::uint64_t>(k < 0 ? -k : k);
+      std::vector<std::int16_t> offsets(count);
+      std::vector<std::uint64_t> frames(count);
+      for (std::uint64_t g = 0; g < count; ++g) {
+        // -3, +2, -1, ... and the last edit, on the last frame, moved back.
+        offsets[g] = static_cast<std::int16_t>(g + 1 == count ? -1 : g % 3 == 0 ? -3 : g % 3 == 1 ? 2 : -1);
+        const std::uint64_t even = (g + 1) * c.frames / count - 1;  // no overflow at these sizes
+        frames[g] = even + static_cast<std::uint64_t>(static_cast<std::int64_t>(offsets[g]));
+      }
+      const wave::TEditFrames edits = wave::TEditFrames::Moved(plan, offsets);
+      Bytes expected;
+      std::size_t next = 0;
+      for (std::uint64_t p = 0; p < c.frames; ++p) {
+        const bool edited = next < frames.size() && frames[next] == p;
+        if (edited) ++next;
+        const auto frame = data.begin() + static_cast<std::ptrdiff_t>(4 * p);
+        if (!edited || k > 0) expected.insert(expected.end(), frame, frame + 4);
+        if (edited && k > 0) expected.insert(expected.end(), frame, frame + 4);
+      }
+      for (const QTemporaryDir* where : {&memory, &disk}) {
+        const QString out = where->filePath(QStringLiteral("out.wav"));
+        wave::WriteCorrectedWave(info, in, out, edits, "test");
+        const Bytes copy = ReadFile(out);
+        ASSERT_EQ(copy.size(), 44 + expected.size()) << c.name << " " << k;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), copy.begin() + 44))
+            << c.name << " " << k << (where == &memory ? " in memory" : " on disk");
+      }
+    }
+  }
+}
+
 TEST(CorrectedHeaderTest, Rf64OnlyPastFourGiB) {
   wave::TWaveInfo info = LoadedPcm(1000, 1, 0xFFFFFF00);
   info.Header.Channels = 1;

@@ -555,3 +555,77 @@ TEST(LoopReadBackTest, LibsndfileFindsTheLoopsOnTheirFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// One row for each rule of the chunk table, read back from a copy: a chunk
+// after the data of 1000 frames (16-bit mono at 1000 Hz), corrected by
+// +10 ms (frames 99, 199 ... 999 repeated).
+struct RuleCase {
+  friend std::ostream& operator<<(std::ostream& os, const RuleCase& c) { return os << c.name; }
+  const char* name;
+  std::string id;
+  Bytes body;
+  std::optional<Bytes> copied;  // the body in the copy; none: dropped
+};
+
+class ChunkRuleTest : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(ChunkRuleTest, CopyHoldsWhatTheRuleSays) {
+  const RuleCase& c = GetParam();
+  QTemporaryDir dir;
+  TWaveFixture w;
+  w.Channels = 1;
+  w.SampleRate = 1000;
+  w.BlockAlign = 2;
+  w.ByteRate = 2000;
+  w.Data = NumberedFrames(1000, 2);
+  w.AfterData = {{c.id, c.body}};
+  const QString source = dir.filePath(QStringLiteral("in.wav"));
+  const QString output = dir.filePath(QStringLiteral("out.wav"));
+  testing_support::WriteFile(source, w.Build());
+  wave::WriteCorrectedWave(wave::ReadWaveInfo(source), source, output, 10);
+  const Bytes out = ReadFile(output);
+  const auto chunks = ListChunks(out);
+  const auto found = std::find_if(chunks.begin(), chunks.end(), [&](const auto& chunk) { return chunk.Tag == c.id; });
+  if (!c.copied) {
+    EXPECT_EQ(found, chunks.end()) << c.id << " should be dropped";
+    return;
+  }
+  ASSERT_NE(found, chunks.end()) << c.id << " should be in the copy";
+  const Bytes body(out.begin() + static_cast<std::ptrdiff_t>(found->Offset + 8),
+                   out.begin() + static_cast<std::ptrdiff_t>(found->Offset + 8 + found->Size));
+  EXPECT_EQ(body, *c.copied);
+}
+
+Bytes WithHistory(Bytes bext, const std::string& line) {
+  bext.insert(bext.end(), line.begin(), line.end());
+  return bext;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChunkRuleTest,
+    testing::Values(
+        RuleCase{"Junk", "JUNK", Bytes(8, 0), std::nullopt}, RuleCase{"LowerJunk", "junk", Bytes(8, 0), std::nullopt},
+        RuleCase{"Pad", "PAD ", Bytes(8, 0), std::nullopt}, RuleCase{"LowerPad", "pad ", Bytes(8, 0), std::nullopt},
+        RuleCase{"Filler", "FLLR", Bytes(8, 0), std::nullopt}, RuleCase{"LowerFiller", "filr", Bytes(8, 0), std::nullopt},
+        RuleCase{"Md5", "MD5 ", Bytes(16, 1), std::nullopt}, RuleCase{"Levels", "levl", Bytes(8, 2), std::nullopt},
+        RuleCase{"Regions", "regn", Bytes(8, 3), std::nullopt}, RuleCase{"Ds64", "ds64", Bytes(28, 0), std::nullopt},
+        // A point at 250 (2 edits before it) and at 999 (an edit, repeated: its first copy at 1008).
+        RuleCase{"Cue", "cue ", Cat({U32s({2}), U32s({1, 250, 0x61746164, 0, 0, 250}), U32s({2, 999, 0x61746164, 0, 0, 999})}),
+                 Cat({U32s({2}), U32s({1, 252, 0x61746164, 0, 0, 252}), U32s({2, 1008, 0x61746164, 0, 0, 1008})})},
+        // A loop 0-999: the whole copy, 1010 frames, ends on 1009.
+        RuleCase{"Sampler", "smpl", Cat({U32s({0, 0, 1000000, 60, 0, 0, 0, 1, 0}), U32s({0, 0, 0, 999, 0, 0})}),
+                 Cat({U32s({0, 0, 1000000, 60, 0, 0, 0, 1, 0}), U32s({0, 0, 0, 1009, 0, 0})})},
+        RuleCase{"Peak", "PEAK", Cat({U32s({1, 0}), U32s({0x3F000000, 500})}), Cat({U32s({1, 0}), U32s({0x3F000000, 505})})},
+        RuleCase{"Fact", "fact", U32s({1000}), U32s({1010})},
+        // A labelled text whose cue point the file lacks: nothing to count
+        // from, so its length stays (with the point, BroadcastTest moves it).
+        RuleCase{"LabelledTexts", "LIST", Cat({Text("adtl"), SubChunk("ltxt", Cat({U32s({1, 100}), Text("rgn "), Bytes(8, 0)}))}),
+                 Cat({Text("adtl"), SubChunk("ltxt", Cat({U32s({1, 100}), Text("rgn "), Bytes(8, 0)}))})},
+        RuleCase{"Broadcast", "bext", Bytes(602, 0),
+                 WithHistory(Bytes(602, 0), "A=PCM,F=1000,W=16,M=mono,T=varnelo +10 ms: 10 frames repeated\r\n")},
+        RuleCase{"Unknown", "zzzz", Text("odd"), Text("odd")}),
+    [](const testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+
+}  // namespace
