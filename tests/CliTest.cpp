@@ -138,6 +138,18 @@ protected:
     return bytes;
   }
 
+  // A header, then 16 GiB of nothing (a sparse file) and no data tag: the
+  // search for it reads to the end, long enough to be interrupted.
+  QString MakeSearchedFile(const QString& name) {
+    TWaveFixture w;
+    Bytes header = w.Build();
+    header.resize(36);
+    const QString path = Path(name);
+    WriteFile(path, header);
+    EXPECT_EQ(::truncate(path.toUtf8().constData(), std::int64_t{16} << 30), 0);
+    return path;
+  }
+
   QTemporaryDir dir_;
 };
 
@@ -519,14 +531,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CliHexTest,
                          [](const testing::TestParamInfo<HexCase>& info) { return info.param.name; });
 
 TEST_F(CliTest, InterruptStopsALongLoad) {
-  // A header, then 16 GiB of nothing (a sparse file) and no data tag: the
-  // search for it reads to the end.
-  TWaveFixture w;
-  Bytes header = w.Build();
-  header.resize(36);
-  const QString source = Path(QStringLiteral("huge.wav"));
-  WriteFile(source, header);
-  ASSERT_EQ(::truncate(source.toUtf8().constData(), std::int64_t{16} << 30), 0);
+  const QString source = MakeSearchedFile(QStringLiteral("huge.wav"));
 
   QProcess p;
   p.start(QStringLiteral(VARNELO_CLI), {QStringLiteral("-i"), source});
@@ -542,12 +547,7 @@ TEST_F(CliTest, InterruptStopsALongLoad) {
 // --smooth first reads every file's header to find the takes: that pass
 // shows its progress and stops on an interrupt too.
 TEST_F(CliTest, InterruptStopsTheTakePass) {
-  TWaveFixture w;
-  Bytes header = w.Build();
-  header.resize(36);
-  const QString source = Path(QStringLiteral("huge.wav"));
-  WriteFile(source, header);
-  ASSERT_EQ(::truncate(source.toUtf8().constData(), std::int64_t{16} << 30), 0);
+  const QString source = MakeSearchedFile(QStringLiteral("huge.wav"));
   MakeWave(QStringLiteral("b.wav"), 4410);
 
   QProcess p;

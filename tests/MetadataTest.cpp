@@ -38,6 +38,18 @@ wave::TWaveInfo Counts(std::uint32_t rate, std::uint16_t blockAlign, std::uint64
   return testing_support::LoadedPcm(rate, blockAlign, frames * blockAlign);
 }
 
+// `frames` numbered frames of one channel of `blockAlign` bytes at 1000 Hz.
+TWaveFixture MonoAt1000Hz(std::uint64_t frames, std::uint16_t blockAlign) {
+  TWaveFixture w;
+  w.Channels = 1;
+  w.SampleRate = 1000;
+  w.BlockAlign = blockAlign;
+  w.ByteRate = 1000u * blockAlign;
+  w.BitsPerSample = static_cast<std::uint16_t>(8 * blockAlign);
+  w.Data = NumberedFrames(frames, blockAlign);
+  return w;
+}
+
 // ---- The runs of a plan --------------------------------------------------------
 
 struct RunsCase {
@@ -187,12 +199,7 @@ class LandingTest : public testing::TestWithParam<LandingCase> {};
 TEST_P(LandingTest, CopyLiesOnTheLineAndPositionsHoldTheirFrames) {
   const LandingCase& c = GetParam();
   QTemporaryDir dir;
-  TWaveFixture w;
-  w.Channels = 1;
-  w.SampleRate = 1000;
-  w.BlockAlign = 4;
-  w.BitsPerSample = 32;
-  w.Data = NumberedFrames(c.frames, 4);
+  const TWaveFixture w = MonoAt1000Hz(c.frames, 4);
   const QString source = dir.filePath(QStringLiteral("in.wav"));
   const QString output = dir.filePath(QStringLiteral("out.wav"));
   testing_support::WriteFile(source, w.Build());
@@ -519,12 +526,7 @@ namespace {
 // no frame from outside.
 TEST(LoopReadBackTest, LibsndfileFindsTheLoopsOnTheirFrames) {
   QTemporaryDir dir;
-  TWaveFixture w;
-  w.Channels = 1;
-  w.SampleRate = 1000;
-  w.BlockAlign = 2;
-  w.ByteRate = 2000;
-  w.Data = NumberedFrames(10, 2);
+  TWaveFixture w = MonoAt1000Hz(10, 2);
   // Two loops: 0-9 (the whole file) and 3-5 (ending on edit frame 5).
   w.AfterData = {{"smpl", Cat({U32s({0, 0, 1000000, 60, 0, 0, 0, 2, 0}), U32s({0, 0, 0, 9, 0, 0}),
                                U32s({1, 0, 3, 5, 0, 0})})}};
@@ -574,12 +576,7 @@ class ChunkRuleTest : public testing::TestWithParam<RuleCase> {};
 TEST_P(ChunkRuleTest, CopyHoldsWhatTheRuleSays) {
   const RuleCase& c = GetParam();
   QTemporaryDir dir;
-  TWaveFixture w;
-  w.Channels = 1;
-  w.SampleRate = 1000;
-  w.BlockAlign = 2;
-  w.ByteRate = 2000;
-  w.Data = NumberedFrames(1000, 2);
+  TWaveFixture w = MonoAt1000Hz(1000, 2);
   w.AfterData = {{c.id, c.body}};
   const QString source = dir.filePath(QStringLiteral("in.wav"));
   const QString output = dir.filePath(QStringLiteral("out.wav"));

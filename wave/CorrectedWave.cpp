@@ -45,6 +45,17 @@ constexpr std::size_t kStagingSize = kCopyMemory - kCopyBlockSize - 2 * kFixedCo
 // shorter ones are gathered in the staging buffer first.
 constexpr std::size_t kGatherMinimum = std::size_t{2} << 10;
 
+// The bytes of a run beyond what the input buffer already holds go by the
+// kernel's own copy, where the file systems allow it, once they are at
+// least this many: past this length one call costs less than the two
+// copies through our buffer (measured in memory: 86 KB runs 0.7 x the time
+// of reading and writing them, 9.6 KB runs 1.5 x). What the buffer holds
+// is always written from it, so runs up to a block's length never take the
+// kernel's copy. Each call moves at most kKernelCopyStep bytes, so a long
+// run can be abandoned between calls.
+constexpr std::uint64_t kKernelCopyMinimum = std::uint64_t{64} << 10;
+constexpr std::uint64_t kKernelCopyStep = std::uint64_t{8} << 20;
+
 // Pieces written per system call at most.
 constexpr std::size_t kMaxPendingPieces = 1024;
 
@@ -400,14 +411,6 @@ std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCo
 }
 
 namespace {
-
-// Runs at least this long go by the kernel's own copy where the file
-// systems allow it: past this length one call per run costs less than the
-// two copies through our buffer (measured in memory: 86 KB runs 0.7 x the
-// time of reading and writing them, 9.6 KB runs 1.5 x). Each call moves at
-// most kKernelCopyStep bytes, so callers can abandon a long run between calls.
-constexpr std::uint64_t kKernelCopyMinimum = std::uint64_t{64} << 10;
-constexpr std::uint64_t kKernelCopyStep = std::uint64_t{8} << 20;
 
 // A labelled text (ltxt) starts with its cue point's name and its length in
 // frames from that point.
