@@ -71,27 +71,73 @@ double Decode(const std::uint8_t* p) {
   }
 }
 
-// Adds to out[i - first], for frames i = first..last, the sum over channels
-// of |x[i + 1] - x[i + back]|, frames counted from `data`'s first.
+// An integer sample at `p` as it is stored (8-bit as signed), and the value
+// of full scale.
 template <TSampleKind Kind, TByteOrder Order>
-void AddSteps(const std::uint8_t* data, std::size_t frame, std::size_t channels, std::uint64_t first,
-              std::uint64_t last, int back, double* out) {
-  const std::size_t bytes = frame / channels;
-  for (std::uint64_t i = first; i <= last; ++i) {
-    const std::uint8_t* after = data + (i + 1) * frame;
-    const std::uint8_t* other = data + static_cast<std::size_t>(static_cast<std::int64_t>(i) + back) * frame;
-    double sum = 0;
-    for (std::size_t c = 0; c < channels; ++c)
-      sum += std::fabs(Decode<Kind, Order>(after + c * bytes) - Decode<Kind, Order>(other + c * bytes));
-    out[i - first] += sum;
+std::int64_t Integer(const std::uint8_t* p) {
+  if constexpr (Kind == TSampleKind::Unsigned8) {
+    return static_cast<int>(p[0]) - 128;
+  } else if constexpr (Kind == TSampleKind::Signed16) {
+    return static_cast<std::int16_t>(LoadU16(p, Order));
+  } else if constexpr (Kind == TSampleKind::Signed24) {
+    const std::uint32_t b = Order == TByteOrder::Little ? p[0] | (p[1] << 8) | (p[2] << 16)
+                                                        : p[2] | (p[1] << 8) | (p[0] << 16);
+    return static_cast<std::int32_t>(b << 8) >> 8;  // sign from bit 23
+  } else {
+    return static_cast<std::int32_t>(LoadU32(p, Order));
   }
 }
 
 template <TSampleKind Kind>
-void AddStepsIn(TByteOrder order, const std::uint8_t* data, std::size_t frame, std::size_t channels,
+constexpr double kFullScale = Kind == TSampleKind::Unsigned8  ? 128.0
+                              : Kind == TSampleKind::Signed16 ? 32768.0
+                              : Kind == TSampleKind::Signed24 ? 8388608.0
+                                                              : 2147483648.0;
+
+// Sets out[i - first], for frames i = first..last, to the sum over channels
+// of |x[i + 1] - x[i + back]|, frames counted from `data`'s first. Integer
+// samples are summed as integers and scaled once: every term and partial
+// sum is a small multiple of 1 / full scale, so the result is the same
+// double as the sum of scaled terms, at a fraction of the work.
+// Channels is the channel count where it is known when compiled (mono and
+// stereo, most files), 0 where it is not.
+template <TSampleKind Kind, TByteOrder Order, std::size_t Channels>
+void SetSteps(const std::uint8_t* data, std::size_t frame, std::size_t runtimeChannels, std::uint64_t first,
+              std::uint64_t last, int back, double* out) {
+  const std::size_t channels = Channels ? Channels : runtimeChannels;
+  const std::size_t bytes = frame / channels;
+  for (std::uint64_t i = first; i <= last; ++i) {
+    const std::uint8_t* after = data + (i + 1) * frame;
+    const std::uint8_t* other = data + static_cast<std::size_t>(static_cast<std::int64_t>(i) + back) * frame;
+    if constexpr (Kind == TSampleKind::Float32 || Kind == TSampleKind::Float64) {
+      double sum = 0;
+      for (std::size_t c = 0; c < channels; ++c)
+        sum += std::fabs(Decode<Kind, Order>(after + c * bytes) - Decode<Kind, Order>(other + c * bytes));
+      out[i - first] = sum;
+    } else {
+      std::int64_t sum = 0;
+      for (std::size_t c = 0; c < channels; ++c) {
+        const std::int64_t step = Integer<Kind, Order>(after + c * bytes) - Integer<Kind, Order>(other + c * bytes);
+        sum += step < 0 ? -step : step;
+      }
+      out[i - first] = static_cast<double>(sum) / kFullScale<Kind>;
+    }
+  }
+}
+
+template <TSampleKind Kind, TByteOrder Order>
+void SetStepsOfOrder(const std::uint8_t* data, std::size_t frame, std::size_t channels, std::uint64_t first,
+                     std::uint64_t last, int back, double* out) {
+  if (channels == 2) SetSteps<Kind, Order, 2>(data, frame, channels, first, last, back, out);
+  else if (channels == 1) SetSteps<Kind, Order, 1>(data, frame, channels, first, last, back, out);
+  else SetSteps<Kind, Order, 0>(data, frame, channels, first, last, back, out);
+}
+
+template <TSampleKind Kind>
+void SetStepsIn(TByteOrder order, const std::uint8_t* data, std::size_t frame, std::size_t channels,
                 std::uint64_t first, std::uint64_t last, int back, double* out) {
-  if (order == TByteOrder::Little) AddSteps<Kind, TByteOrder::Little>(data, frame, channels, first, last, back, out);
-  else AddSteps<Kind, TByteOrder::Big>(data, frame, channels, first, last, back, out);
+  if (order == TByteOrder::Little) SetStepsOfOrder<Kind, TByteOrder::Little>(data, frame, channels, first, last, back, out);
+  else SetStepsOfOrder<Kind, TByteOrder::Big>(data, frame, channels, first, last, back, out);
 }
 
 // A track's samples, read forward through a buffer of its own: the frames
@@ -119,8 +165,8 @@ public:
   const double* Steps(std::uint64_t first, std::uint64_t last) {
     Window(first, last);
     if (!sparse_) return steps_.data() + (first - bufferFirst_);
-    scratch_.assign(last - first + 1, 0.0);
-    AddStepsOf(first - bufferFirst_, last - bufferFirst_, scratch_.data());
+    if (scratch_.size() < last - first + 1) scratch_.resize(last - first + 1);
+    SetStepsOf(first - bufferFirst_, last - bufferFirst_, scratch_.data());
     return scratch_.data();
   }
 
@@ -140,23 +186,24 @@ private:
     if (sparse_) return;
     // Windows close together share most frames: every step in the buffer
     // is worked out once, in one pass.
-    steps_.assign(bufferFrames_, 0.0);
+    // The buffer's first and last frames have no step here; no window reads them.
+    if (steps_.size() < bufferFrames_) steps_.resize(bufferFrames_);
     const std::uint64_t firstStep = back_ < 0 ? 1 : 0;
-    if (bufferFrames_ >= firstStep + 2) AddStepsOf(firstStep, bufferFrames_ - 2, steps_.data() + firstStep);
+    if (bufferFrames_ >= firstStep + 2) SetStepsOf(firstStep, bufferFrames_ - 2, steps_.data() + firstStep);
   }
 
   // Steps of buffer frames from to to (counted from the buffer's first).
-  void AddStepsOf(std::uint64_t from, std::uint64_t to, double* out) const {
+  void SetStepsOf(std::uint64_t from, std::uint64_t to, double* out) const {
     const std::uint8_t* data = buffer_.data();
     const int back = back_;
     const TByteOrder order = info_.Order;
     switch (kind_) {
-      case TSampleKind::Unsigned8: AddStepsIn<TSampleKind::Unsigned8>(order, data, frame_, channels_, from, to, back, out); break;
-      case TSampleKind::Signed16: AddStepsIn<TSampleKind::Signed16>(order, data, frame_, channels_, from, to, back, out); break;
-      case TSampleKind::Signed24: AddStepsIn<TSampleKind::Signed24>(order, data, frame_, channels_, from, to, back, out); break;
-      case TSampleKind::Signed32: AddStepsIn<TSampleKind::Signed32>(order, data, frame_, channels_, from, to, back, out); break;
-      case TSampleKind::Float32: AddStepsIn<TSampleKind::Float32>(order, data, frame_, channels_, from, to, back, out); break;
-      case TSampleKind::Float64: AddStepsIn<TSampleKind::Float64>(order, data, frame_, channels_, from, to, back, out); break;
+      case TSampleKind::Unsigned8: SetStepsIn<TSampleKind::Unsigned8>(order, data, frame_, channels_, from, to, back, out); break;
+      case TSampleKind::Signed16: SetStepsIn<TSampleKind::Signed16>(order, data, frame_, channels_, from, to, back, out); break;
+      case TSampleKind::Signed24: SetStepsIn<TSampleKind::Signed24>(order, data, frame_, channels_, from, to, back, out); break;
+      case TSampleKind::Signed32: SetStepsIn<TSampleKind::Signed32>(order, data, frame_, channels_, from, to, back, out); break;
+      case TSampleKind::Float32: SetStepsIn<TSampleKind::Float32>(order, data, frame_, channels_, from, to, back, out); break;
+      case TSampleKind::Float64: SetStepsIn<TSampleKind::Float64>(order, data, frame_, channels_, from, to, back, out); break;
     }
   }
 
