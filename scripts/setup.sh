@@ -18,6 +18,7 @@ packages=(
   desktop-file-utils appstream         # check the desktop entry and the AppStream metainfo
   dpkg-dev lintian man-db groff-base   # build and check the Debian package and the manual pages
   bash-completion                      # check varnelo-cli's completion
+  xvfb xauth                           # the window's tests on a real X server, and the screenshots
 )
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
