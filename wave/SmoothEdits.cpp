@@ -20,9 +20,14 @@ constexpr std::uint16_t kExtensibleTag = 0xFFFE;
 // Each track's window reader holds at least this much of its samples.
 constexpr std::size_t kWindowBufferBytes = std::size_t{256} << 10;
 
-// Edits at least this many windows apart have their windows read one by
-// one; closer ones are read with the frames between them in large blocks.
+// Edits at least this many windows apart have their windows' steps worked
+// out window by window; closer ones have every frame's step worked out once.
 constexpr std::uint64_t kSparseSpacing = 8;
+
+// Edits at least this many bytes apart have their windows read one by one;
+// closer ones are read with the frames between them in large blocks, since
+// one read costs about what copying this much more does.
+constexpr std::uint64_t kReadAloneSpacing = std::uint64_t{64} << 10;
 
 enum class TSampleKind { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64 };
 
@@ -155,9 +160,11 @@ public:
         total_(info_.DataSize / frame_),
         back_(lengthen ? 0 : -1) {
     buffer_.resize(std::max<std::size_t>(kWindowBufferBytes, static_cast<std::size_t>(2 * (windowFrames + 3) * frame_)));
-    // Edits far apart compared with their windows: read each window alone
-    // rather than the frames between them too.
+    // Edits far apart compared with their windows: each window's steps
+    // alone, rather than those of the frames between them too; and where
+    // they are far apart in bytes as well, each window read alone.
     sparse_ = spacingFrames >= kSparseSpacing * (2 * windowFrames + 3);
+    readAlone_ = sparse_ && spacingFrames * frame_ >= kReadAloneSpacing;
   }
 
   // Each frame's step, first to last: lengthening |x[i+1] - x[i]|,
@@ -178,7 +185,7 @@ private:
     const std::uint64_t to = std::min(last + 1, total_ - 1);
     if (from >= bufferFirst_ && to < bufferFirst_ + bufferFrames_) return;
     const std::uint64_t capacity = buffer_.size() / frame_;
-    const std::uint64_t wanted = sparse_ ? to - from + 1 : capacity;
+    const std::uint64_t wanted = readAlone_ ? to - from + 1 : capacity;
     bufferFirst_ = from;
     bufferFrames_ = std::min({wanted, capacity, total_ - from});
     stream_.Seek(info_.DataStart() + static_cast<std::int64_t>(from * frame_));
@@ -218,6 +225,7 @@ private:
   std::vector<double> steps_;  // each buffer frame's step, where edits are close
   std::vector<double> scratch_;  // a window's steps, where they are far apart
   bool sparse_ = false;
+  bool readAlone_ = false;
   std::uint64_t bufferFirst_ = 0;
   std::uint64_t bufferFrames_ = 0;
 };
