@@ -48,7 +48,7 @@ wave::TTimeValue SmoothWindow(const QString& text) {
 
 void SetForm(TOptions& o, TFormKind kind) { o.Form.Kind = kind; }
 
-constexpr TOptionSpec kOptions[] = {
+constexpr TOptionRow kOptions[] = {
     {"--frames", TValueKind::Required, "form",
      [](TOptions& o, const QByteArray& v) {
        SetForm(o, TFormKind::Frames);
@@ -100,9 +100,9 @@ constexpr TOptionSpec kOptions[] = {
     {"--version", TValueKind::None, "version", [](TOptions& o, const QByteArray&) { o.Version = true; }},
 };
 
-const TOptionSpec* Find(const QByteArray& name) {
-  for (const TOptionSpec& spec : kOptions)
-    if (name == spec.Name) return &spec;
+const TOptionRow* Find(const QByteArray& name) {
+  for (const TOptionRow& row : kOptions)
+    if (name == row.Name) return &row;
   return nullptr;
 }
 
@@ -118,7 +118,7 @@ bool ReadsAsCorrection(const QByteArray& word) {
 
 }  // namespace
 
-std::span<const TOptionSpec> OptionTable() { return kOptions; }
+std::span<const TOptionRow> OptionTable() { return kOptions; }
 
 TOptions ParseArguments(const std::vector<QByteArray>& words) {
   TOptions options;
@@ -144,25 +144,25 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
     // "--frames=-1" and "--frames -1" alike; a value may begin with '-'.
     const qsizetype equals = word.startsWith("--") ? word.indexOf('=') : -1;
     const QByteArray name = equals < 0 ? word : word.left(equals);
-    const TOptionSpec* spec = Find(name);
-    if (!spec) throw EUsageError(UnknownOptionText(Text(word)));
+    const TOptionRow* row = Find(name);
+    if (!row) throw EUsageError(UnknownOptionText(Text(word)));
     QByteArray value;  // null: none given
     if (equals >= 0) {
-      if (spec->Value == TValueKind::None) throw EUsageError(UnknownOptionText(Text(word)));
+      if (row->Value == TValueKind::None) throw EUsageError(UnknownOptionText(Text(word)));
       value = word.mid(equals + 1);
-    } else if (spec->Value == TValueKind::Required) {
+    } else if (row->Value == TValueKind::Required) {
       if (++i >= words.size()) throw EUsageError(NeedsValueText(Text(name)));
       value = words[i];
     }
-    const auto earlier = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == spec->Group; });
+    const auto earlier = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == row->Group; });
     if (earlier != given.end()) {
-      if (std::string_view(spec->Group) == "form") throw EUsageError(OneFormOnlyText(Text(name)));
+      if (std::string_view(row->Group) == "form") throw EUsageError(OneFormOnlyText(Text(name)));
       if (earlier->second == name) throw EUsageError(OnceOnlyText(Text(name)));
       throw EUsageError(TogetherText(Text(earlier->second), Text(name)));
     }
-    given.emplace_back(spec->Group, name);
+    given.emplace_back(row->Group, name);
     try {
-      spec->Set(options, value);
+      row->Set(options, value);
     } catch (const platform::Exception& e) {
       throw EUsageError(QStringLiteral("%1 %2: %3").arg(Text(name), Text(value), e.Message()));
     }

@@ -46,7 +46,7 @@ enum class TValueKind {
   Optional,  // only as "--smooth=MS"
 };
 
-struct TOptionSpec {
+struct TOptionRow {
   const char* Name;       // "--frames", "-o"
   TValueKind Value;
   // Options of one group stand for one choice: at most one of them, once.
@@ -56,7 +56,7 @@ struct TOptionSpec {
 };
 
 // Every option varnelo-cli has.
-std::span<const TOptionSpec> OptionTable();
+std::span<const TOptionRow> OptionTable();
 
 // The options of a command line (argv without the program's name). Raises
 // EUsageError for anything that cannot be run; --help and --version come

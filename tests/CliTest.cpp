@@ -367,7 +367,7 @@ TEST_F(CliTest, HelpListsTheOptionsOfTheTable) {
     if (!inHelp.contains(name)) inHelp << name;
   }
   QStringList inTable;
-  for (const TOptionSpec& spec : OptionTable()) inTable << QString::fromLatin1(spec.Name);
+  for (const TOptionRow& row : OptionTable()) inTable << QString::fromLatin1(row.Name);
   inHelp.sort();
   inTable.sort();
   EXPECT_EQ(inHelp, inTable);
