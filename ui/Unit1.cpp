@@ -2,6 +2,7 @@
 #include "ui/Unit1.h"
 
 #include "platform/Errors.h"
+#include "platform/FileStream.h"
 #include "platform/IntParse.h"
 #include "platform/PathParts.h"
 #include "platform/Translate.h"
@@ -17,7 +18,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -60,8 +60,6 @@ std::vector<TPath> LocalFiles(const QMimeData* mime) {
 bool HasWaveExtension(const TPath& name) {
   return platform::ExtractFileExt(name).Bytes().toLower() == QByteArrayLiteral(".wav");
 }
-
-bool IsFolder(const TPath& name) { return QFileInfo(QFile::decodeName(name.Bytes())).isDir(); }
 
 // A name relative to the working folder made absolute, byte for byte.
 TPath Absolute(const TPath& name) {
@@ -304,7 +302,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
   // Only what a drop would load is accepted: the first file, a wave file by
   // its name, and not while a job runs. Anything else shows "no drop".
   const std::vector<TPath> files = LocalFiles(event->mimeData());
-  if (!Busy() && !files.empty() && HasWaveExtension(files.front()) && !IsFolder(files.front()))
+  if (!Busy() && !files.empty() && HasWaveExtension(files.front()) && !platform::IsFolder(files.front()))
     event->acceptProposedAction();
   else
     event->ignore();

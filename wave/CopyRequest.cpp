@@ -83,28 +83,23 @@ void TTakes::Add(const platform::TPath& file, const TWaveInfo& info, const TFile
   take.Paths.push_back(file);
 }
 
-TTakes::TTakeMap::iterator TTakes::Find(const platform::TPath& file, const TWaveInfo& info,
-                                        const TCorrectionPlan& plan) {
-  const auto it = takes_.find(KeyOf(info, plan));
-  if (it == takes_.end()) return it;
+template <typename TMap>
+auto TTakes::Find(TMap& takes, const platform::TPath& file, const TWaveInfo& info, const TCorrectionPlan& plan) {
+  const auto it = takes.find(KeyOf(info, plan));
+  if (it == takes.end()) return it;
   const std::vector<platform::TPath>& paths = it->second.Paths;
-  return std::find(paths.begin(), paths.end(), file) != paths.end() ? it : takes_.end();
-}
-
-TTakes::TTakeMap::const_iterator TTakes::Find(const platform::TPath& file, const TWaveInfo& info,
-                                              const TCorrectionPlan& plan) const {
-  return const_cast<TTakes*>(this)->Find(file, info, plan);
+  return std::find(paths.begin(), paths.end(), file) != paths.end() ? it : takes.end();
 }
 
 bool TTakes::PlacedSmooth(const platform::TPath& file, const TWaveInfo& info, const TCorrectionPlan& plan) const {
-  const auto it = Find(file, info, plan);
+  const auto it = Find(takes_, file, info, plan);
   if (it == takes_.end()) return CanDecodeSamples(info);
   return std::any_of(it->second.Infos.begin(), it->second.Infos.end(), CanDecodeSamples);
 }
 
 TEditFrames TTakes::EditsFor(const platform::TPath& file, const TWaveInfo& info, const TCorrectionPlan& plan,
                              std::uint64_t window, const TPlacementProgress& progress) {
-  const auto it = Find(file, info, plan);
+  const auto it = Find(takes_, file, info, plan);
   if (it == takes_.end()) return PlaceSmoothEdits({{&info, file}}, plan, window, progress);
   TTake& take = it->second;
   if (!take.Edits) {

@@ -83,9 +83,9 @@ private:
   };
   using TTakeMap = std::map<TKey, TTake>;
   static TKey KeyOf(const TWaveInfo& info, const TCorrectionPlan& plan);
-  TTakeMap::iterator Find(const platform::TPath& file, const TWaveInfo& info, const TCorrectionPlan& plan);
-  TTakeMap::const_iterator Find(const platform::TPath& file, const TWaveInfo& info,
-                                const TCorrectionPlan& plan) const;
+  // The take `file` belongs to, of `takes` (this one's, const or not); end() when none.
+  template <typename TMap>
+  static auto Find(TMap& takes, const platform::TPath& file, const TWaveInfo& info, const TCorrectionPlan& plan);
 
   TTakeMap takes_;
 };
