@@ -39,6 +39,13 @@ QString HelpText() {
       "  --sync A=B,C=D  音声の時刻 A を B に、C を D に合わせる比率で補正します\n"
       "                  （時刻は --to と同じ形）。コピーは元と同じ位置から始まる\n"
       "                  ので、A に残るずれ（B - A×比率）を標準エラーに出します。\n"
+      "  --align-to REF  REF（映像ファイルのカメラの音など、FFmpeg で読めるファイル）と\n"
+      "                  音を照合して、ずれと時計のドリフトを測り、その直線の 2 点で\n"
+      "                  --sync と同じに補正します。コピーを REF の「offset at A」の\n"
+      "                  位置に置くと、最初から最後まで REF と合います。フレーム数と\n"
+      "                  レートが同じファイルは一つのテイクとして和で一度に測ります。\n"
+      "  --ref-stream N  REF のストリーム N（ffprobe の番号）を使います。\n"
+      "  --align-separate  テイクのファイルも一つずつ測ります。\n"
       "  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。\n"
       "  --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS\n"
       "                  ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の\n"
@@ -69,6 +76,7 @@ QString HelpText() {
       "  varnelo-cli --ratio 24000/23976 take1.wav  長さを 24000/23976 倍にする（フレームレートの違い）\n"
       "  varnelo-cli --plan --to 1:02:03.480 *.wav  書かずに計画だけを JSON で見る\n"
       "  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  2 点で合わせる\n"
+      "  varnelo-cli --align-to clip.mov take1.wav  clip.mov のカメラの音に合わせる\n"
       "  varnelo-cli --frames -1 take1.wav       1 フレームだけ短くする\n"
       "  varnelo-cli --smooth --ppm 38 t1.wav t2.wav  2 トラックを同じ位置で目立たず直す\n"
       "  varnelo-cli -250 take1.wav take2.wav   take1 (-250ms).wav などを書く\n"
@@ -103,6 +111,14 @@ QString NeedsCorrectionText() { return QCoreApplication::translate("Cli", "補�
 QString NeedsFilesText() { return QCoreApplication::translate("Cli", "WAV ファイルを指定してください"); }
 QString NoOutputFolderText(const QString& folder) {
   return QCoreApplication::translate("Cli", "出力先フォルダ「%1」がありません").arg(folder);
+}
+QString NeedsAlignToText(const QString& option) {
+  return QCoreApplication::translate("Cli", "%1 は --align-to と共に使います").arg(option);
+}
+QString AligningText() { return QCoreApplication::translate("Cli", "照合中"); }
+QString WindowLeftOutText(const QString& program, const QString& file, double at, double score) {
+  return QCoreApplication::translate("Cli", "%1: %2: %3 秒の窓は直線から外しました（ピークはノイズの %4 倍）\n")
+      .arg(program, file, QString::number(at, 'f', 3), QString::number(score, 'f', 1));
 }
 QString LoadingText() { return QCoreApplication::translate("Cli", "読み込み中"); }
 QString PlacingText() { return QCoreApplication::translate("Cli", "配置中"); }

@@ -21,10 +21,13 @@ QString InfoWithCorrectionText();
 QString NeedsCorrectionText();
 QString NeedsFilesText();
 QString NoOutputFolderText(const QString& folder);
+QString NeedsAlignToText(const QString& option);  // an option of --align-to without it
 
 // Progress and reports.
 QString LoadingText();
 QString PlacingText();
+QString AligningText();
+QString WindowLeftOutText(const QString& program, const QString& file, double at, double score);
 QString ChunksText();
 QString AlreadyOfTheLengthText(const QString& program, const QString& file);
 QString SameNameAsEarlierCopyText(const QString& earlierSource);

@@ -83,6 +83,19 @@ constexpr TOptionRow kOptions[] = {
        SetForm(o, TFormKind::Sync);
        o.Form.Sync = ParseSync(Text(v));
      }},
+    {"--align-to", TValueKind::Required, "form",
+     [](TOptions& o, const QByteArray& v) {
+       SetForm(o, TFormKind::Align);
+       o.AlignTo = platform::TPath::FromBytes(v);  // read when the run starts
+     }},
+    {"--ref-stream", TValueKind::Required, "ref-stream",
+     [](TOptions& o, const QByteArray& v) {
+       const int stream = platform::StrToInt(Text(v));
+       if (stream < 0) throw platform::EConvertError(Text(v));
+       o.RefStream = stream;
+     }},
+    {"--align-separate", TValueKind::None, "align-separate",
+     [](TOptions& o, const QByteArray&) { o.AlignSeparate = true; }},
     {"--smooth", TValueKind::Optional, "smooth",
      [](TOptions& o, const QByteArray& v) { o.Smooth = SmoothWindow(v.isNull() ? QStringLiteral("0.5") : Text(v)); }},
     {"--smooth-separate", TValueKind::Optional, "smooth",
@@ -173,6 +186,10 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
   if (options.Info && options.OutputDir) throw EUsageError(InfoWithOutputText());
   if (options.Info && (options.Plain || options.Plan || options.Smooth || hasForm || !corrections.empty()))
     throw EUsageError(InfoWithCorrectionText());
+  if (options.Form.Kind != TFormKind::Align) {
+    if (options.RefStream) throw EUsageError(NeedsAlignToText(QStringLiteral("--ref-stream")));
+    if (options.AlignSeparate) throw EUsageError(NeedsAlignToText(QStringLiteral("--align-separate")));
+  }
   if (hasForm && !corrections.empty()) throw EUsageError(OneFormOnlyText(Text(corrections.front())));
   if (corrections.size() > 1) throw EUsageError(OneFormOnlyText(Text(corrections[1])));
   if (!options.Info && !hasForm) {

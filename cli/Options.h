@@ -29,6 +29,11 @@ struct TOptions {
   std::optional<wave::TTimeValue> Smooth;
   bool SmoothSeparate = false;
   wave::TCorrectionForm Form;
+  // --align-to REF: the reference recording; --ref-stream its audio stream;
+  // --align-separate measures each file alone rather than with its take.
+  std::optional<platform::TPath> AlignTo;
+  std::optional<int> RefStream;
+  bool AlignSeparate = false;
   std::optional<platform::TPath> OutputDir;  // ends with '/'
   std::vector<platform::TPath> Files;
 };

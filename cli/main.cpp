@@ -11,9 +11,11 @@
 #include "platform/Path.h"
 #include "platform/PathParts.h"
 #include "platform/Translate.h"
+#include "wave/Align.h"
 #include "wave/CorrectedWave.h"
 #include "wave/CorrectionForms.h"
 #include "wave/Metadata.h"
+#include "wave/Reference.h"
 #include "wave/SmoothEdits.h"
 #include "wave/WaveFormat.h"
 #include "wave/WaveReader.h"
@@ -29,6 +31,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <exception>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -147,7 +150,7 @@ using TWrittenCopies = std::map<platform::TFileId, platform::TPath>;
 
 // One line of --plan: what a real run would do with this file.
 void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TFilePlan& f,
-               const TOptions& options, bool smooth) {
+               const TOptions& options, bool smooth, const wave::TAlignment* alignment) {
   const std::uint64_t before = wave::PlayingFrames(info);
   const std::uint32_t rate = info.Header.SampleRate;
   const wave::TRational::TWide magnitude = abs(wave::TRational::TWide(static_cast<long>(f.K)));
@@ -172,6 +175,15 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const w
       {"chunks", chunks},
   };
   if (f.Offset) plan.insert(QStringLiteral("offset_seconds"), wave::SignedDecimal(*f.Offset, 6).toDouble());
+  if (alignment) {
+    QJsonArray windows;
+    for (const wave::TAlignWindow& w : alignment->Windows)
+      windows.append(QJsonObject{{"at", w.At}, {"lag_seconds", w.LagSeconds}, {"score", w.Score}, {"used", w.Used}});
+    plan.insert(QStringLiteral("align"), QJsonObject{{"offset_seconds", alignment->OffsetSeconds},
+                                                     {"drift_ppm", alignment->DriftPpm},
+                                                     {"windows", windows},
+                                                     {"residual_frames", alignment->ResidualFrames}});
+  }
   PrintBytes(stdout, QJsonDocument(plan).toJson(QJsonDocument::Compact) + '\n');
 }
 
@@ -187,41 +199,59 @@ std::uint64_t WindowFrames(const wave::TTimeValue& window, std::uint32_t rate) {
   return frames >= wave::kMaxSmoothWindow ? wave::kMaxSmoothWindow : frames.get_ui();
 }
 
-// The take pass of a --smooth run: each file's header read once, with
-// progress on a terminal, and the files grouped into takes (wave::TTakes).
-// An interrupt ends the pass and names the file it was reading.
+// The first pass of a run that looks at its files together: each file's
+// header read once, with progress on a terminal; for --align-to each take
+// (files of equal frame count and rate, or each file with
+// --align-separate) measured once against the reference; for --smooth the
+// files grouped into takes (wave::TTakes). An interrupt ends the pass and
+// names the file it was at.
 class TTakePass {
 public:
-  explicit TTakePass(const TOptions& options) : options_(options) {
-    if (!options.Smooth || options.SmoothSeparate) return;
-    for (const platform::TPath& file : options.Files) {
-      // A file that cannot be loaded or planned has its failure reported
-      // at its own turn, and belongs to no take.
-      try {
-        TProgressLine progress(file.Display(), ProgressWanted());
-        wave::TWaveInfo info = Load(file, progress);
-        const wave::TFilePlan plan = wave::PlanFile(file, info, options.Form, FolderFor(file, options));
-        takes_.Add(file, info, plan);
-        loaded_.emplace_back(file, std::move(info));
-      } catch (const platform::Exception&) {
-      } catch (const TInterrupted&) {
-        interruptedAt_ = file;
-        return;
+  TTakePass(const TOptions& options, wave::TAlignReference* reference) : options_(options) {
+    const bool smoothTakes = options.Smooth && !options.SmoothSeparate;
+    if (!smoothTakes && !reference) return;
+    try {
+      for (const platform::TPath& file : options.Files) {
+        at_ = file;
+        // A file that cannot be loaded has its failure reported at its own
+        // turn, and belongs to no take.
+        try {
+          TProgressLine progress(file.Display(), ProgressWanted());
+          loaded_.emplace_back(file, Load(file, progress));
+        } catch (const platform::Exception&) {
+        }
       }
+      if (reference) Measure(*reference);
+      if (smoothTakes) GroupTakes();
+    } catch (const TInterrupted&) {
+      interruptedAt_ = at_;
     }
   }
 
   const std::optional<platform::TPath>& InterruptedAt() const { return interruptedAt_; }
 
-  // The header the pass read of `file`, handed over once.
-  std::optional<wave::TWaveInfo> TakeLoaded(const platform::TPath& file) {
-    std::optional<wave::TWaveInfo> info;
+  // The header the pass read of `file`, if it did.
+  std::optional<wave::TWaveInfo> Loaded(const platform::TPath& file) const {
     const auto it = std::find_if(loaded_.begin(), loaded_.end(), [&](const auto& l) { return l.first == file; });
-    if (it != loaded_.end()) {
-      info.emplace(std::move(it->second));
-      loaded_.erase(it);
-    }
-    return info;
+    if (it == loaded_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // The measurement of `file`'s take, or null; raises the measurement's
+  // failure, which is the file's.
+  const wave::TAlignment* AlignmentOf(const platform::TPath& file) const {
+    const auto it = measured_.find(file.Bytes());
+    if (it == measured_.end()) return nullptr;
+    if (it->second.Failure) std::rethrow_exception(it->second.Failure);
+    return &*it->second.Alignment;
+  }
+
+  // The correction form for `file`: the options', with the sync points
+  // measured for it under --align-to.
+  wave::TCorrectionForm FormFor(const platform::TPath& file) const {
+    wave::TCorrectionForm form = options_.Form;
+    if (const wave::TAlignment* a = AlignmentOf(file)) form.Sync = a->Sync;
+    return form;
   }
 
   bool PlacedSmooth(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TCorrectionPlan& plan) const {
@@ -241,25 +271,80 @@ public:
   }
 
 private:
+  struct TMeasured {
+    std::optional<wave::TAlignment> Alignment;
+    std::exception_ptr Failure;
+  };
+
+  void Measure(wave::TAlignReference& reference) {
+    // The takes in the order of their first files.
+    std::vector<std::vector<std::size_t>> takes;
+    for (std::size_t i = 0; i < loaded_.size(); ++i) {
+      const wave::TWaveInfo& info = loaded_[i].second;
+      const auto same = [&](const std::vector<std::size_t>& take) {
+        const wave::TWaveInfo& other = loaded_[take.front()].second;
+        return wave::PlayingFrames(other) == wave::PlayingFrames(info) &&
+               other.Header.SampleRate == info.Header.SampleRate;
+      };
+      const auto it = options_.AlignSeparate ? takes.end() : std::find_if(takes.begin(), takes.end(), same);
+      if (it == takes.end()) takes.push_back({i});
+      else it->push_back(i);
+    }
+    for (const std::vector<std::size_t>& take : takes) {
+      std::vector<wave::TTrackSource> tracks;
+      for (std::size_t i : take) tracks.push_back({&loaded_[i].second, loaded_[i].first});
+      const platform::TPath& first = loaded_[take.front()].first;
+      at_ = first;
+      TMeasured measured;
+      try {
+        TProgressLine progress(first.Display(), ProgressWanted());
+        measured.Alignment = wave::MeasureAlignment(tracks, reference, [&progress](std::uint64_t done, std::uint64_t total) {
+          CheckInterrupt();
+          progress.Update(done, total, AligningText());
+        });
+      } catch (const platform::Exception&) {
+        measured.Failure = std::current_exception();
+      }
+      for (std::size_t i : take) measured_.emplace(loaded_[i].first.Bytes(), measured);
+    }
+  }
+
+  void GroupTakes() {
+    for (const auto& [file, info] : loaded_) {
+      try {
+        takes_.Add(file, info, wave::PlanFile(file, info, FormFor(file), FolderFor(file, options_)));
+      } catch (const platform::Exception&) {
+        // Planned again, and its failure reported, at its own turn.
+      }
+    }
+  }
+
   const TOptions& options_;
   wave::TTakes takes_;
   std::vector<std::pair<platform::TPath, wave::TWaveInfo>> loaded_;
+  std::map<QByteArray, TMeasured> measured_;
+  platform::TPath at_;
   std::optional<platform::TPath> interruptedAt_;
 };
 
 void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopies& written, TTakePass& takes) {
   TProgressLine progress(file.Display(), ProgressWanted());
-  std::optional<wave::TWaveInfo> loaded = takes.TakeLoaded(file);
+  std::optional<wave::TWaveInfo> loaded = takes.Loaded(file);
   if (!loaded) loaded.emplace(Load(file, progress));
   const wave::TWaveInfo& info = *loaded;
   progress.Clear();
-  const wave::TFilePlan f = wave::PlanFile(file, info, options.Form, FolderFor(file, options));
+  const wave::TAlignment* alignment = takes.AlignmentOf(file);
+  const wave::TFilePlan f = wave::PlanFile(file, info, takes.FormFor(file), FolderFor(file, options));
   if (f.Offset)
     // One form in every language: scripts read this line.
     Print(stderr, QStringLiteral("%1: %2: offset at A: %3 s\n")
                       .arg(QLatin1String(kProgram), file.Display(), wave::SignedDecimal(*f.Offset, 6)));
+  if (alignment) {
+    for (const wave::TAlignWindow& w : alignment->Windows)
+      if (!w.Used) Print(stderr, WindowLeftOutText(QLatin1String(kProgram), file.Display(), w.At, w.Score));
+  }
   if (options.Plan) {
-    PrintPlan(file, info, f, options, f.Plan && takes.PlacedSmooth(file, info, *f.Plan));
+    PrintPlan(file, info, f, options, f.Plan && takes.PlacedSmooth(file, info, *f.Plan), alignment);
     return;
   }
   if (!f.Output) {
@@ -322,7 +407,20 @@ int main(int argc, char** argv) {
 
   int status = kExitOk;
   TWrittenCopies written;
-  TTakePass takes(options);
+  // The reference of --align-to, opened once for every file; one that
+  // cannot be opened fails the run before any file is read.
+  std::optional<wave::TReferenceAudio> referenceAudio;
+  std::optional<wave::TAlignReference> reference;
+  if (options.AlignTo) {
+    try {
+      referenceAudio.emplace(*options.AlignTo, options.RefStream);
+      reference.emplace(*referenceAudio);
+    } catch (const platform::Exception& e) {
+      Print(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), e.Message()));
+      return kExitFailed;
+    }
+  }
+  TTakePass takes(options, reference ? &*reference : nullptr);
   if (takes.InterruptedAt()) Print(stderr, InterruptedText(QLatin1String(kProgram), takes.InterruptedAt()->Display()));
   for (const platform::TPath& file : options.Files) {
     if (takes.InterruptedAt()) break;

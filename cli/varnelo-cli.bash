@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for varnelo-cli: its options, folders after -o, and wave
-# files (*.wav, *.WAV) everywhere else.
+# files (*.wav, *.WAV) everywhere else; any file after --align-to.
 
 _varnelo_cli() {
   local cur prev words cword
@@ -15,14 +15,19 @@ _varnelo_cli() {
       _filedir '@(wav|WAV)'
       return
       ;;
-    --frames | --to | --ratio | --ppm | --sync)
+    --align-to)
+      # a reference: a video or audio file of any kind
+      _filedir
+      return
+      ;;
+    --frames | --to | --ratio | --ppm | --sync | --ref-stream)
       return
       ;;
   esac
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--frames --to --like --ratio --ppm --sync --smooth --smooth-separate
-      --plan --plain -o -i -h --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '--frames --to --like --ratio --ppm --sync --align-to --ref-stream
+      --align-separate --smooth --smooth-separate --plan --plain -o -i -h --help --version --' -- "$cur"))
     return
   fi
   _filedir '@(wav|WAV)'

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(
   g++ cmake ninja-build pkg-config     # the build
   libgmp-dev                           # exact fractions of any size
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev  # decode a reference for --align-to
+  libfftw3-dev                         # the correlations of --align-to
   qt6-base-dev qt6-qpa-plugins libgl-dev  # Qt 6 Widgets, its X11 and offscreen platforms
   fonts-noto-cjk                       # Japanese text in the window
   qt6-translations-l10n                # Qt's own dialogs in the user's language
@@ -14,6 +16,7 @@ packages=(
   libgtest-dev                         # the tests
   e2fsprogs mount util-linux           # the tests' full thin volume: mkfs.ext4, loop mounts
   sox ffmpeg python3-soundfile         # independent readers that check the copies
+  espeak-ng                            # speech for the alignment's test material
   libsndfile1-dev                      # ... and libsndfile itself, for sampler loops
   desktop-file-utils appstream         # check the desktop entry and the AppStream metainfo
   dpkg-dev lintian man-db groff-base   # build and check the Debian package and the manual pages

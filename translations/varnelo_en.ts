@@ -80,6 +80,28 @@
 </translation>
     </message>
     <message>
+        <source>「%1」は一度だけ指定できます</source>
+        <translation>%1 can be given only once</translation>
+    </message>
+    <message>
+        <source>「%1」と「%2」は同時に使えません</source>
+        <translation>%1 and %2 cannot be used together</translation>
+    </message>
+    <message>
+        <source>%1 は --align-to と共に使います</source>
+        <translation>%1 goes with --align-to</translation>
+    </message>
+    <message>
+        <source>照合中</source>
+        <translation>aligning</translation>
+    </message>
+    <message>
+        <source>%1: %2: %3 秒の窓は直線から外しました（ピークはノイズの %4 倍）
+</source>
+        <translation>%1: %2: the window at %3 s left out of the line (peak %4 × the noise)
+</translation>
+    </message>
+    <message>
         <source>WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを
 等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。
 元のファイルは変更されず、コピーは「名前 (MSms).wav」として書かれます。
@@ -103,6 +125,13 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
   --sync A=B,C=D  音声の時刻 A を B に、C を D に合わせる比率で補正します
                   （時刻は --to と同じ形）。コピーは元と同じ位置から始まる
                   ので、A に残るずれ（B - A×比率）を標準エラーに出します。
+  --align-to REF  REF（映像ファイルのカメラの音など、FFmpeg で読めるファイル）と
+                  音を照合して、ずれと時計のドリフトを測り、その直線の 2 点で
+                  --sync と同じに補正します。コピーを REF の「offset at A」の
+                  位置に置くと、最初から最後まで REF と合います。フレーム数と
+                  レートが同じファイルは一つのテイクとして和で一度に測ります。
+  --ref-stream N  REF のストリーム N（ffprobe の番号）を使います。
+  --align-separate  テイクのファイルも一つずつ測ります。
   --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。
   --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS
                   ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の
@@ -133,6 +162,7 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
   varnelo-cli --ratio 24000/23976 take1.wav  長さを 24000/23976 倍にする（フレームレートの違い）
   varnelo-cli --plan --to 1:02:03.480 *.wav  書かずに計画だけを JSON で見る
   varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  2 点で合わせる
+  varnelo-cli --align-to clip.mov take1.wav  clip.mov のカメラの音に合わせる
   varnelo-cli --frames -1 take1.wav       1 フレームだけ短くする
   varnelo-cli --smooth --ppm 38 t1.wav t2.wav  2 トラックを同じ位置で目立たず直す
   varnelo-cli -250 take1.wav take2.wav   take1 (-250ms).wav などを書く
@@ -165,6 +195,14 @@ copied, and a line says so).
                   to D (times as for --to). The copy starts where the source
                   starts, so the offset left at A (B - A x ratio) is written
                   to standard error.
+  --align-to REF  listens to REF (the camera&apos;s sound in a video file, or any
+                  file FFmpeg reads), measures the offset and the clock drift
+                  against it, and corrects as --sync does from two points of
+                  that line. Placed at REF&apos;s &quot;offset at A&quot;, the copy plays in
+                  step with REF from its first frame to its last. Files of equal
+                  frame count and rate are one take, measured once on their sum.
+  --ref-stream N  uses REF&apos;s stream N (as ffprobe numbers them).
+  --align-separate  measures each file of a take on its own.
   --plan          writes nothing; prints each file&apos;s plan as one line of JSON.
   --smooth[=MS]   moves each edit (a repeated or left-out frame) to the frame
                   within MS milliseconds of its even place (0.5 unless given;
@@ -197,20 +235,13 @@ Examples:
   varnelo-cli --ratio 24000/23976 take1.wav  24000/23976 times as long (frame rates)
   varnelo-cli --plan --to 1:02:03.480 *.wav  only shows the plan, as JSON
   varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  syncs on 2 points
+  varnelo-cli --align-to clip.mov take1.wav  in step with clip.mov&apos;s camera sound
   varnelo-cli --frames -1 take1.wav       one frame shorter
   varnelo-cli --smooth --ppm 38 t1.wav t2.wav  both tracks, edits unheard, kept aligned
   varnelo-cli -250 take1.wav take2.wav   writes take1 (-250ms).wav and so on
   varnelo-cli -o /srv/out +100 take1.wav  writes /srv/out/take1 (100ms).wav
   varnelo-cli -i take1.wav                shows the playing time and attributes
 </translation>
-    </message>
-    <message>
-        <source>「%1」は一度だけ指定できます</source>
-        <translation>%1 can be given only once</translation>
-    </message>
-    <message>
-        <source>「%1」と「%2」は同時に使えません</source>
-        <translation>%1 and %2 cannot be used together</translation>
     </message>
 </context>
 <context>
@@ -477,6 +508,26 @@ Examples:
     <message>
         <source>補正のフレーム数 %1 は 64 ビットの範囲を超えています</source>
         <translation>The correction of %1 frames is beyond 64 bits</translation>
+    </message>
+    <message>
+        <source>参照 %1 を開けません: %2</source>
+        <translation>Cannot open the reference %1: %2</translation>
+    </message>
+    <message>
+        <source>参照 %1 に音声のストリームがありません</source>
+        <translation>The reference %1 has no audio stream</translation>
+    </message>
+    <message>
+        <source>参照 %1 のストリーム %2 は音声ではありません</source>
+        <translation>Stream %2 of the reference %1 is not audio</translation>
+    </message>
+    <message>
+        <source>参照 %1 を復号できません: %2</source>
+        <translation>Cannot decode the reference %1: %2</translation>
+    </message>
+    <message>
+        <source>REF と共通の音がありません: 最大のピークはノイズの %1 倍</source>
+        <translation>no common sound with REF: best peak %1 × the noise</translation>
     </message>
 </context>
 <context>

@@ -36,7 +36,8 @@ TChange ChangeFor(const TCorrectionForm& form, const TWaveInfo& info) {
       break;
     case TFormKind::Ratio:
     case TFormKind::Ppm: k = ChangeByRatio(frames, form.Ratio); break;
-    case TFormKind::Sync: {
+    case TFormKind::Sync:
+    case TFormKind::Align: {
       const TSync sync = SyncAt(form.Sync[0], form.Sync[1], form.Sync[2], form.Sync[3], rate);
       k = ChangeByRatio(frames, sync.Ratio);
       change.OffsetSeconds = sync.OffsetSeconds;

@@ -22,7 +22,8 @@
 namespace wave {
 
 // How the correction is given: milliseconds, or one of the exact forms.
-enum class TFormKind { Milliseconds, Frames, To, Like, Ratio, Ppm, Sync };
+// Align is --sync with the points measured against a reference (wave/Align.h).
+enum class TFormKind { Milliseconds, Frames, To, Like, Ratio, Ppm, Sync, Align };
 
 struct TCorrectionForm {
   TFormKind Kind = TFormKind::Milliseconds;
@@ -32,7 +33,7 @@ struct TCorrectionForm {
   std::uint64_t LikeFrames = 0;       // --like: the other file's frames and rate
   std::uint32_t LikeRate = 0;
   TRational Ratio;                    // --ratio, --ppm
-  std::array<TTimeValue, 4> Sync{};   // --sync A, B, C, D
+  std::array<TTimeValue, 4> Sync{};   // --sync A, B, C, D; for Align, as measured
 };
 
 // What a run does with one file.

@@ -304,6 +304,45 @@ TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditC
 
 bool CanDecodeSamples(const TWaveInfo& info) { return SampleKindOf(info).has_value(); }
 
+namespace {
+
+template <TSampleKind Kind, TByteOrder Order>
+void AddMonoOf(const std::uint8_t* data, std::size_t frames, std::size_t channels, float* out) {
+  constexpr std::size_t bytes = Kind == TSampleKind::Unsigned8  ? 1
+                                : Kind == TSampleKind::Signed16 ? 2
+                                : Kind == TSampleKind::Signed24 ? 3
+                                : Kind == TSampleKind::Float64  ? 8
+                                                                : 4;
+  const double scale = 1.0 / static_cast<double>(channels);
+  for (std::size_t f = 0; f < frames; ++f) {
+    double sum = 0;
+    for (std::size_t c = 0; c < channels; ++c) sum += Decode<Kind, Order>(data + (f * channels + c) * bytes);
+    out[f] += static_cast<float>(sum * scale);
+  }
+}
+
+template <TSampleKind Kind>
+void AddMonoIn(TByteOrder order, const std::uint8_t* data, std::size_t frames, std::size_t channels, float* out) {
+  if (order == TByteOrder::Little) AddMonoOf<Kind, TByteOrder::Little>(data, frames, channels, out);
+  else AddMonoOf<Kind, TByteOrder::Big>(data, frames, channels, out);
+}
+
+}  // namespace
+
+void AddMonoFrames(const TWaveInfo& info, const std::uint8_t* data, std::size_t frames, float* out) {
+  const std::optional<TSampleKind> kind = SampleKindOf(info);
+  if (!kind) return;
+  const std::size_t channels = info.Header.Channels;
+  switch (*kind) {
+    case TSampleKind::Unsigned8: AddMonoIn<TSampleKind::Unsigned8>(info.Order, data, frames, channels, out); break;
+    case TSampleKind::Signed16: AddMonoIn<TSampleKind::Signed16>(info.Order, data, frames, channels, out); break;
+    case TSampleKind::Signed24: AddMonoIn<TSampleKind::Signed24>(info.Order, data, frames, channels, out); break;
+    case TSampleKind::Signed32: AddMonoIn<TSampleKind::Signed32>(info.Order, data, frames, channels, out); break;
+    case TSampleKind::Float32: AddMonoIn<TSampleKind::Float32>(info.Order, data, frames, channels, out); break;
+    case TSampleKind::Float64: AddMonoIn<TSampleKind::Float64>(info.Order, data, frames, channels, out); break;
+  }
+}
+
 TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan,
                              std::uint64_t window, const TPlacementProgress& progress) {
   window = std::min(window, kMaxSmoothWindow);

@@ -46,6 +46,11 @@ TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditC
 // and extensible blocks of those, in either byte order.
 bool CanDecodeSamples(const TWaveInfo& info);
 
+// Adds to out[f], for each of `frames` frames stored at `data` as `info`
+// stores them, the mean of its channels scaled so that full scale is 1.
+// Adds nothing where !CanDecodeSamples(info).
+void AddMonoFrames(const TWaveInfo& info, const std::uint8_t* data, std::size_t frames, float* out);
+
 // One track of a take whose edits are placed together.
 struct TTrackSource {
   const TWaveInfo* Info = nullptr;

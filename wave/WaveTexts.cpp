@@ -140,4 +140,33 @@ void RaiseSyncTimesEqual() {
 
 void RaiseSyncReversed() { throw platform::ERangeError(QCoreApplication::translate("WaveTexts", "同期点の順序が音声と映像で逆です")); }
 
+namespace {
+
+QString ReferenceErrorText(EReferenceError::TWhat what, const QString& reference, const QString& detail) {
+  switch (what) {
+    case EReferenceError::TWhat::Open:
+      return QCoreApplication::translate("WaveTexts", "参照 %1 を開けません: %2").arg(reference, detail);
+    case EReferenceError::TWhat::NoAudio:
+      return QCoreApplication::translate("WaveTexts", "参照 %1 に音声のストリームがありません").arg(reference);
+    case EReferenceError::TWhat::NotAudio:
+      return QCoreApplication::translate("WaveTexts", "参照 %1 のストリーム %2 は音声ではありません").arg(reference, detail);
+    case EReferenceError::TWhat::Decode:
+      return QCoreApplication::translate("WaveTexts", "参照 %1 を復号できません: %2").arg(reference, detail);
+  }
+  return {};
+}
+
+}  // namespace
+
+EReferenceError::EReferenceError(TWhat what, QString reference, QString detail)
+    : Exception(ReferenceErrorText(what, reference, detail)),
+      what_(what),
+      reference_(std::move(reference)),
+      detail_(std::move(detail)) {}
+
+ENoCommonSound::ENoCommonSound(double bestScore)
+    : Exception(QCoreApplication::translate("WaveTexts", "REF と共通の音がありません: 最大のピークはノイズの %1 倍")
+                    .arg(bestScore, 0, 'f', 1)),
+      bestScore_(bestScore) {}
+
 }  // namespace wave

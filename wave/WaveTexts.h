@@ -107,6 +107,34 @@ private:
   std::uint64_t dataSize_;
 };
 
+// A reference recording (--align-to) that cannot be used: it does not
+// open, has no such audio stream, or does not decode. `detail` is FFmpeg's
+// own reason, or empty.
+class EReferenceError : public platform::Exception {
+public:
+  enum class TWhat { Open, NoAudio, NotAudio, Decode };
+  EReferenceError(TWhat what, QString reference, QString detail);
+  TWhat What() const noexcept { return what_; }
+  const QString& Reference() const noexcept { return reference_; }
+  const QString& Detail() const noexcept { return detail_; }
+
+private:
+  TWhat what_;
+  QString reference_;
+  QString detail_;
+};
+
+// A take and a reference with too little sound in common to align them:
+// the best correlation peak found, as a multiple of the correlation's noise.
+class ENoCommonSound : public platform::Exception {
+public:
+  explicit ENoCommonSound(double bestScore);
+  double BestScore() const noexcept { return bestScore_; }
+
+private:
+  double bestScore_;
+};
+
 // The refusals of the correction forms (ratios, ppm, sync points).
 [[noreturn]] void RaiseNotANumber(const QString& text);
 [[noreturn]] void RaiseZeroDenominator(const QString& ratio);

@@ -1,0 +1,523 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "wave/Align.h"
+
+#include "platform/FileStream.h"
+#include "wave/WaveFormat.h"
+#include "wave/WaveTexts.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <numeric>
+#include <optional>
+
+namespace wave {
+namespace {
+
+// The coarse search runs on both signals at this rate: speech and most
+// location sound keep their low partials, and an hour of the reference is
+// 14 MB of floats.
+constexpr std::uint32_t kCoarseRate = 1000;
+// Segments of the take looked for in the whole reference, and how many at
+// most, spread through the take. A segment is short so that a drift of
+// 0.1 % smears its peak over no more than 3 ms.
+constexpr double kCoarseSegmentSeconds = 3;
+constexpr int kMaxCoarseSegments = 10;
+// The largest drift looked for: 0.25 %, beyond the 0.1 % of NTSC pull-down.
+constexpr double kMaxDrift = 2500e-6;
+// Segments whose lags lie this close to one line belong to it.
+constexpr double kCoarseAgreementSeconds = 0.004;
+// A correlation peak must stand this far above the correlation's noise (its
+// RMS away from the peak) to count: the largest of some million lags of
+// pure noise lies about 5 times above it.
+constexpr double kMinScore = 8;
+// The fine windows: their length, one per this much of the overlap, and
+// their least and largest number.
+constexpr double kWindowSeconds = 10;
+constexpr double kWindowSpacingSeconds = 120;
+constexpr int kMinWindows = 3;
+constexpr int kMaxWindows = 16;
+// Each fine window searches this far either side of the coarse line.
+constexpr double kSearchSeconds = 0.05;
+// The fine measurement is made again on the line the last pass fitted,
+// until the line's drift moves a window's ends by less than
+// kSettledFrames against each other, so that no window is smeared by the
+// coarse line's drift; kFinePasses at most.
+constexpr int kFinePasses = 4;
+constexpr double kSettledFrames = 0.05;
+// A window farther from the line than this many times the windows' spread
+// (and than kLeastOutlierFrames) is left out as an outlier.
+constexpr double kOutlierSpread = 5;
+constexpr double kLeastOutlierFrames = 2;
+// The reference is brought onto the take's sample grid by windowed-sinc
+// interpolation: this many taps either side, and phases per sample.
+constexpr int kSincHalfTaps = 32;
+constexpr int kSincPhases = 1024;
+// The take is read in blocks of this many frames.
+constexpr std::size_t kReadFrames = std::size_t{1} << 16;
+// Parts of the progress: the reference's decode, then the fine windows.
+constexpr std::uint64_t kProgressParts = 1000;
+constexpr std::uint64_t kDecodeParts = 900;
+
+// The tracks of a take, read as one mono signal: the sum of each track's
+// mean of channels.
+class TTakeReader {
+public:
+  explicit TTakeReader(const std::vector<TTrackSource>& take) {
+    for (const TTrackSource& track : take) {
+      if (!CanDecodeSamples(*track.Info)) continue;
+      tracks_.push_back({track.Info, std::make_unique<platform::TFileStream>(track.Path, platform::TFileStream::Mode::OpenRead)});
+    }
+    frames_ = PlayingFrames(*take.front().Info);
+    rate_ = take.front().Info->Header.SampleRate;
+  }
+
+  std::uint64_t Frames() const { return frames_; }
+  std::uint32_t Rate() const { return rate_; }
+
+  // Frames [first, first + count); those outside the take are 0.
+  std::vector<float> Read(std::int64_t first, std::size_t count) {
+    std::vector<float> out(count, 0.0f);
+    const std::int64_t from = std::max<std::int64_t>(first, 0);
+    const std::int64_t to = std::min<std::int64_t>(first + static_cast<std::int64_t>(count), static_cast<std::int64_t>(frames_));
+    for (TTrack& t : tracks_) {
+      const std::size_t block = t.Info->Header.BlockAlign;
+      for (std::int64_t at = from; at < to;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kReadFrames));
+        buffer_.resize(n * block);
+        t.Stream->Seek(t.Info->DataTagOffset + 8 + at * static_cast<std::int64_t>(block));
+        t.Stream->ReadBuffer(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
+        AddMonoFrames(*t.Info, buffer_.data(), n, out.data() + (at - first));
+        at += static_cast<std::int64_t>(n);
+      }
+    }
+    return out;
+  }
+
+private:
+  struct TTrack {
+    const TWaveInfo* Info;
+    std::unique_ptr<platform::TFileStream> Stream;
+  };
+  std::vector<TTrack> tracks_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t frames_ = 0;
+  std::uint32_t rate_ = 0;
+};
+
+// Mono samples brought to kCoarseRate by FFmpeg's resampler, which keeps
+// the first output sample at the first input sample's time.
+class TDownsampler {
+public:
+  explicit TDownsampler(std::uint32_t rate) {
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    if (swr_alloc_set_opts2(&swr_, &mono, AV_SAMPLE_FMT_FLT, kCoarseRate, &mono, AV_SAMPLE_FMT_FLT,
+                            static_cast<int>(rate), 0, nullptr) < 0 ||
+        swr_init(swr_) < 0)
+      throw platform::Exception(QStringLiteral("resampler %1 Hz").arg(rate));
+  }
+  ~TDownsampler() { swr_free(&swr_); }
+  TDownsampler(const TDownsampler&) = delete;
+  TDownsampler& operator=(const TDownsampler&) = delete;
+
+  void Push(const float* samples, std::size_t count) { Convert(samples, static_cast<int>(count)); }
+
+  std::vector<float> Finish() {
+    Convert(nullptr, 0);
+    return std::move(out_);
+  }
+
+private:
+  void Convert(const float* samples, int count) {
+    const int room = swr_get_out_samples(swr_, count);
+    const std::size_t at = out_.size();
+    out_.resize(at + static_cast<std::size_t>(std::max(room, 0)));
+    std::uint8_t* out[] = {reinterpret_cast<std::uint8_t*>(out_.data() + at)};
+    const std::uint8_t* in[] = {reinterpret_cast<const std::uint8_t*>(samples)};
+    const int n = swr_convert(swr_, out, room, samples ? in : nullptr, count);
+    out_.resize(at + static_cast<std::size_t>(std::max(n, 0)));
+  }
+
+  SwrContext* swr_ = nullptr;
+  std::vector<float> out_;
+};
+
+std::vector<float> Downsample(const std::vector<float>& samples, std::uint32_t rate) {
+  TDownsampler d(rate);
+  d.Push(samples.data(), samples.size());
+  return d.Finish();
+}
+
+std::size_t PowerOfTwoAtLeast(std::size_t n) {
+  std::size_t p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+// Whitened cross-correlation of signals zero-padded to one transform size.
+class TPhat {
+public:
+  using TSpectrum = std::vector<std::complex<float>>;
+
+  explicit TPhat(std::size_t size)
+      : size_(size),
+        real_(static_cast<float*>(fftwf_malloc(sizeof(float) * size))),
+        complex_(static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (size / 2 + 1)))) {
+    if (!real_ || !complex_) throw std::bad_alloc();
+    forward_ = fftwf_plan_dft_r2c_1d(static_cast<int>(size), real_, complex_, FFTW_ESTIMATE);
+    backward_ = fftwf_plan_dft_c2r_1d(static_cast<int>(size), complex_, real_, FFTW_ESTIMATE);
+  }
+  ~TPhat() {
+    fftwf_destroy_plan(forward_);
+    fftwf_destroy_plan(backward_);
+    fftwf_free(real_);
+    fftwf_free(complex_);
+  }
+  TPhat(const TPhat&) = delete;
+  TPhat& operator=(const TPhat&) = delete;
+
+  std::size_t Size() const { return size_; }
+
+  TSpectrum Spectrum(const float* x, std::size_t count) {
+    std::fill(real_, real_ + size_, 0.0f);
+    std::copy(x, x + std::min(count, size_), real_);
+    fftwf_execute(forward_);
+    const auto* c = reinterpret_cast<const std::complex<float>*>(complex_);
+    return TSpectrum(c, c + size_ / 2 + 1);
+  }
+
+  // c[l] for l = 0 .. size - 1 (negative lags wrap around): how well b,
+  // moved l samples earlier, matches a, every frequency weighted alike.
+  const float* Correlate(const TSpectrum& a, const TSpectrum& b) {
+    auto* c = reinterpret_cast<std::complex<float>*>(complex_);
+    double mean = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      c[k] = std::conj(a[k]) * b[k];
+      mean += std::abs(c[k]);
+    }
+    // A floor under the magnitudes, so that bins where either signal is
+    // silent add nothing rather than noise blown up to unit size.
+    const float floor = static_cast<float>(1e-3 * mean / static_cast<double>(a.size()));
+    for (std::size_t k = 0; k < a.size(); ++k) c[k] /= std::abs(c[k]) + floor;
+    fftwf_execute(backward_);
+    return real_;
+  }
+
+private:
+  std::size_t size_;
+  float* real_;
+  fftwf_complex* complex_;
+  fftwf_plan forward_{};
+  fftwf_plan backward_{};
+};
+
+// The highest peak of c over lags [low, high], to a fraction of a lag, and
+// its height over the RMS of the other lags there.
+struct TPeak {
+  double Lag = 0;
+  double Score = 0;
+};
+
+TPeak FindPeak(const float* c, std::size_t size, std::int64_t low, std::int64_t high) {
+  const auto at = [&](std::int64_t l) {
+    const auto n = static_cast<std::int64_t>(size);
+    return c[static_cast<std::size_t>(((l % n) + n) % n)];
+  };
+  std::int64_t best = low;
+  for (std::int64_t l = low; l <= high; ++l)
+    if (at(l) > at(best)) best = l;
+  constexpr std::int64_t kPeakWidth = 3;
+  double sum = 0;
+  std::int64_t count = 0;
+  for (std::int64_t l = low; l <= high; ++l) {
+    if (std::abs(l - best) <= kPeakWidth) continue;
+    sum += static_cast<double>(at(l)) * at(l);
+    ++count;
+  }
+  TPeak p;
+  const double peak = at(best);
+  p.Score = count > 0 && sum > 0 ? peak / std::sqrt(sum / static_cast<double>(count)) : 0;
+  // A parabola through the peak and its neighbours.
+  const double before = at(best - 1), after = at(best + 1);
+  const double curve = before - 2 * peak + after;
+  p.Lag = static_cast<double>(best) + (curve < 0 ? 0.5 * (before - after) / curve : 0.0);
+  return p;
+}
+
+// A straight line lag = Offset + Slope x t.
+struct TLine {
+  double Offset = 0;
+  double Slope = 0;
+  double At(double t) const { return Offset + Slope * t; }
+};
+
+TLine FitLine(const std::vector<double>& t, const std::vector<double>& lag, const std::vector<bool>& used) {
+  double n = 0, st = 0, sl = 0;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (used[i]) n += 1, st += t[i], sl += lag[i];
+  if (n == 0) return {};
+  const double mt = st / n, ml = sl / n;
+  double stt = 0, stl = 0;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (used[i]) stt += (t[i] - mt) * (t[i] - mt), stl += (t[i] - mt) * (lag[i] - ml);
+  const double slope = stt > 0 ? stl / stt : 0;
+  return {ml - slope * mt, slope};
+}
+
+// The reference decoded at kCoarseRate, whole.
+std::vector<float> CoarseReference(TReferenceAudio& reference, const TAlignProgress& progress) {
+  TDownsampler down(reference.Rate());
+  reference.ReadAll([&](const float* s, std::size_t n) { down.Push(s, n); },
+                    [&](std::uint64_t done, std::uint64_t total) {
+                      if (progress && total > 0) progress(done * kDecodeParts / total, kProgressParts);
+                    });
+  return down.Finish();
+}
+
+// The coarse line, and the largest lag error still possible along it at
+// take time t (wide where a single segment set it).
+struct TCoarse {
+  TLine Line;
+  double AnchorSeconds = 0;
+  bool SlopeKnown = false;
+  double BestScore = 0;
+  double Uncertainty(double t) const {
+    return kSearchSeconds + (SlopeKnown ? 0.0 : kMaxDrift * std::abs(t - AnchorSeconds));
+  }
+};
+
+TCoarse CoarseLine(TTakeReader& take, const std::vector<float>& reference) {
+  const double takeSeconds = static_cast<double>(take.Frames()) / take.Rate();
+  const double segmentSeconds = std::min(kCoarseSegmentSeconds, takeSeconds);
+  const int segments = std::clamp(static_cast<int>(takeSeconds / segmentSeconds), 1, kMaxCoarseSegments);
+  const auto segmentSamples = static_cast<std::int64_t>(segmentSeconds * kCoarseRate);
+  TPhat phat(PowerOfTwoAtLeast(reference.size() + static_cast<std::size_t>(segmentSamples) + 1));
+  const TPhat::TSpectrum referenceSpectrum = phat.Spectrum(reference.data(), reference.size());
+
+  std::vector<double> at, lag, score;
+  TCoarse coarse;
+  for (int i = 0; i < segments; ++i) {
+    const double start = (takeSeconds - segmentSeconds) * (i + 0.5) / segments;
+    const auto first = static_cast<std::int64_t>(std::llround(start * take.Rate()));
+    const std::vector<float> segment =
+        Downsample(take.Read(first, static_cast<std::size_t>(segmentSeconds * take.Rate())), take.Rate());
+    const float* c = phat.Correlate(phat.Spectrum(segment.data(), segment.size()), referenceSpectrum);
+    // At least half the segment within the reference.
+    const TPeak peak = FindPeak(c, phat.Size(), -segmentSamples / 2,
+                                static_cast<std::int64_t>(reference.size()) - segmentSamples / 2);
+    coarse.BestScore = std::max(coarse.BestScore, peak.Score);
+    if (peak.Score < kMinScore) continue;
+    const double startSeconds = static_cast<double>(first) / take.Rate();
+    at.push_back(startSeconds + segmentSeconds / 2);
+    lag.push_back(peak.Lag / kCoarseRate - startSeconds);
+    score.push_back(peak.Score);
+  }
+  if (at.empty()) throw ENoCommonSound(coarse.BestScore);
+
+  // The line through two segments that most others agree with (a lone
+  // segment: a line of no drift through it, searched more widely).
+  std::vector<bool> best(at.size(), false);
+  best[std::max_element(score.begin(), score.end()) - score.begin()] = true;
+  std::size_t bestCount = 1;
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    for (std::size_t j = i + 1; j < at.size(); ++j) {
+      const double slope = (lag[j] - lag[i]) / (at[j] - at[i]);
+      if (!(std::abs(slope) <= kMaxDrift)) continue;
+      std::vector<bool> agree(at.size());
+      for (std::size_t k = 0; k < at.size(); ++k)
+        agree[k] = std::abs(lag[i] + slope * (at[k] - at[i]) - lag[k]) <= kCoarseAgreementSeconds;
+      const std::size_t count = static_cast<std::size_t>(std::count(agree.begin(), agree.end(), true));
+      if (count > bestCount) bestCount = count, best = agree;
+    }
+  }
+  coarse.Line = FitLine(at, lag, best);
+  coarse.SlopeKnown = bestCount >= 2;
+  for (std::size_t i = 0; i < at.size(); ++i)
+    if (best[i]) coarse.AnchorSeconds = at[i];
+  return coarse;
+}
+
+// Band-limited interpolation of the reference at evenly spaced positions.
+class TInterpolator {
+public:
+  // `step`: reference samples per output sample.
+  explicit TInterpolator(double step)
+      : half_(static_cast<int>(std::ceil(kSincHalfTaps * std::max(1.0, step)))),
+        table_(static_cast<std::size_t>(2 * half_ * kSincPhases + 1)) {
+    // Below the lower of the two Nyquist frequencies, with a margin for the
+    // window's transition.
+    const double cutoff = 0.45 * std::min(1.0, 1.0 / step);
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+      const double x = static_cast<double>(i) / kSincPhases - half_;
+      const double arg = 2 * cutoff * x;
+      const double sinc = arg == 0 ? 1.0 : std::sin(M_PI * arg) / (M_PI * arg);
+      const double w = 0.5 + 0.5 * std::cos(M_PI * x / half_);  // Hann
+      table_[i] = static_cast<float>(2 * cutoff * sinc * w);
+    }
+  }
+
+  int Half() const { return half_; }
+
+  // out[j] = reference at position start + j x step, from samples s whose
+  // first is at position `first`.
+  void Run(const std::vector<float>& s, std::int64_t first, double start, double step, std::vector<float>& out) const {
+    for (std::size_t j = 0; j < out.size(); ++j) {
+      const double pos = start + static_cast<double>(j) * step - static_cast<double>(first);
+      const auto base = static_cast<std::int64_t>(std::floor(pos));
+      double sum = 0;
+      for (std::int64_t k = base - half_ + 1; k <= base + half_; ++k) {
+        if (k < 0 || k >= static_cast<std::int64_t>(s.size())) continue;
+        const double x = pos - static_cast<double>(k) + half_;
+        sum += s[static_cast<std::size_t>(k)] * table_[static_cast<std::size_t>(std::lround(x * kSincPhases))];
+      }
+      out[j] = static_cast<float>(sum);
+    }
+  }
+
+private:
+  int half_;
+  std::vector<float> table_;
+};
+
+struct TFineLine {
+  TLine Line;
+  std::vector<TAlignWindow> Windows;
+  double OverlapStart = 0, OverlapEnd = 0;
+  double WindowSeconds = 0;
+  double ResidualFrames = 0;
+};
+
+// One pass of the fine windows along `coarse`.
+TFineLine FineLine(TTakeReader& take, TReferenceAudio& reference, const TCoarse& coarse, const TAlignProgress& progress,
+                   int pass) {
+  const double rate = take.Rate();
+  const double refRate = reference.Rate();
+  const double takeSeconds = static_cast<double>(take.Frames()) / rate;
+  const double refSeconds = static_cast<double>(reference.Samples()) / refRate;
+  const double ratio = 1 + coarse.Line.Slope;  // reference seconds per take second
+  TFineLine fine;
+  // The take's instants whose reference time lies within the reference.
+  fine.OverlapStart = std::clamp(-coarse.Line.Offset / ratio, 0.0, takeSeconds);
+  fine.OverlapEnd = std::clamp((refSeconds - coarse.Line.Offset) / ratio, 0.0, takeSeconds);
+  const double overlap = fine.OverlapEnd - fine.OverlapStart;
+  if (overlap * rate < 2) throw ENoCommonSound(coarse.BestScore);
+  const int windows = std::clamp(static_cast<int>(std::ceil(overlap / kWindowSpacingSeconds)) + 1, kMinWindows, kMaxWindows);
+  const double windowSeconds = std::min(kWindowSeconds, overlap / windows);
+  fine.WindowSeconds = windowSeconds;
+  const auto frames = static_cast<std::size_t>(std::max(1.0, std::floor(windowSeconds * rate)));
+  const TInterpolator interpolator(ratio * refRate / rate);
+
+  std::vector<double> at, lag;
+  for (int w = 0; w < windows; ++w) {
+    const double start = fine.OverlapStart + (overlap - windowSeconds) * w / std::max(1, windows - 1);
+    const auto first = static_cast<std::int64_t>(std::floor(start * rate));
+    const double middle = (static_cast<double>(first) + frames / 2.0) / rate;
+    const auto margin = static_cast<std::int64_t>(std::ceil(coarse.Uncertainty(middle) * rate));
+    const std::vector<float> x = take.Read(first, frames);
+    // The reference on the take's grid along the line, from `margin`
+    // frames before the window to `margin` after it.
+    const double gridStart = coarse.Line.At(static_cast<double>(first - margin) / rate) +
+                             static_cast<double>(first - margin) / rate;  // reference seconds
+    const double step = ratio * refRate / rate;
+    std::vector<float> y(frames + 2 * static_cast<std::size_t>(margin));
+    const double startPos = gridStart * refRate;
+    const auto readFirst = static_cast<std::int64_t>(std::floor(startPos)) - interpolator.Half() - 1;
+    const auto readCount = static_cast<std::size_t>(std::ceil(static_cast<double>(y.size()) * step)) +
+                           2 * static_cast<std::size_t>(interpolator.Half()) + 3;
+    interpolator.Run(reference.ReadRange(readFirst, readCount), readFirst, startPos, step, y);
+
+    TPhat phat(PowerOfTwoAtLeast(y.size() + 1));
+    const float* c = phat.Correlate(phat.Spectrum(x.data(), x.size()), phat.Spectrum(y.data(), y.size()));
+    const TPeak peak = FindPeak(c, phat.Size(), 0, 2 * margin);
+    // Take frame `first` lies at grid position peak.Lag.
+    TAlignWindow window;
+    window.At = middle;
+    window.LagSeconds = gridStart + (peak.Lag + frames / 2.0) * step / refRate - middle;
+    window.Score = peak.Score;
+    window.Used = peak.Score >= kMinScore;
+    fine.Windows.push_back(window);
+    at.push_back(window.At);
+    lag.push_back(window.LagSeconds);
+    if (progress)
+      progress(kDecodeParts + (kProgressParts - kDecodeParts) * static_cast<std::uint64_t>(pass * windows + w + 1) /
+                                  static_cast<std::uint64_t>(kFinePasses * windows),
+               kProgressParts);
+  }
+
+  // Fit, then leave out the window farthest from the line while it lies
+  // well beyond the others' spread.
+  std::vector<bool> used;
+  for (const TAlignWindow& w : fine.Windows) used.push_back(w.Used);
+  const auto usedCount = [&] { return static_cast<std::size_t>(std::count(used.begin(), used.end(), true)); };
+  double best = 0;
+  for (const TAlignWindow& w : fine.Windows) best = std::max(best, w.Score);
+  while (true) {
+    if (usedCount() < 2 || 2 * usedCount() < fine.Windows.size()) throw ENoCommonSound(best);
+    fine.Line = FitLine(at, lag, used);
+    std::vector<double> residuals;
+    std::size_t worst = 0;
+    double worstResidual = -1;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      if (!used[i]) continue;
+      const double r = std::abs(lag[i] - fine.Line.At(at[i]));
+      residuals.push_back(r);
+      if (r > worstResidual) worstResidual = r, worst = i;
+    }
+    std::nth_element(residuals.begin(), residuals.begin() + residuals.size() / 2, residuals.end());
+    const double spread = 1.4826 * residuals[residuals.size() / 2];
+    const double limit = std::max(kOutlierSpread * spread, kLeastOutlierFrames / rate);
+    fine.ResidualFrames = worstResidual * rate;
+    if (worstResidual <= limit || usedCount() <= 2) break;
+    used[worst] = false;
+  }
+  for (std::size_t i = 0; i < used.size(); ++i) fine.Windows[i].Used = used[i];
+  return fine;
+}
+
+TTimeValue Nanoseconds(double seconds) {
+  TTimeValue t;
+  t.Seconds.Num = static_cast<long>(std::llround(seconds * 1e9));
+  t.Seconds.Den = 1000000000L;
+  return t;
+}
+
+}  // namespace
+
+const std::vector<float>& TAlignReference::Coarse(const TAlignProgress& progress) {
+  if (!coarse_) coarse_ = CoarseReference(audio_, progress);
+  return *coarse_;
+}
+
+TAlignment MeasureAlignment(const std::vector<TTrackSource>& take, TAlignReference& reference,
+                            const TAlignProgress& progress) {
+  TTakeReader reader(take);
+  if (reader.Rate() == 0) throw platform::EDivByZero(ZeroSampleRateText());
+  TCoarse line = CoarseLine(reader, reference.Coarse(progress));
+  TFineLine fine;
+  for (int pass = 0; pass < kFinePasses; ++pass) {
+    fine = FineLine(reader, reference.Audio(), line, progress, pass);
+    const double moved = std::abs(fine.Line.Slope - line.Line.Slope) * fine.WindowSeconds * reader.Rate();
+    line.Line = fine.Line;
+    line.SlopeKnown = true;
+    if (pass > 0 && moved < kSettledFrames) break;
+  }
+  TAlignment a;
+  a.OffsetSeconds = fine.Line.Offset;
+  a.DriftPpm = fine.Line.Slope * 1e6;
+  a.ResidualFrames = fine.ResidualFrames;
+  a.Windows = fine.Windows;
+  const auto refTime = [&](double t) { return t + fine.Line.At(t); };
+  a.Sync = {Nanoseconds(fine.OverlapStart), Nanoseconds(refTime(fine.OverlapStart)), Nanoseconds(fine.OverlapEnd),
+            Nanoseconds(refTime(fine.OverlapEnd))};
+  return a;
+}
+
+}  // namespace wave
