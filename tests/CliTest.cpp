@@ -305,7 +305,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"TwoCorrections", {"-5", "a.wav", "-7"}, u"一つだけ"},
                     // A ratio of 0 or less in seconds is known before any file is read.
                     UsageCase{"SyncReversedInSeconds", {"--sync", "0=1,1=0.5", "a.wav"}, u"--sync"},
-                    UsageCase{"InfoWithCorrection", {"-i", "a.wav", "-250"}, u"-i"}),
+                    UsageCase{"InfoWithCorrection", {"-i", "a.wav", "-250"}, u"-i"},
+                    UsageCase{"AlignAndAnotherForm", {"--align-to", "ref.mov", "--ppm", "3", "a.wav"}, u"一つだけ"},
+                    UsageCase{"RefStreamWithoutAlign", {"--ref-stream", "1", "250", "a.wav"}, u"--ref-stream は --align-to"},
+                    UsageCase{"AlignSeparateWithoutAlign", {"--align-separate", "--ppm", "3", "a.wav"}, u"--align-separate"},
+                    UsageCase{"RefStreamNegative", {"--align-to", "ref.mov", "--ref-stream", "-1", "a.wav"}, u"--ref-stream"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 // Options may stand before, between and after the files and the

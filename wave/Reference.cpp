@@ -36,6 +36,8 @@ QString AvText(int error) {
 }  // namespace
 
 struct TReferenceAudio::TState {
+  platform::TPath path;
+  std::optional<int> requested;  // the stream asked for, if one was
   QString name;
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
@@ -58,13 +60,17 @@ struct TReferenceAudio::TState {
   bool fromStart = true;  // nothing sought since the decode began at the start
   bool timed = false;     // the last frame carried its time stamp
 
-  ~TState() {
+  ~TState() { Close(); }
+
+  void Close() {
     av_frame_free(&frame);
     av_packet_free(&packet);
     swr_free(&swr);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
   }
+
+  void Open();
 
   [[noreturn]] void Fail(EReferenceError::TWhat what, int error) const {
     throw EReferenceError(what, name, error == 0 ? QString() : AvText(error));
@@ -129,15 +135,12 @@ struct TReferenceAudio::TState {
     mono.resize(static_cast<std::size_t>(n));
   }
 
+  // Back to the start: the file opened anew, so that the decode is the
+  // same, sample for sample, as the first one (a seek to the start would
+  // not drop an encoder's delay again with every container).
   void Restart() {
-    if (av_seek_frame(format, stream, format->streams[stream]->start_time == AV_NOPTS_VALUE
-                                          ? 0
-                                          : format->streams[stream]->start_time,
-                      AVSEEK_FLAG_BACKWARD) < 0) {
-      // No way back to the start but to open the file anew.
-      Fail(EReferenceError::TWhat::Decode, AVERROR(ESPIPE));
-    }
-    avcodec_flush_buffers(codec);
+    Close();
+    Open();
     mono.clear();
     monoFirst = 0;
     atEnd = false;
@@ -170,13 +173,10 @@ struct TReferenceAudio::TState {
   }
 };
 
-TReferenceAudio::TReferenceAudio(const platform::TPath& path, std::optional<int> stream)
-    : state_(std::make_unique<TState>()) {
-  TState& s = *state_;
-  s.name = path.Display();
-  // The libraries' own log stays quiet: a failure reaches the user as this
-  // program's error, with FFmpeg's reason in it.
-  av_log_set_level(AV_LOG_QUIET);
+void TReferenceAudio::TState::Open() {
+  TState& s = *this;
+  const std::optional<int>& stream = requested;
+  s.stream = -1;
   int r = avformat_open_input(&s.format, path.Bytes().constData(), nullptr, nullptr);
   if (r < 0) s.Fail(EReferenceError::TWhat::Open, r);
   r = avformat_find_stream_info(s.format, nullptr);
@@ -225,6 +225,17 @@ TReferenceAudio::TReferenceAudio(const platform::TPath& path, std::optional<int>
   s.frame = av_frame_alloc();
   if (!s.packet || !s.frame) s.Fail(EReferenceError::TWhat::Decode, AVERROR(ENOMEM));
   s.seekable = s.format->pb && (s.format->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+}
+
+TReferenceAudio::TReferenceAudio(const platform::TPath& path, std::optional<int> stream)
+    : state_(std::make_unique<TState>()) {
+  state_->path = path;
+  state_->requested = stream;
+  state_->name = path.Display();
+  // The libraries' own log stays quiet: a failure reaches the user as this
+  // program's error, with FFmpeg's reason in it.
+  av_log_set_level(AV_LOG_QUIET);
+  state_->Open();
 }
 
 TReferenceAudio::~TReferenceAudio() = default;

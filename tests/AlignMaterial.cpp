@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/AlignMaterial.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace testing_support {
+namespace {
+
+QString Quoted(const QString& s) {
+  QString q = s;
+  q.replace(u'\'', QStringLiteral("'\\''"));
+  return u'\'' + q + u'\'';
+}
+
+QString Number(double v) { return QString::number(v, 'f', 6); }
+
+}  // namespace
+
+std::optional<QString> MissingAlignTools() {
+  QStringList missing;
+  for (const char* tool : {"sox", "soxi", "ffmpeg", "espeak-ng"})
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) missing << QString::fromLatin1(tool);
+  if (missing.isEmpty()) return std::nullopt;
+  return QStringLiteral("not installed: ") + missing.join(u' ');
+}
+
+bool RunShell(const QString& command, QString* why) {
+  QProcess p;
+  p.start(QStringLiteral("bash"), {QStringLiteral("-euo"), QStringLiteral("pipefail"), QStringLiteral("-c"), command});
+  const bool finished = p.waitForFinished(300000);
+  if (finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return true;
+  if (why) *why = command + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
+  return false;
+}
+
+bool MakeSpeechTake(const QString& path, const QString& text, double seconds) {
+  QTemporaryDir dir;
+  const QString speech = Quoted(dir.filePath(QStringLiteral("speech.wav")));
+  const QString speech48 = Quoted(dir.filePath(QStringLiteral("speech48.wav")));
+  const QString noise = Quoted(dir.filePath(QStringLiteral("noise.wav")));
+  const QString length = seconds > 0 ? Number(seconds) : QStringLiteral("$(soxi -D %1)").arg(speech48);
+  return RunShell(QStringLiteral("espeak-ng -s 150 -w %1 %2\n"
+                                 "sox %1 -r 48000 %3 %4\n"
+                                 "sox -n -r 48000 -c 1 %5 synth %6 pinknoise vol 0.02\n"
+                                 "sox -m %3 %5 -c 2 -b 24 %7 trim 0 %6\n")
+                      .arg(speech, Quoted(text), speech48, seconds > 0 ? QStringLiteral("pad 0 %1").arg(Number(seconds)) : QString(),
+                           noise, length, Quoted(path)));
+}
+
+bool MakeReference(const QString& take, const TReferenceRecipe& r, const QString& path) {
+  QTemporaryDir dir;
+  const QString moved = Quoted(dir.filePath(QStringLiteral("moved.wav")));
+  const QString made = Quoted(dir.filePath(QStringLiteral("made.wav")));
+  const QString shift = r.Offset >= 0 ? QStringLiteral("pad %1").arg(Number(r.Offset))
+                                      : QStringLiteral("trim %1").arg(Number(-r.Offset));
+  QString script = QStringLiteral("sox %1 -r %2 -c 1 -b 16 %3 speed %4 %5\n")
+                       .arg(Quoted(take), QString::number(r.Rate), moved, Number(r.Speed), shift);
+  if (r.Degraded) {
+    const QString noise = Quoted(dir.filePath(QStringLiteral("noise.wav")));
+    const QString filtered = Quoted(dir.filePath(QStringLiteral("filtered.wav")));
+    // Uniform white noise of RMS v / sqrt 3, 10 dB below the signal's RMS.
+    script += QStringLiteral(
+                  "rms=$(sox %1 -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')\n"
+                  "vol=$(awk -v r=\"$rms\" 'BEGIN {print r / sqrt(10) * sqrt(3)}')\n"
+                  "sox -n -r %2 -c 1 -b 16 %3 synth $(soxi -D %1) whitenoise vol $vol\n"
+                  "sox %1 %4 lowpass 8000 reverb 30\n"
+                  "sox -m %4 %3 %5\n")
+                  .arg(moved, QString::number(r.Rate), noise, filtered, made);
+  } else {
+    script += QStringLiteral("cp %1 %2\n").arg(moved, made);
+  }
+  const QString out = Quoted(path);
+  if (r.Container == QLatin1String("m4a"))
+    script += QStringLiteral("ffmpeg -v error -y -i %1 -c:a aac -b:a 128k %2\n").arg(made, out);
+  else if (r.Container == QLatin1String("mp3"))
+    script += QStringLiteral("ffmpeg -v error -y -i %1 -c:a libmp3lame -b:a 128k %2\n").arg(made, out);
+  else if (r.Container == QLatin1String("mov"))
+    script += QStringLiteral("ffmpeg -v error -y -f lavfi -i color=c=black:s=64x36:r=25 -i %1 -shortest -c:v mpeg4 "
+                             "-c:a aac %2\n")
+                  .arg(made, out);
+  else
+    script += QStringLiteral("cp %1 %2\n").arg(made, out);
+  return RunShell(script);
+}
+
+}  // namespace testing_support

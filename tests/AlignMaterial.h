@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Test material for the alignment, made with Debian's own tools from known
+// ground truth: speech from espeak-ng over room noise as the recorder's
+// take, and a camera's reference made from it by sox (a clock error, an
+// offset, another rate, the degradations of a camera: low-pass, a room's
+// reverb, noise 10 dB down) and coded by ffmpeg.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace testing_support {
+
+// What is missing of sox, ffmpeg and espeak-ng, or nothing.
+std::optional<QString> MissingAlignTools();
+
+// Runs `command` through bash; false (with the reason in `why`) on failure.
+bool RunShell(const QString& command, QString* why = nullptr);
+
+// A take of speech (`text`, spoken by espeak-ng) over pink room noise,
+// 48 kHz stereo 24-bit, at `path`; `seconds` long or, where 0, as long as
+// the speech.
+bool MakeSpeechTake(const QString& path, const QString& text, double seconds = 0);
+
+// How a reference is made from a take.
+struct TReferenceRecipe {
+  double Speed = 1;         // sox's speed: the reference's time of take time t is t / Speed + Offset
+  double Offset = 0;        // seconds; negative: the reference starts later in the take
+  int Rate = 48000;
+  bool Degraded = false;    // low-pass 8 kHz, reverb, white noise 10 dB below the signal
+  QString Container;        // "wav", "m4a" (AAC), "mp3", "mov" (video and AAC)
+};
+
+bool MakeReference(const QString& take, const TReferenceRecipe& recipe, const QString& path);
+
+}  // namespace testing_support

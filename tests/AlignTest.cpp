@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// varnelo-cli --align-to on material made from known ground truth: the
+// copy, placed at the offset reported, must play in step with the
+// reference from its first frame to its last; takes with nothing in common
+// are refused; the reference decoder gives the same samples after a seek
+// as from the start.
+
+#include "tests/AlignMaterial.h"
+#include "tests/WaveFixture.h"
+#include "wave/Reference.h"
+#include "wave/WaveTexts.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using testing_support::TReferenceRecipe;
+
+const bool kCliInJapanese = qputenv("LANGUAGE", "ja");
+
+const QString kSpeech = QStringLiteral(
+    "The camera rolled at dawn while the boom operator waited by the old stone wall. Seven gulls crossed the "
+    "harbour, and somewhere a diesel engine coughed twice before it settled into a steady rhythm. She read the "
+    "second page again, slower this time, stopping at every comma. Number forty two, scene eleven, take three.");
+const QString kOtherSpeech = QStringLiteral(
+    "Tomorrow the market opens early, so bring the blue crates and the long ladder from the barn. My grandfather "
+    "kept bees behind the orchard, and every August the whole village smelled of honey and smoke.");
+
+struct TRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+class AlignTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (testing_support::MissingAlignTools()) return;
+    material_ = new QTemporaryDir;
+    takeMade_ = testing_support::MakeSpeechTake(material_->filePath(QStringLiteral("take.wav")), kSpeech);
+  }
+  static void TearDownTestSuite() {
+    delete material_;
+    material_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (const auto missing = testing_support::MissingAlignTools()) GTEST_SKIP() << missing->toStdString();
+    ASSERT_TRUE(takeMade_) << "the take could not be made";
+    ASSERT_TRUE(QFile::copy(material_->filePath(QStringLiteral("take.wav")), Path(QStringLiteral("take.wav"))));
+  }
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+  QString MakeReference(const TReferenceRecipe& recipe, const QString& name) {
+    EXPECT_TRUE(testing_support::MakeReference(Path(QStringLiteral("take.wav")), recipe, Path(name))) << name.toStdString();
+    return name;
+  }
+
+  TRun Run(const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(dir_.path());
+    p.start(QStringLiteral(VARNELO_CLI), args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+  }
+
+  static QJsonObject PlanOf(const TRun& r) { return QJsonDocument::fromJson(r.out.toUtf8()).object(); }
+
+  static inline QTemporaryDir* material_ = nullptr;
+  static inline bool takeMade_ = false;
+  QTemporaryDir dir_;
+};
+
+// How far apart the copy and the reference play, in seconds, at the copy's
+// first frame, its middle and its last, with the copy placed at the
+// reported offset. The truth: take time t lies at reference time
+// t / Speed + Offset, and the copy's time u holds take time u x frames /
+// (frames + K).
+std::vector<double> StepErrors(const QJsonObject& plan, const TReferenceRecipe& truth) {
+  const double rate = plan.value("rate").toDouble();
+  const double before = plan.value("frames_before").toDouble();
+  const double after = plan.value("frames_after").toDouble();
+  const double offset = plan.value("align").toObject().value("offset_seconds").toDouble();
+  std::vector<double> errors;
+  for (const double u : {0.0, after / rate / 2, (after - 1) / rate}) {
+    const double takeTime = u * before / after;
+    errors.push_back(offset + u - (takeTime / truth.Speed + truth.Offset));
+  }
+  return errors;
+}
+
+struct TAccuracyCase {
+  const char* Name;
+  TReferenceRecipe Recipe;
+  double ToleranceSeconds;
+};
+
+class AlignAccuracyTest : public AlignTest, public testing::WithParamInterface<TAccuracyCase> {};
+
+TEST_P(AlignAccuracyTest, CopyPlaysInStepWithTheReference) {
+  const TAccuracyCase& c = GetParam();
+  const QString reference = MakeReference(c.Recipe, QStringLiteral("ref.") + c.Recipe.Container);
+  const TRun plan = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), reference, QStringLiteral("take.wav")});
+  ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+  const QJsonObject o = PlanOf(plan);
+  for (const double e : StepErrors(o, c.Recipe))
+    EXPECT_LE(std::abs(e), c.ToleranceSeconds) << "off by " << e * 1e6 << " us\n" << plan.out.toStdString();
+  const double truePpm = (1 / c.Recipe.Speed - 1) * 1e6;
+  EXPECT_NEAR(o.value("align").toObject().value("drift_ppm").toDouble(), truePpm, 1.0);
+
+  // The real run writes what the plan says, named by the change in frames.
+  const TRun real = Run({QStringLiteral("--align-to"), reference, QStringLiteral("take.wav")});
+  ASSERT_EQ(real.exitCode, 0) << real.err.toStdString();
+  EXPECT_EQ(real.out, o.value("output").toString() + u'\n');
+  const qint64 k = o.value("K").toInteger();
+  EXPECT_EQ(o.value("output").toString(),
+            QStringLiteral("take (%1%2 frames).wav").arg(k > 0 ? QStringLiteral("+") : QString()).arg(k));
+  EXPECT_TRUE(real.err.contains(QStringLiteral("varnelo-cli: take.wav: offset at A: "))) << real.err.toStdString();
+  EXPECT_EQ(QFileInfo(Path(o.value("output").toString())).size(),
+            QFileInfo(Path(QStringLiteral("take.wav"))).size() + k * 6);
+}
+
+// One frame at 48 kHz for clean references; a quarter of a millisecond for
+// those degraded as a camera's sound is.
+constexpr double kFrame = 1.0 / 48000;
+constexpr double kDegraded = 0.00025;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AlignAccuracyTest,
+    testing::Values(TAccuracyCase{"CleanWav", {1.000038, 2.5, 48000, false, "wav"}, kFrame},
+                    TAccuracyCase{"AacAt44k", {1.0001, -3, 44100, true, "m4a"}, kDegraded},
+                    TAccuracyCase{"Mp3FastClock", {0.999, 7, 48000, true, "mp3"}, kDegraded},
+                    TAccuracyCase{"MovieSlowClock", {1.001, -9, 44100, true, "mov"}, kDegraded}),
+    [](const testing::TestParamInfo<TAccuracyCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(AlignTest, PlanReportsTheMeasurement) {
+  const QString reference = MakeReference({1.0001, 1.5, 48000, false, "wav"}, QStringLiteral("ref.wav"));
+  const TRun plan = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), reference, QStringLiteral("take.wav")});
+  ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+  const QJsonObject o = PlanOf(plan);
+  const QJsonObject a = o.value("align").toObject();
+  EXPECT_EQ(a.keys(), (QStringList{"drift_ppm", "offset_seconds", "residual_frames", "windows"}));
+  // The offset line and the plan's offset are the measurement's.
+  EXPECT_NEAR(o.value("offset_seconds").toDouble(), a.value("offset_seconds").toDouble(), 1e-6);
+  EXPECT_NEAR(a.value("offset_seconds").toDouble(), 1.5, 1e-4);
+  const QJsonArray windows = a.value("windows").toArray();
+  ASSERT_GE(windows.size(), 3);
+  const double seconds = o.value("frames_before").toDouble() / o.value("rate").toDouble();
+  EXPECT_LT(windows.first().toObject().value("at").toDouble(), seconds / 3) << "a window near the start";
+  EXPECT_GT(windows.last().toObject().value("at").toDouble(), 2 * seconds / 3) << "and one near the end";
+  for (const QJsonValue& w : windows) {
+    const QJsonObject window = w.toObject();
+    EXPECT_TRUE(window.value("used").toBool());
+    EXPECT_GT(window.value("score").toDouble(), 8.0);
+    // Each window's lag lies on the true line: 1.5 s + t (1 / 1.0001 - 1).
+    const double t = window.value("at").toDouble();
+    EXPECT_NEAR(window.value("lag_seconds").toDouble(), 1.5 + t * (1 / 1.0001 - 1), 5e-5);
+  }
+  EXPECT_LT(a.value("residual_frames").toDouble(), 1.0);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2) << "a plan writes nothing";
+}
+
+TEST_F(AlignTest, NothingInCommonIsRefused) {
+  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("other.wav")), kOtherSpeech));
+  for (const TReferenceRecipe& recipe : {TReferenceRecipe{1, 0, 48000, false, "wav"}, TReferenceRecipe{1, 0, 44100, true, "m4a"}}) {
+    const QString reference = MakeReference(recipe, QStringLiteral("ref.") + recipe.Container);
+    const TRun r = Run({QStringLiteral("--align-to"), reference, QStringLiteral("other.wav")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: other.wav: REF と共通の音がありません: 最大のピークはノイズの ")))
+        << r.err.toStdString();
+    EXPECT_EQ(r.out, QString());
+  }
+  EXPECT_FALSE(QDir(dir_.path()).entryList(QDir::Files).join(u' ').contains(QStringLiteral("frames"))) << "no copy written";
+}
+
+// The tracks of one take are measured on their sum and corrected alike;
+// apart, a track with nothing of the reference in it fails alone.
+TEST_F(AlignTest, TracksOfATakeShareOneMeasurement) {
+  const QString reference = MakeReference({1.0002, 0.5, 48000, true, "wav"}, QStringLiteral("ref.wav"));
+  // A second track of the same length holding only room noise.
+  ASSERT_TRUE(testing_support::RunShell(
+      QStringLiteral("cd '%1' && sox -n -r 48000 -c 1 -b 24 room.wav synth $(soxi -D take.wav) brownnoise vol 0.01")
+          .arg(dir_.path())));
+  const TRun together = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), reference, QStringLiteral("take.wav"),
+                             QStringLiteral("room.wav")});
+  ASSERT_EQ(together.exitCode, 0) << together.err.toStdString();
+  const QStringList lines = together.out.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2);
+  const QJsonObject take = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+  const QJsonObject room = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+  EXPECT_EQ(take.value("K"), room.value("K"));
+  EXPECT_EQ(take.value("align"), room.value("align"));
+
+  const TRun apart = Run({QStringLiteral("--plan"), QStringLiteral("--align-separate"), QStringLiteral("--align-to"), reference,
+                          QStringLiteral("take.wav"), QStringLiteral("room.wav")});
+  EXPECT_EQ(apart.exitCode, 1);
+  EXPECT_EQ(apart.out.count(u'\n'), 1) << apart.out.toStdString();
+  EXPECT_TRUE(apart.err.contains(QStringLiteral("varnelo-cli: room.wav: REF と共通の音がありません"))) << apart.err.toStdString();
+}
+
+TEST_F(AlignTest, UnusableReferenceFailsTheRun) {
+  ASSERT_TRUE(testing_support::RunShell(
+      QStringLiteral("cd '%1' && ffmpeg -v error -f lavfi -i color=c=black:s=64x36:r=25 -t 1 -c:v mpeg4 picture.mov")
+          .arg(dir_.path())));
+  struct TCase {
+    QStringList Args;
+    QString Error;
+  };
+  for (const TCase& c : {TCase{{QStringLiteral("--align-to"), QStringLiteral("missing.mov")}, QStringLiteral("参照 missing.mov を開けません: ")},
+                         TCase{{QStringLiteral("--align-to"), QStringLiteral("picture.mov")},
+                               QStringLiteral("参照 picture.mov に音声のストリームがありません")},
+                         TCase{{QStringLiteral("--align-to"), QStringLiteral("picture.mov"), QStringLiteral("--ref-stream"), QStringLiteral("0")},
+                               QStringLiteral("参照 picture.mov のストリーム 0 は音声ではありません")}}) {
+    const TRun r = Run(c.Args + QStringList{QStringLiteral("take.wav")});
+    EXPECT_EQ(r.exitCode, 1) << c.Args.join(u' ').toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: ") + c.Error)) << r.err.toStdString();
+  }
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2) << "nothing written";
+}
+
+// The decoder's samples after a seek are those of the decode from the
+// start, also where the coding drops an encoder's delay at the start (MP3).
+class ReferenceSeekTest : public AlignTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ReferenceSeekTest, RangesMatchTheWholeDecode) {
+  const QString container = QString::fromLatin1(GetParam());
+  const QString name = MakeReference({1, 0, 44100, false, container}, QStringLiteral("ref.") + container);
+  wave::TReferenceAudio audio(platform::TPath(Path(name)), std::nullopt);
+  std::vector<float> all;
+  audio.ReadAll([&](const float* s, std::size_t n) { all.insert(all.end(), s, s + n); });
+  ASSERT_EQ(audio.Samples(), all.size());
+  ASSERT_GT(all.size(), 20u * 44100);
+  // Far ahead, back, and near: a seek each time but the last.
+  for (const std::int64_t first : {std::int64_t{15} * 44100 + 17, std::int64_t{3} * 44100 + 5, std::int64_t{4} * 44100}) {
+    const std::vector<float> range = audio.ReadRange(first, 4096);
+    for (std::size_t i = 0; i < range.size(); ++i)
+      ASSERT_EQ(range[i], all[static_cast<std::size_t>(first) + i]) << "sample " << first + static_cast<std::int64_t>(i);
+  }
+  // Beyond either end: zeros.
+  const std::vector<float> edge = audio.ReadRange(-2, 4);
+  EXPECT_EQ(edge[0], 0.0f);
+  EXPECT_EQ(edge[1], 0.0f);
+  EXPECT_EQ(edge[2], all[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ReferenceSeekTest, testing::Values("wav", "m4a", "mp3"));
+
+}  // namespace
