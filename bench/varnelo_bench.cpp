@@ -5,8 +5,10 @@
 //
 //   varnelo-bench [--runs N] [--dir FOLDER] [--case NAME] [--part NAME] [--no-sox]
 //
-// --part runs one section only: load, copy, chunks, smooth, splatter, sox or window.
+// --part runs one section only: load, copy, chunks, smooth, splatter, sox,
+// align or window.
 
+#include "bench/AlignBench.h"
 #include "platform/CopyBuffer.h"
 #include "ui/Unit1.h"
 #include "wave/CorrectedWave.h"
@@ -383,6 +385,7 @@ int main(int argc, char** argv) {
   sox = sox && HaveSox();
   QTemporaryDir dir(base + QStringLiteral("/varnelo-bench-XXXXXX"));
   if (!dir.isValid()) Die("temporary folder");
+  if (onlyPart == "align") return BenchAlign(dir.path(), runs);
   const QString out = dir.filePath(QStringLiteral("out.wav"));
   const auto removeOut = [&out] { QFile::remove(out); };
 
@@ -559,6 +562,7 @@ int main(int argc, char** argv) {
   // The window's share: the same correction through the window's copy (on
   // its own thread, progress by the window's queue), on the offscreen
   // platform, against the core alone.
+  if (part("align") && BenchAlign(dir.path(), runs) != 0) return 1;
   if (!part("window")) return 0;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/AlignMaterial.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,7 +15,7 @@ QString Quoted(const QString& s) {
   return u'\'' + q + u'\'';
 }
 
-QString Number(double v) { return QString::number(v, 'f', 6); }
+QString Number(double v) { return QString::number(v, 'g', 15); }
 
 }  // namespace
 
@@ -37,15 +38,19 @@ bool RunShell(const QString& command, QString* why) {
 
 bool MakeSpeechTake(const QString& path, const QString& text, double seconds) {
   QTemporaryDir dir;
+  QFile script(dir.filePath(QStringLiteral("text.txt")));
+  if (!script.open(QIODevice::WriteOnly) || script.write(text.toUtf8()) != text.toUtf8().size() || !script.flush())
+    return false;
+  script.close();
   const QString speech = Quoted(dir.filePath(QStringLiteral("speech.wav")));
   const QString speech48 = Quoted(dir.filePath(QStringLiteral("speech48.wav")));
   const QString noise = Quoted(dir.filePath(QStringLiteral("noise.wav")));
   const QString length = seconds > 0 ? Number(seconds) : QStringLiteral("$(soxi -D %1)").arg(speech48);
-  return RunShell(QStringLiteral("espeak-ng -s 150 -w %1 %2\n"
+  return RunShell(QStringLiteral("espeak-ng -s 150 -w %1 -f %2\n"
                                  "sox %1 -r 48000 %3 %4\n"
                                  "sox -n -r 48000 -c 1 %5 synth %6 pinknoise vol 0.02\n"
                                  "sox -m %3 %5 -c 2 -b 24 %7 trim 0 %6\n")
-                      .arg(speech, Quoted(text), speech48, seconds > 0 ? QStringLiteral("pad 0 %1").arg(Number(seconds)) : QString(),
+                      .arg(speech, Quoted(script.fileName()), speech48, seconds > 0 ? QStringLiteral("pad 0 %1").arg(Number(seconds)) : QString(),
                            noise, length, Quoted(path)));
 }
 
@@ -55,8 +60,12 @@ bool MakeReference(const QString& take, const TReferenceRecipe& r, const QString
   const QString made = Quoted(dir.filePath(QStringLiteral("made.wav")));
   const QString shift = r.Offset >= 0 ? QStringLiteral("pad %1").arg(Number(r.Offset))
                                       : QStringLiteral("trim %1").arg(Number(-r.Offset));
-  QString script = QStringLiteral("sox %1 -r %2 -c 1 -b 16 %3 speed %4 %5\n")
-                       .arg(Quoted(take), QString::number(r.Rate), moved, Number(r.Speed), shift);
+  // The clock error and the offset in two runs of sox: within one, sox pads
+  // or trims at the speeded signal's own rate, before it resamples, so the
+  // offset would be off by a few microseconds.
+  const QString speeded = Quoted(dir.filePath(QStringLiteral("speeded.wav")));
+  QString script = QStringLiteral("sox %1 -r %2 -c 1 -b 16 %3 speed %4\nsox %3 %5 %6\n")
+                       .arg(Quoted(take), QString::number(r.Rate), speeded, Number(r.Speed), moved, shift);
   if (r.Degraded) {
     const QString noise = Quoted(dir.filePath(QStringLiteral("noise.wav")));
     const QString filtered = Quoted(dir.filePath(QStringLiteral("filtered.wav")));

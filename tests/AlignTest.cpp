@@ -16,10 +16,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -184,6 +186,16 @@ TEST_F(AlignTest, NothingInCommonIsRefused) {
   EXPECT_FALSE(QDir(dir_.path()).entryList(QDir::Files).join(u' ').contains(QStringLiteral("frames"))) << "no copy written";
 }
 
+// A clock 1 % off (a PAL speed-up is 4 %) smears every window beyond what
+// the search looks for: refused, never a line through smeared peaks.
+TEST_F(AlignTest, ClockErrorBeyondTheRangeIsRefused) {
+  const QString reference = MakeReference({0.99, 1, 48000, false, "wav"}, QStringLiteral("ref.wav"));
+  const TRun r = Run({QStringLiteral("--align-to"), reference, QStringLiteral("take.wav")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: take.wav: REF "))) << r.err.toStdString();
+  EXPECT_EQ(r.out, QString());
+}
+
 // The tracks of one take are measured on their sum and corrected alike;
 // apart, a track with nothing of the reference in it fails alone.
 TEST_F(AlignTest, TracksOfATakeShareOneMeasurement) {
@@ -226,6 +238,37 @@ TEST_F(AlignTest, UnusableReferenceFailsTheRun) {
     EXPECT_EQ(r.exitCode, 1) << c.Args.join(u' ').toStdString();
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: ") + c.Error)) << r.err.toStdString();
   }
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2) << "nothing written";
+}
+
+// The analysis shows no file until it ends, and stops on an interrupt: a
+// reference of 6 hours of silence (a sparse file) takes long to decode.
+TEST_F(AlignTest, InterruptStopsTheAnalysis) {
+  testing_support::TWaveFixture w;
+  w.Channels = 1;
+  w.SampleRate = 48000;
+  w.BlockAlign = 2;
+  w.ByteRate = 96000;
+  w.StatedDataSize = std::int64_t{6} * 3600 * 96000;
+  const testing_support::Bytes header = w.Build();
+  const QString reference = Path(QStringLiteral("silence.wav"));
+  QFile f(reference);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(reinterpret_cast<const char*>(header.data()), static_cast<qint64>(header.size())),
+            static_cast<qint64>(header.size()));
+  ASSERT_TRUE(f.resize(static_cast<qint64>(header.size()) + w.StatedDataSize));
+  f.close();
+
+  QProcess p;
+  p.setWorkingDirectory(dir_.path());
+  p.start(QStringLiteral(VARNELO_CLI), {QStringLiteral("--align-to"), reference, QStringLiteral("take.wav")});
+  ASSERT_TRUE(p.waitForStarted());
+  QThread::msleep(500);
+  ASSERT_EQ(p.state(), QProcess::Running) << "the decode ended too soon to be interrupted";
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ends by the signal";
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("take.wav: 中断されました")));
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2) << "nothing written";
 }
 

@@ -529,6 +529,10 @@ Examples:
         <source>REF と共通の音がありません: 最大のピークはノイズの %1 倍</source>
         <translation>no common sound with REF: best peak %1 × the noise</translation>
     </message>
+    <message>
+        <source>REF に対する時計のずれ %1 ppm は測れる範囲（±%2 ppm）を超えています</source>
+        <translation>a clock drift of %1 ppm against REF is beyond the ±%2 ppm looked for</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

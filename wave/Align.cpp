@@ -33,6 +33,8 @@ constexpr double kCoarseSegmentSeconds = 3;
 constexpr int kMaxCoarseSegments = 10;
 // The largest drift looked for: 0.25 %, beyond the 0.1 % of NTSC pull-down.
 constexpr double kMaxDrift = 2500e-6;
+// The search stops once this many segments lie on one line.
+constexpr std::size_t kCoarseAgreeing = 3;
 // Segments whose lags lie this close to one line belong to it.
 constexpr double kCoarseAgreementSeconds = 0.004;
 // A correlation peak must stand this far above the correlation's noise (its
@@ -41,16 +43,21 @@ constexpr double kCoarseAgreementSeconds = 0.004;
 constexpr double kMinScore = 8;
 // The fine windows: their length, one per this much of the overlap, and
 // their least and largest number.
-constexpr double kWindowSeconds = 10;
+constexpr double kWindowSeconds = 4;
 constexpr double kWindowSpacingSeconds = 120;
 constexpr int kMinWindows = 3;
-constexpr int kMaxWindows = 16;
+// A line is only trusted where this many windows agree on it: through two,
+// any two lags fit.
+constexpr std::size_t kLeastAgreeing = 3;
+// The least peak a window of the first fine pass needs to count.
+constexpr double kFirstPassMinScore = 5;
+constexpr int kMaxWindows = 12;
 // Each fine window searches this far either side of the coarse line.
 constexpr double kSearchSeconds = 0.05;
-// The fine measurement is made again on the line the last pass fitted,
-// until the line's drift moves a window's ends by less than
-// kSettledFrames against each other, so that no window is smeared by the
-// coarse line's drift; kFinePasses at most.
+// The fine measurement is made again on the line the last pass fitted
+// until the drift it found moves a window's ends by less than
+// kSettledFrames against each other (the drift it ran on), so that no
+// window is smeared by a drift the grid did not follow; kFinePasses at most.
 constexpr int kFinePasses = 4;
 constexpr double kSettledFrames = 0.05;
 // A window farther from the line than this many times the windows' spread
@@ -58,9 +65,10 @@ constexpr double kSettledFrames = 0.05;
 constexpr double kOutlierSpread = 5;
 constexpr double kLeastOutlierFrames = 2;
 // The reference is brought onto the take's sample grid by windowed-sinc
-// interpolation: this many taps either side, and phases per sample.
+// interpolation: this many taps either side (more when it also lowers
+// the rate), and phases per sample.
 constexpr int kSincHalfTaps = 32;
-constexpr int kSincPhases = 1024;
+constexpr std::size_t kSincPhases = 1024;
 // The take is read in blocks of this many frames.
 constexpr std::size_t kReadFrames = std::size_t{1} << 16;
 // Parts of the progress: the reference's decode, then the fine windows.
@@ -198,15 +206,17 @@ public:
   // moved l samples earlier, matches a, every frequency weighted alike.
   const float* Correlate(const TSpectrum& a, const TSpectrum& b) {
     auto* c = reinterpret_cast<std::complex<float>*>(complex_);
+    magnitude_.resize(a.size());
     double mean = 0;
     for (std::size_t k = 0; k < a.size(); ++k) {
       c[k] = std::conj(a[k]) * b[k];
-      mean += std::abs(c[k]);
+      magnitude_[k] = std::sqrt(std::norm(c[k]));  // not std::abs: hypot's care for overflow is not needed here
+      mean += magnitude_[k];
     }
     // A floor under the magnitudes, so that bins where either signal is
     // silent add nothing rather than noise blown up to unit size.
     const float floor = static_cast<float>(1e-3 * mean / static_cast<double>(a.size()));
-    for (std::size_t k = 0; k < a.size(); ++k) c[k] /= std::abs(c[k]) + floor;
+    for (std::size_t k = 0; k < a.size(); ++k) c[k] /= magnitude_[k] + floor;
     fftwf_execute(backward_);
     return real_;
   }
@@ -217,6 +227,7 @@ private:
   fftwf_complex* complex_;
   fftwf_plan forward_{};
   fftwf_plan backward_{};
+  std::vector<float> magnitude_;
 };
 
 // The highest peak of c over lags [low, high], to a fraction of a lag, and
@@ -227,26 +238,35 @@ struct TPeak {
 };
 
 TPeak FindPeak(const float* c, std::size_t size, std::int64_t low, std::int64_t high) {
-  const auto at = [&](std::int64_t l) {
-    const auto n = static_cast<std::int64_t>(size);
-    return c[static_cast<std::size_t>(((l % n) + n) % n)];
+  const auto n = static_cast<std::int64_t>(size);
+  const auto at = [&](std::int64_t l) { return c[static_cast<std::size_t>(l < 0 ? l + n : l)]; };
+  // The lags as at most two runs of the buffer: the negative ones wrap to its end.
+  struct TSpan {
+    std::int64_t From, To;  // lags, inclusive
   };
+  std::vector<TSpan> spans;
+  if (low < 0) spans.push_back({low, std::min<std::int64_t>(high, -1)});
+  if (high >= 0) spans.push_back({std::max<std::int64_t>(low, 0), high});
   std::int64_t best = low;
-  for (std::int64_t l = low; l <= high; ++l)
-    if (at(l) > at(best)) best = l;
-  constexpr std::int64_t kPeakWidth = 3;
+  float bestValue = at(low);
   double sum = 0;
-  std::int64_t count = 0;
-  for (std::int64_t l = low; l <= high; ++l) {
-    if (std::abs(l - best) <= kPeakWidth) continue;
-    sum += static_cast<double>(at(l)) * at(l);
-    ++count;
+  for (const TSpan& span : spans) {
+    const float* p = c + (span.From < 0 ? span.From + n : span.From);
+    const std::int64_t count = span.To - span.From + 1;
+    for (std::int64_t i = 0; i < count; ++i) {
+      sum += static_cast<double>(p[i]) * p[i];
+      if (p[i] > bestValue) bestValue = p[i], best = span.From + i;
+    }
   }
+  constexpr std::int64_t kPeakWidth = 3;
+  for (std::int64_t l = std::max(low, best - kPeakWidth); l <= std::min(high, best + kPeakWidth); ++l)
+    sum -= static_cast<double>(at(l)) * at(l);
+  const std::int64_t others = (high - low + 1) - (std::min(high, best + kPeakWidth) - std::max(low, best - kPeakWidth) + 1);
   TPeak p;
-  const double peak = at(best);
-  p.Score = count > 0 && sum > 0 ? peak / std::sqrt(sum / static_cast<double>(count)) : 0;
+  const double peak = bestValue;
+  p.Score = others > 0 && sum > 0 ? peak / std::sqrt(sum / static_cast<double>(others)) : 0;
   // A parabola through the peak and its neighbours.
-  const double before = at(best - 1), after = at(best + 1);
+  const double before = at(best - 1 < -n ? best : best - 1), after = at(best + 1 >= n ? best : best + 1);
   const double curve = before - 2 * peak + after;
   p.Lag = static_cast<double>(best) + (curve < 0 ? 0.5 * (before - after) / curve : 0.0);
   return p;
@@ -302,9 +322,49 @@ TCoarse CoarseLine(TTakeReader& take, const std::vector<float>& reference) {
   TPhat phat(PowerOfTwoAtLeast(reference.size() + static_cast<std::size_t>(segmentSamples) + 1));
   const TPhat::TSpectrum referenceSpectrum = phat.Spectrum(reference.data(), reference.size());
 
+  // The segments from both ends of the take inwards, each next one in the
+  // middle of the widest gap left, so that the first few that match lie far
+  // apart and give the line's slope well.
+  std::vector<int> order;
+  if (segments > 0) order.push_back(0);
+  if (segments > 1) order.push_back(segments - 1);
+  std::vector<bool> taken(static_cast<std::size_t>(segments), false);
+  for (int i : order) taken[static_cast<std::size_t>(i)] = true;
+  while (static_cast<int>(order.size()) < segments) {
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    int gapFrom = 0, gap = 0;
+    for (std::size_t k = 0; k + 1 < sorted.size(); ++k)
+      if (sorted[k + 1] - sorted[k] > gap) gap = sorted[k + 1] - sorted[k], gapFrom = sorted[k];
+    int next = gapFrom + gap / 2;
+    if (taken[static_cast<std::size_t>(next)]) next = static_cast<int>(std::find(taken.begin(), taken.end(), false) - taken.begin());
+    taken[static_cast<std::size_t>(next)] = true;
+    order.push_back(next);
+  }
+
   std::vector<double> at, lag, score;
   TCoarse coarse;
-  for (int i = 0; i < segments; ++i) {
+  std::vector<bool> best;
+  std::size_t bestCount = 0;
+  // The line through two segments that most others agree with (a lone
+  // segment: a line of no drift through it, searched more widely).
+  const auto agreement = [&] {
+    best.assign(at.size(), false);
+    best[static_cast<std::size_t>(std::max_element(score.begin(), score.end()) - score.begin())] = true;
+    bestCount = 1;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      for (std::size_t j = i + 1; j < at.size(); ++j) {
+        const double slope = (lag[j] - lag[i]) / (at[j] - at[i]);
+        if (!(std::abs(slope) <= kMaxDrift)) continue;
+        std::vector<bool> agree(at.size());
+        for (std::size_t k = 0; k < at.size(); ++k)
+          agree[k] = std::abs(lag[i] + slope * (at[k] - at[i]) - lag[k]) <= kCoarseAgreementSeconds;
+        const auto count = static_cast<std::size_t>(std::count(agree.begin(), agree.end(), true));
+        if (count > bestCount) bestCount = count, best = agree;
+      }
+    }
+  };
+  for (const int i : order) {
     const double start = (takeSeconds - segmentSeconds) * (i + 0.5) / segments;
     const auto first = static_cast<std::int64_t>(std::llround(start * take.Rate()));
     const std::vector<float> segment =
@@ -319,25 +379,11 @@ TCoarse CoarseLine(TTakeReader& take, const std::vector<float>& reference) {
     at.push_back(startSeconds + segmentSeconds / 2);
     lag.push_back(peak.Lag / kCoarseRate - startSeconds);
     score.push_back(peak.Score);
+    agreement();
+    // Enough segments on one line: the fine windows check it all along.
+    if (bestCount >= kCoarseAgreeing) break;
   }
   if (at.empty()) throw ENoCommonSound(coarse.BestScore);
-
-  // The line through two segments that most others agree with (a lone
-  // segment: a line of no drift through it, searched more widely).
-  std::vector<bool> best(at.size(), false);
-  best[std::max_element(score.begin(), score.end()) - score.begin()] = true;
-  std::size_t bestCount = 1;
-  for (std::size_t i = 0; i < at.size(); ++i) {
-    for (std::size_t j = i + 1; j < at.size(); ++j) {
-      const double slope = (lag[j] - lag[i]) / (at[j] - at[i]);
-      if (!(std::abs(slope) <= kMaxDrift)) continue;
-      std::vector<bool> agree(at.size());
-      for (std::size_t k = 0; k < at.size(); ++k)
-        agree[k] = std::abs(lag[i] + slope * (at[k] - at[i]) - lag[k]) <= kCoarseAgreementSeconds;
-      const std::size_t count = static_cast<std::size_t>(std::count(agree.begin(), agree.end(), true));
-      if (count > bestCount) bestCount = count, best = agree;
-    }
-  }
   coarse.Line = FitLine(at, lag, best);
   coarse.SlopeKnown = bestCount >= 2;
   for (std::size_t i = 0; i < at.size(); ++i)
@@ -345,45 +391,68 @@ TCoarse CoarseLine(TTakeReader& take, const std::vector<float>& reference) {
   return coarse;
 }
 
-// Band-limited interpolation of the reference at evenly spaced positions.
+// Band-limited interpolation of the reference at evenly spaced positions,
+// by a polyphase table: one row of 2 x half taps for each of kSincPhases + 1
+// fractional positions, so that each output is one contiguous dot product.
 class TInterpolator {
 public:
   // `step`: reference samples per output sample.
   explicit TInterpolator(double step)
-      : half_(static_cast<int>(std::ceil(kSincHalfTaps * std::max(1.0, step)))),
-        table_(static_cast<std::size_t>(2 * half_ * kSincPhases + 1)) {
+      : half_(static_cast<int>(kLanes * std::ceil(kSincHalfTaps * std::max(1.0, step) / kLanes))),
+        taps_(static_cast<std::size_t>(2 * half_)),
+        table_((kSincPhases + 1) * taps_) {
     // Below the lower of the two Nyquist frequencies, with a margin for the
     // window's transition.
     const double cutoff = 0.45 * std::min(1.0, 1.0 / step);
-    for (std::size_t i = 0; i < table_.size(); ++i) {
-      const double x = static_cast<double>(i) / kSincPhases - half_;
-      const double arg = 2 * cutoff * x;
-      const double sinc = arg == 0 ? 1.0 : std::sin(M_PI * arg) / (M_PI * arg);
-      const double w = 0.5 + 0.5 * std::cos(M_PI * x / half_);  // Hann
-      table_[i] = static_cast<float>(2 * cutoff * sinc * w);
+    for (std::size_t phase = 0; phase <= kSincPhases; ++phase) {
+      const double fraction = static_cast<double>(phase) / kSincPhases;
+      for (std::size_t t = 0; t < taps_; ++t) {
+        // Tap t weighs sample base - half + 1 + t, at distance x from the position.
+        const double x = fraction + half_ - 1 - static_cast<double>(t);
+        const double arg = 2 * cutoff * x;
+        const double sinc = arg == 0 ? 1.0 : std::sin(M_PI * arg) / (M_PI * arg);
+        const double w = std::abs(x) >= half_ ? 0.0 : 0.5 + 0.5 * std::cos(M_PI * x / half_);  // Hann
+        table_[phase * taps_ + t] = static_cast<float>(2 * cutoff * sinc * w);
+      }
     }
   }
 
   int Half() const { return half_; }
 
   // out[j] = reference at position start + j x step, from samples s whose
-  // first is at position `first`.
+  // first is at position `first`; samples outside s count as 0.
   void Run(const std::vector<float>& s, std::int64_t first, double start, double step, std::vector<float>& out) const {
+    const auto size = static_cast<std::int64_t>(s.size());
     for (std::size_t j = 0; j < out.size(); ++j) {
       const double pos = start + static_cast<double>(j) * step - static_cast<double>(first);
-      const auto base = static_cast<std::int64_t>(std::floor(pos));
-      double sum = 0;
-      for (std::int64_t k = base - half_ + 1; k <= base + half_; ++k) {
-        if (k < 0 || k >= static_cast<std::int64_t>(s.size())) continue;
-        const double x = pos - static_cast<double>(k) + half_;
-        sum += s[static_cast<std::size_t>(k)] * table_[static_cast<std::size_t>(std::lround(x * kSincPhases))];
+      const double floorPos = std::floor(pos);
+      const auto base = static_cast<std::int64_t>(floorPos);
+      const auto phase = static_cast<std::size_t>(std::lround((pos - floorPos) * kSincPhases));
+      const float* row = table_.data() + phase * taps_;
+      const std::int64_t k0 = base - half_ + 1;
+      float sum = 0;
+      if (k0 >= 0 && k0 + static_cast<std::int64_t>(taps_) <= size) {
+        // Eight partial sums, which the compiler keeps in one vector
+        // register: the taps are a multiple of eight.
+        const float* x = s.data() + k0;
+        float part[kLanes] = {};
+        for (std::size_t t = 0; t < taps_; t += kLanes)
+          for (std::size_t l = 0; l < kLanes; ++l) part[l] += x[t + l] * row[t + l];
+        for (const float p : part) sum += p;
+      } else {
+        for (std::size_t t = 0; t < taps_; ++t) {
+          const std::int64_t k = k0 + static_cast<std::int64_t>(t);
+          if (k >= 0 && k < size) sum += s[static_cast<std::size_t>(k)] * row[t];
+        }
       }
-      out[j] = static_cast<float>(sum);
+      out[j] = sum;
     }
   }
 
 private:
+  static constexpr std::size_t kLanes = 8;
   int half_;
+  std::size_t taps_;
   std::vector<float> table_;
 };
 
@@ -393,11 +462,19 @@ struct TFineLine {
   double OverlapStart = 0, OverlapEnd = 0;
   double WindowSeconds = 0;
   double ResidualFrames = 0;
+  double BestScore = 0;
+  // Whether the windows the line went through would be trusted on their
+  // own: enough of them, each a clear peak.
+  bool Trusted() const {
+    std::size_t clear = 0;
+    for (const TAlignWindow& w : Windows) clear += w.Used && w.Score >= kMinScore;
+    return clear >= kLeastAgreeing && 2 * clear >= Windows.size();
+  }
 };
 
 // One pass of the fine windows along `coarse`.
 TFineLine FineLine(TTakeReader& take, TReferenceAudio& reference, const TCoarse& coarse, const TAlignProgress& progress,
-                   int pass) {
+                   int pass, double minScore) {
   const double rate = take.Rate();
   const double refRate = reference.Rate();
   const double takeSeconds = static_cast<double>(take.Frames()) / rate;
@@ -416,6 +493,7 @@ TFineLine FineLine(TTakeReader& take, TReferenceAudio& reference, const TCoarse&
   const TInterpolator interpolator(ratio * refRate / rate);
 
   std::vector<double> at, lag;
+  std::unique_ptr<TPhat> phat;  // one transform size for all windows but where the margins differ
   for (int w = 0; w < windows; ++w) {
     const double start = fine.OverlapStart + (overlap - windowSeconds) * w / std::max(1, windows - 1);
     const auto first = static_cast<std::int64_t>(std::floor(start * rate));
@@ -434,15 +512,16 @@ TFineLine FineLine(TTakeReader& take, TReferenceAudio& reference, const TCoarse&
                            2 * static_cast<std::size_t>(interpolator.Half()) + 3;
     interpolator.Run(reference.ReadRange(readFirst, readCount), readFirst, startPos, step, y);
 
-    TPhat phat(PowerOfTwoAtLeast(y.size() + 1));
-    const float* c = phat.Correlate(phat.Spectrum(x.data(), x.size()), phat.Spectrum(y.data(), y.size()));
-    const TPeak peak = FindPeak(c, phat.Size(), 0, 2 * margin);
+    if (!phat || phat->Size() != PowerOfTwoAtLeast(y.size() + 1))
+      phat = std::make_unique<TPhat>(PowerOfTwoAtLeast(y.size() + 1));
+    const float* c = phat->Correlate(phat->Spectrum(x.data(), x.size()), phat->Spectrum(y.data(), y.size()));
+    const TPeak peak = FindPeak(c, phat->Size(), 0, 2 * margin);
     // Take frame `first` lies at grid position peak.Lag.
     TAlignWindow window;
     window.At = middle;
     window.LagSeconds = gridStart + (peak.Lag + frames / 2.0) * step / refRate - middle;
     window.Score = peak.Score;
-    window.Used = peak.Score >= kMinScore;
+    window.Used = peak.Score >= minScore;
     fine.Windows.push_back(window);
     at.push_back(window.At);
     lag.push_back(window.LagSeconds);
@@ -457,10 +536,10 @@ TFineLine FineLine(TTakeReader& take, TReferenceAudio& reference, const TCoarse&
   std::vector<bool> used;
   for (const TAlignWindow& w : fine.Windows) used.push_back(w.Used);
   const auto usedCount = [&] { return static_cast<std::size_t>(std::count(used.begin(), used.end(), true)); };
-  double best = 0;
+  double& best = fine.BestScore;
   for (const TAlignWindow& w : fine.Windows) best = std::max(best, w.Score);
   while (true) {
-    if (usedCount() < 2 || 2 * usedCount() < fine.Windows.size()) throw ENoCommonSound(best);
+    if (usedCount() < kLeastAgreeing || 2 * usedCount() < fine.Windows.size()) throw ENoCommonSound(best);
     fine.Line = FitLine(at, lag, used);
     std::vector<double> residuals;
     std::size_t worst = 0;
@@ -475,7 +554,7 @@ TFineLine FineLine(TTakeReader& take, TReferenceAudio& reference, const TCoarse&
     const double spread = 1.4826 * residuals[residuals.size() / 2];
     const double limit = std::max(kOutlierSpread * spread, kLeastOutlierFrames / rate);
     fine.ResidualFrames = worstResidual * rate;
-    if (worstResidual <= limit || usedCount() <= 2) break;
+    if (worstResidual <= limit) break;
     used[worst] = false;
   }
   for (std::size_t i = 0; i < used.size(); ++i) fine.Windows[i].Used = used[i];
@@ -503,12 +582,17 @@ TAlignment MeasureAlignment(const std::vector<TTrackSource>& take, TAlignReferen
   TCoarse line = CoarseLine(reader, reference.Coarse(progress));
   TFineLine fine;
   for (int pass = 0; pass < kFinePasses; ++pass) {
-    fine = FineLine(reader, reference.Audio(), line, progress, pass);
+    // The first pass runs on the coarse line, whose drift may smear the
+    // windows' peaks: it takes weaker ones to fit a better line. Only a
+    // pass whose line runs through clear peaks is kept.
+    fine = FineLine(reader, reference.Audio(), line, progress, pass, pass == 0 ? kFirstPassMinScore : kMinScore);
     const double moved = std::abs(fine.Line.Slope - line.Line.Slope) * fine.WindowSeconds * reader.Rate();
     line.Line = fine.Line;
     line.SlopeKnown = true;
-    if (pass > 0 && moved < kSettledFrames) break;
+    if (moved < kSettledFrames && fine.Trusted()) break;
   }
+  if (!fine.Trusted()) throw ENoCommonSound(fine.BestScore);
+  if (std::abs(fine.Line.Slope) > kMaxDrift) throw EDriftBeyondRange(fine.Line.Slope * 1e6, kMaxDrift * 1e6);
   TAlignment a;
   a.OffsetSeconds = fine.Line.Offset;
   a.DriftPpm = fine.Line.Slope * 1e6;

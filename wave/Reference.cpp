@@ -25,7 +25,7 @@ constexpr double kSeekAheadSeconds = 10;
 // first frames after a seek may lack what earlier frames would have left
 // (AAC's overlap, MP3's bit reservoir), and a container seeks to a key
 // frame at or before the time asked.
-constexpr double kPrerollSeconds = 1;
+constexpr double kPrerollSeconds = 0.25;
 
 QString AvText(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};

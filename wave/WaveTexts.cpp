@@ -169,4 +169,9 @@ ENoCommonSound::ENoCommonSound(double bestScore)
                     .arg(bestScore, 0, 'f', 1)),
       bestScore_(bestScore) {}
 
+EDriftBeyondRange::EDriftBeyondRange(double ppm, double limitPpm)
+    : Exception(QCoreApplication::translate("WaveTexts", "REF に対する時計のずれ %1 ppm は測れる範囲（±%2 ppm）を超えています")
+                    .arg(QString::number(ppm, 'f', 1), QString::number(limitPpm, 'f', 0))),
+      ppm_(ppm) {}
+
 }  // namespace wave

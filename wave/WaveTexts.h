@@ -135,6 +135,17 @@ private:
   double bestScore_;
 };
 
+// A drift measured beyond what the alignment looks for: its windows may
+// have been smeared, so the line is not trusted.
+class EDriftBeyondRange : public platform::Exception {
+public:
+  EDriftBeyondRange(double ppm, double limitPpm);
+  double Ppm() const noexcept { return ppm_; }
+
+private:
+  double ppm_;
+};
+
 // The refusals of the correction forms (ratios, ppm, sync points).
 [[noreturn]] void RaiseNotANumber(const QString& text);
 [[noreturn]] void RaiseZeroDenominator(const QString& ratio);
