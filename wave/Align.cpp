@@ -33,6 +33,8 @@ constexpr double kCoarseSegmentSeconds = 3;
 constexpr int kMaxCoarseSegments = 10;
 // The largest drift looked for: 0.25 %, beyond the 0.1 % of NTSC pull-down.
 constexpr double kMaxDrift = 2500e-6;
+// A take or a reference shorter than this at the coarse rate is refused.
+constexpr std::size_t kLeastCoarseSamples = 100;
 // The search stops once this many segments lie on one line.
 constexpr std::size_t kCoarseAgreeing = 3;
 // Segments whose lags lie this close to one line belong to it.
@@ -46,12 +48,12 @@ constexpr double kMinScore = 8;
 constexpr double kWindowSeconds = 4;
 constexpr double kWindowSpacingSeconds = 120;
 constexpr int kMinWindows = 3;
+constexpr int kMaxWindows = 12;
 // A line is only trusted where this many windows agree on it: through two,
 // any two lags fit.
 constexpr std::size_t kLeastAgreeing = 3;
 // The least peak a window of the first fine pass needs to count.
 constexpr double kFirstPassMinScore = 5;
-constexpr int kMaxWindows = 12;
 // Each fine window searches this far either side of the coarse line.
 constexpr double kSearchSeconds = 0.05;
 // The fine measurement is made again on the line the last pass fitted
@@ -316,6 +318,8 @@ struct TCoarse {
 
 TCoarse CoarseLine(TTakeReader& take, const std::vector<float>& reference) {
   const double takeSeconds = static_cast<double>(take.Frames()) / take.Rate();
+  // Too short for a segment at the coarse rate: nothing to find.
+  if (takeSeconds * kCoarseRate < kLeastCoarseSamples || reference.size() < kLeastCoarseSamples) throw ENoCommonSound(0);
   const double segmentSeconds = std::min(kCoarseSegmentSeconds, takeSeconds);
   const int segments = std::clamp(static_cast<int>(takeSeconds / segmentSeconds), 1, kMaxCoarseSegments);
   const auto segmentSamples = static_cast<std::int64_t>(segmentSeconds * kCoarseRate);
