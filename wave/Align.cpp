@@ -127,7 +127,10 @@ private:
 // the first output sample at the first input sample's time.
 class TDownsampler {
 public:
-  explicit TDownsampler(std::uint32_t rate) {
+  // `expected`: about how many samples will come, so that the output is
+  // allocated once rather than grown to twice its size.
+  TDownsampler(std::uint32_t rate, std::uint64_t expected = 0) {
+    out_.reserve(static_cast<std::size_t>(expected * kCoarseRate / std::max<std::uint32_t>(rate, 1) + kCoarseRate));
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     if (swr_alloc_set_opts2(&swr_, &mono, AV_SAMPLE_FMT_FLT, kCoarseRate, &mono, AV_SAMPLE_FMT_FLT,
                             static_cast<int>(rate), 0, nullptr) < 0 ||
@@ -204,21 +207,26 @@ public:
     return TSpectrum(c, c + size_ / 2 + 1);
   }
 
-  // c[l] for l = 0 .. size - 1 (negative lags wrap around): how well b,
-  // moved l samples earlier, matches a, every frequency weighted alike.
-  const float* Correlate(const TSpectrum& a, const TSpectrum& b) {
+  // c[l] for l = 0 .. size - 1 (negative lags wrap around): how well the
+  // signal of spectrum b, moved l samples earlier, matches x (count
+  // samples, zero-padded), every frequency weighted alike. x is transformed
+  // in place, so that no second spectrum of the transform's size is kept.
+  const float* Correlate(const float* x, std::size_t count, const TSpectrum& b) {
+    std::fill(real_, real_ + size_, 0.0f);
+    std::copy(x, x + std::min(count, size_), real_);
+    fftwf_execute(forward_);
     auto* c = reinterpret_cast<std::complex<float>*>(complex_);
-    magnitude_.resize(a.size());
-    double mean = 0;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-      c[k] = std::conj(a[k]) * b[k];
-      magnitude_[k] = std::sqrt(std::norm(c[k]));  // not std::abs: hypot's care for overflow is not needed here
-      mean += magnitude_[k];
+    // Magnitudes as sqrt(norm), not std::abs: hypot's care for overflow is
+    // not needed here and costs several times as much.
+    double sum = 0;
+    for (std::size_t k = 0; k < b.size(); ++k) {
+      c[k] = std::conj(c[k]) * b[k];
+      sum += std::sqrt(std::norm(c[k]));
     }
     // A floor under the magnitudes, so that bins where either signal is
     // silent add nothing rather than noise blown up to unit size.
-    const float floor = static_cast<float>(1e-3 * mean / static_cast<double>(a.size()));
-    for (std::size_t k = 0; k < a.size(); ++k) c[k] /= magnitude_[k] + floor;
+    const float floor = static_cast<float>(1e-3 * sum / static_cast<double>(b.size()));
+    for (std::size_t k = 0; k < b.size(); ++k) c[k] /= std::sqrt(std::norm(c[k])) + floor;
     fftwf_execute(backward_);
     return real_;
   }
@@ -229,7 +237,6 @@ private:
   fftwf_complex* complex_;
   fftwf_plan forward_{};
   fftwf_plan backward_{};
-  std::vector<float> magnitude_;
 };
 
 // The highest peak of c over lags [low, high], to a fraction of a lag, and
@@ -296,7 +303,7 @@ TLine FitLine(const std::vector<double>& t, const std::vector<double>& lag, cons
 
 // The reference decoded at kCoarseRate, whole.
 std::vector<float> CoarseReference(TReferenceAudio& reference, const TAlignProgress& progress) {
-  TDownsampler down(reference.Rate());
+  TDownsampler down(reference.Rate(), reference.ExpectedSamples());
   reference.ReadAll([&](const float* s, std::size_t n) { down.Push(s, n); },
                     [&](std::uint64_t done, std::uint64_t total) {
                       if (progress && total > 0) progress(done * kDecodeParts / total, kProgressParts);
@@ -373,7 +380,7 @@ TCoarse CoarseLine(TTakeReader& take, const std::vector<float>& reference) {
     const auto first = static_cast<std::int64_t>(std::llround(start * take.Rate()));
     const std::vector<float> segment =
         Downsample(take.Read(first, static_cast<std::size_t>(segmentSeconds * take.Rate())), take.Rate());
-    const float* c = phat.Correlate(phat.Spectrum(segment.data(), segment.size()), referenceSpectrum);
+    const float* c = phat.Correlate(segment.data(), segment.size(), referenceSpectrum);
     // At least half the segment within the reference.
     const TPeak peak = FindPeak(c, phat.Size(), -segmentSamples / 2,
                                 static_cast<std::int64_t>(reference.size()) - segmentSamples / 2);
@@ -518,7 +525,7 @@ TFineLine FineLine(TTakeReader& take, TReferenceAudio& reference, const TCoarse&
 
     if (!phat || phat->Size() != PowerOfTwoAtLeast(y.size() + 1))
       phat = std::make_unique<TPhat>(PowerOfTwoAtLeast(y.size() + 1));
-    const float* c = phat->Correlate(phat->Spectrum(x.data(), x.size()), phat->Spectrum(y.data(), y.size()));
+    const float* c = phat->Correlate(x.data(), x.size(), phat->Spectrum(y.data(), y.size()));
     const TPeak peak = FindPeak(c, phat->Size(), 0, 2 * margin);
     // Take frame `first` lies at grid position peak.Lag.
     TAlignWindow window;

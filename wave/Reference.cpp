@@ -244,16 +244,20 @@ std::uint32_t TReferenceAudio::Rate() const noexcept { return state_->rate; }
 
 std::uint64_t TReferenceAudio::Samples() const noexcept { return state_->samples; }
 
+std::uint64_t TReferenceAudio::ExpectedSamples() const noexcept {
+  const TState& s = *state_;
+  const AVStream* st = s.format->streams[s.stream];
+  if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+    return static_cast<std::uint64_t>(av_rescale_q(st->duration, st->time_base, AVRational{1, static_cast<int>(s.rate)}));
+  if (s.format->duration > 0) return static_cast<std::uint64_t>(av_rescale(s.format->duration, s.rate, AV_TIME_BASE));
+  return 0;
+}
+
 void TReferenceAudio::ReadAll(const std::function<void(const float*, std::size_t)>& sink,
                               const TDecodeProgress& progress) {
   TState& s = *state_;
   if (!s.fromStart || s.monoFirst != 0 || !s.mono.empty() || s.atEnd) s.Restart();
-  const AVStream* st = s.format->streams[s.stream];
-  std::uint64_t total = 0;
-  if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-    total = static_cast<std::uint64_t>(av_rescale_q(st->duration, st->time_base, AVRational{1, static_cast<int>(s.rate)}));
-  else if (s.format->duration > 0)
-    total = static_cast<std::uint64_t>(av_rescale(s.format->duration, s.rate, AV_TIME_BASE));
+  const std::uint64_t total = ExpectedSamples();
   std::uint64_t done = 0;
   while (s.NextFrame()) {
     if (!s.mono.empty()) sink(s.mono.data(), s.mono.size());

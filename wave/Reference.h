@@ -30,6 +30,8 @@ public:
   TReferenceAudio& operator=(const TReferenceAudio&) = delete;
 
   std::uint32_t Rate() const noexcept;
+  // The stream's length as its container states it, or 0 where it does not.
+  std::uint64_t ExpectedSamples() const noexcept;
 
   // Decodes the whole stream from its start, handing on its mono samples in
   // order, in pieces. Afterwards Samples() is the stream's length.
