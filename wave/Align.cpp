@@ -14,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <complex>
 #include <memory>
 #include <numeric>
@@ -24,7 +25,7 @@ namespace {
 
 // The coarse search runs on both signals at this rate: speech and most
 // location sound keep their low partials, and an hour of the reference is
-// 14 MB of floats.
+// 14 MB of floats, the only buffer that grows with its length.
 constexpr std::uint32_t kCoarseRate = 1000;
 // Segments of the take looked for in the whole reference, and how many at
 // most, spread through the take. A segment is short so that a drift of
@@ -35,6 +36,10 @@ constexpr int kMaxCoarseSegments = 10;
 constexpr double kMaxDrift = 2500e-6;
 // A take or a reference shorter than this at the coarse rate is refused.
 constexpr std::size_t kLeastCoarseSamples = 100;
+// The reference is searched in blocks of at least this many samples, and
+// of this many segments' length.
+constexpr std::size_t kCoarseBlock = std::size_t{1} << 15;
+constexpr std::size_t kCoarseBlockPerSegment = 8;
 // The search stops once this many segments lie on one line.
 constexpr std::size_t kCoarseAgreeing = 3;
 // Segments whose lags lie this close to one line belong to it.
@@ -311,6 +316,51 @@ std::vector<float> CoarseReference(TReferenceAudio& reference, const TAlignProgr
   return down.Finish();
 }
 
+// The best match of a segment (its `spectrum` at the transform's size, of
+// `length` samples) in the whole reference, over lags [low, high]: the
+// reference is taken in blocks of the transform's size, each correlated
+// with the segment (overlap-save), so no transform of the reference's
+// whole length is held. The score is the peak over the RMS of every other
+// lag of every block.
+TPeak FindInReference(TPhat& phat, const TPhat::TSpectrum& spectrum, std::size_t length,
+                      const std::vector<float>& reference, std::int64_t low, std::int64_t high) {
+  const auto size = static_cast<std::int64_t>(phat.Size());
+  const auto span = static_cast<std::int64_t>(length);
+  // Lags 1 .. hop of a block are whole (the segment lies inside the block),
+  // with a whole neighbour on each side for the parabola.
+  const std::int64_t hop = size - span - 1;
+  const auto refSize = static_cast<std::int64_t>(reference.size());
+  std::vector<float> block(static_cast<std::size_t>(size));
+  double sum = 0;
+  std::int64_t count = 0;
+  float best = -std::numeric_limits<float>::infinity(), before = 0, after = 0;
+  std::int64_t bestLag = low;
+  for (std::int64_t origin = low - 1; origin + 1 <= high; origin += hop) {
+    for (std::int64_t i = 0; i < size; ++i) {
+      const std::int64_t r = origin + i;
+      block[static_cast<std::size_t>(i)] = r >= 0 && r < refSize ? reference[static_cast<std::size_t>(r)] : 0.0f;
+    }
+    // The block against the segment: lag l of the segment in the block is
+    // lag -l of the block against the segment, at index size - l.
+    const float* c = phat.Correlate(block.data(), block.size(), spectrum);
+    const auto lagValue = [&](std::int64_t l) { return c[static_cast<std::size_t>((size - l) % size)]; };
+    for (std::int64_t l = 1; l <= hop && origin + l <= high; ++l) {
+      const float v = lagValue(l);
+      sum += static_cast<double>(v) * v;
+      ++count;
+      if (v > best) best = v, bestLag = origin + l, before = lagValue(l - 1), after = lagValue(l + 1);
+    }
+  }
+  TPeak p;
+  const double peak = best;
+  sum -= peak * peak + static_cast<double>(before) * before + static_cast<double>(after) * after;
+  count -= 3;
+  p.Score = count > 0 && sum > 0 ? peak / std::sqrt(sum / static_cast<double>(count)) : 0;
+  const double curve = before - 2 * peak + after;
+  p.Lag = static_cast<double>(bestLag) + (curve < 0 ? 0.5 * (before - after) / curve : 0.0);
+  return p;
+}
+
 // The coarse line, and the largest lag error still possible along it at
 // take time t (wide where a single segment set it).
 struct TCoarse {
@@ -330,8 +380,7 @@ TCoarse CoarseLine(TTakeReader& take, const std::vector<float>& reference) {
   const double segmentSeconds = std::min(kCoarseSegmentSeconds, takeSeconds);
   const int segments = std::clamp(static_cast<int>(takeSeconds / segmentSeconds), 1, kMaxCoarseSegments);
   const auto segmentSamples = static_cast<std::int64_t>(segmentSeconds * kCoarseRate);
-  TPhat phat(PowerOfTwoAtLeast(reference.size() + static_cast<std::size_t>(segmentSamples) + 1));
-  const TPhat::TSpectrum referenceSpectrum = phat.Spectrum(reference.data(), reference.size());
+  TPhat phat(std::max(kCoarseBlock, PowerOfTwoAtLeast(kCoarseBlockPerSegment * static_cast<std::size_t>(segmentSamples))));
 
   // The segments from both ends of the take inwards, each next one in the
   // middle of the widest gap left, so that the first few that match lie far
@@ -380,10 +429,9 @@ TCoarse CoarseLine(TTakeReader& take, const std::vector<float>& reference) {
     const auto first = static_cast<std::int64_t>(std::llround(start * take.Rate()));
     const std::vector<float> segment =
         Downsample(take.Read(first, static_cast<std::size_t>(segmentSeconds * take.Rate())), take.Rate());
-    const float* c = phat.Correlate(segment.data(), segment.size(), referenceSpectrum);
     // At least half the segment within the reference.
-    const TPeak peak = FindPeak(c, phat.Size(), -segmentSamples / 2,
-                                static_cast<std::int64_t>(reference.size()) - segmentSamples / 2);
+    const TPeak peak = FindInReference(phat, phat.Spectrum(segment.data(), segment.size()), segment.size(), reference,
+                                       -segmentSamples / 2, static_cast<std::int64_t>(reference.size()) - segmentSamples / 2);
     coarse.BestScore = std::max(coarse.BestScore, peak.Score);
     if (peak.Score < kMinScore) continue;
     const double startSeconds = static_cast<double>(first) / take.Rate();
