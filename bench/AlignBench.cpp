@@ -8,6 +8,7 @@
 // against decoding its reference once with ffmpeg plus reading the take.
 
 #include "bench/AlignBench.h"
+#include "bench/Timing.h"
 
 #include "tests/AlignMaterial.h"
 #include "wave/Align.h"
@@ -38,7 +39,9 @@ extern char** environ;
 namespace {
 
 using testing_support::TReferenceRecipe;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Milliseconds;
 
 // A text of `words` words drawn from a small vocabulary in sentences of
 // 4 to 14, the same for the same seed: hours of speech without a repeat
@@ -95,25 +98,11 @@ TTimedRun RunTimed(const std::vector<std::string>& argv) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  r.Milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  r.Milliseconds = Milliseconds(Clock::now() - t0);
   r.PeakKiB = usage.ru_maxrss;
   r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   posix_spawn_file_actions_destroy(&actions);
   return r;
-}
-
-void ReadWhole(const QString& path) {
-  const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
-  std::vector<char> b(std::size_t{1} << 20);
-  while (::read(fd, b.data(), b.size()) > 0) {
-  }
-  ::close(fd);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct TCase {
@@ -213,9 +202,7 @@ int BenchAlign(const QString& folder, int runs) {
     const double after = before + static_cast<double>(m->Plan.K);
     std::string errors;
     double worst = 0;
-    for (const double u : {0.0, after / rate / 2, (after - 1) / rate}) {
-      const double takeTime = u * before / after;
-      const double e = m->Alignment.OffsetSeconds + u - (takeTime / recipe.Speed + recipe.Offset);
+    for (const double e : testing_support::CopyAgainstTruth(before, after, rate, m->Alignment.OffsetSeconds, recipe)) {
       worst = std::max(worst, std::abs(e));
       char cell[32];
       std::snprintf(cell, sizeof cell, "%+8.1f", e * 1e6);
@@ -256,8 +243,8 @@ int BenchAlign(const QString& folder, int runs) {
     for (int round = 0; round <= runs; ++round) {
       const TTimedRun d = RunTimed({"ffmpeg", "-v", "error", "-i", reference.toStdString(), "-f", "null", "-"});
       const auto t0 = Clock::now();
-      ReadWhole(take);
-      const double r = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      bench::ReadAll(take);
+      const double r = Milliseconds(Clock::now() - t0);
       const TTimedRun a = RunTimed({cli, "--plan", "--align-to", reference.toStdString(), take.toStdString()});
       if (a.Status != 0 || d.Status != 0) {
         std::printf("  a run failed (varnelo-cli %d, ffmpeg %d)\n", a.Status, d.Status);

@@ -9,6 +9,7 @@
 // align or window.
 
 #include "bench/AlignBench.h"
+#include "bench/Timing.h"
 #include "platform/CopyBuffer.h"
 #include "ui/Unit1.h"
 #include "wave/CorrectedWave.h"
@@ -41,9 +42,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;  // as the copy's blocks
+using bench::Clock;
+using bench::kBufferSize;
 
 struct TChunk {
   std::string id;
@@ -142,13 +142,9 @@ void AddBroadcastChunks(TSource& s) {
   s.after.push_back({"cue ", cue});
 }
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::Median;
+using bench::Milliseconds;
+using bench::ReadAll;
 
 int runs = 5;
 
@@ -194,14 +190,6 @@ TRoundResults TimeInRounds(const std::vector<std::function<void()>>& jobs, const
     r.ratios.push_back(Median(ratio));
   }
   return r;
-}
-
-void ReadAll(const QString& path) {
-  const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
-  std::vector<char> b(kBufferSize);
-  while (::read(fd, b.data(), b.size()) > 0) {
-  }
-  ::close(fd);
 }
 
 void CopyReadWrite(const QString& from, const QString& to, bool sync) {

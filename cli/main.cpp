@@ -230,11 +230,16 @@ public:
 
   const std::optional<platform::TPath>& InterruptedAt() const { return interruptedAt_; }
 
-  // The header the pass read of `file`, if it did.
-  std::optional<wave::TWaveInfo> Loaded(const platform::TPath& file) const {
+  // The header the pass read of `file`, handed over once (the pass is done
+  // with it: its takes keep their own copies).
+  std::optional<wave::TWaveInfo> TakeLoaded(const platform::TPath& file) {
+    std::optional<wave::TWaveInfo> info;
     const auto it = std::find_if(loaded_.begin(), loaded_.end(), [&](const auto& l) { return l.first == file; });
-    if (it == loaded_.end()) return std::nullopt;
-    return it->second;
+    if (it != loaded_.end()) {
+      info.emplace(std::move(it->second));
+      loaded_.erase(it);
+    }
+    return info;
   }
 
   // The measurement of `file`'s take, or null; raises the measurement's
@@ -329,7 +334,7 @@ private:
 
 void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopies& written, TTakePass& takes) {
   TProgressLine progress(file.Display(), ProgressWanted());
-  std::optional<wave::TWaveInfo> loaded = takes.Loaded(file);
+  std::optional<wave::TWaveInfo> loaded = takes.TakeLoaded(file);
   if (!loaded) loaded.emplace(Load(file, progress));
   const wave::TWaveInfo& info = *loaded;
   progress.Clear();

@@ -94,4 +94,15 @@ bool MakeReference(const QString& take, const TReferenceRecipe& r, const QString
   return RunShell(script);
 }
 
+std::array<double, 3> CopyAgainstTruth(double before, double after, double rate, double offset,
+                                       const TReferenceRecipe& truth) {
+  std::array<double, 3> errors{};
+  const double at[] = {0.0, after / rate / 2, (after - 1) / rate};
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    const double takeTime = at[i] * before / after;
+    errors[i] = offset + at[i] - (takeTime / truth.Speed + truth.Offset);
+  }
+  return errors;
+}
+
 }  // namespace testing_support

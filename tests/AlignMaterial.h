@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 namespace testing_support {
@@ -34,5 +35,14 @@ struct TReferenceRecipe {
 };
 
 bool MakeReference(const QString& take, const TReferenceRecipe& recipe, const QString& path);
+
+// How far apart a copy and the reference it was aligned to play, in
+// seconds, at the copy's first frame, its middle and its last, with the
+// copy placed at `offset` seconds of the reference: a take of `before`
+// frames at `rate` corrected to `after` frames, against a reference made
+// by `truth`. Take time t lies at reference time t / Speed + Offset, and
+// the copy's time u holds take time u x before / after.
+std::array<double, 3> CopyAgainstTruth(double before, double after, double rate, double offset,
+                                       const TReferenceRecipe& truth);
 
 }  // namespace testing_support

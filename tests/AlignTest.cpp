@@ -84,22 +84,11 @@ protected:
   QTemporaryDir dir_;
 };
 
-// How far apart the copy and the reference play, in seconds, at the copy's
-// first frame, its middle and its last, with the copy placed at the
-// reported offset. The truth: take time t lies at reference time
-// t / Speed + Offset, and the copy's time u holds take time u x frames /
-// (frames + K).
-std::vector<double> StepErrors(const QJsonObject& plan, const TReferenceRecipe& truth) {
-  const double rate = plan.value("rate").toDouble();
-  const double before = plan.value("frames_before").toDouble();
-  const double after = plan.value("frames_after").toDouble();
-  const double offset = plan.value("align").toObject().value("offset_seconds").toDouble();
-  std::vector<double> errors;
-  for (const double u : {0.0, after / rate / 2, (after - 1) / rate}) {
-    const double takeTime = u * before / after;
-    errors.push_back(offset + u - (takeTime / truth.Speed + truth.Offset));
-  }
-  return errors;
+// The copy against the truth, from the plan's numbers.
+std::array<double, 3> StepErrors(const QJsonObject& plan, const TReferenceRecipe& truth) {
+  return testing_support::CopyAgainstTruth(plan.value("frames_before").toDouble(), plan.value("frames_after").toDouble(),
+                                           plan.value("rate").toDouble(),
+                                           plan.value("align").toObject().value("offset_seconds").toDouble(), truth);
 }
 
 struct TAccuracyCase {
@@ -173,28 +162,39 @@ TEST_F(AlignTest, PlanReportsTheMeasurement) {
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2) << "a plan writes nothing";
 }
 
-TEST_F(AlignTest, NothingInCommonIsRefused) {
+// A take that does not match its reference is refused, never a guess: a
+// take of another text, or a clock 1 % off (a PAL speed-up is 4 %), which
+// smears every window beyond what the search looks for.
+struct TRefusalCase {
+  const char* Name;
+  TReferenceRecipe Recipe;  // made from take.wav
+  const char* File;         // the file aligned to it
+  const char16_t* Error;    // how stderr begins
+};
+
+class AlignRefusalTest : public AlignTest, public testing::WithParamInterface<TRefusalCase> {};
+
+TEST_P(AlignRefusalTest, WritesNoCopy) {
+  const TRefusalCase& c = GetParam();
   ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("other.wav")), kOtherSpeech));
-  for (const TReferenceRecipe& recipe : {TReferenceRecipe{1, 0, 48000, false, "wav"}, TReferenceRecipe{1, 0, 44100, true, "m4a"}}) {
-    const QString reference = MakeReference(recipe, QStringLiteral("ref.") + recipe.Container);
-    const TRun r = Run({QStringLiteral("--align-to"), reference, QStringLiteral("other.wav")});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: other.wav: REF と共通の音がありません: 最大のピークはノイズの ")))
-        << r.err.toStdString();
-    EXPECT_EQ(r.out, QString());
-  }
+  const QString reference = MakeReference(c.Recipe, QStringLiteral("ref.") + c.Recipe.Container);
+  const TRun r = Run({QStringLiteral("--align-to"), reference, QString::fromLatin1(c.File)});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.startsWith(QString::fromUtf16(c.Error))) << r.err.toStdString();
+  EXPECT_EQ(r.out, QString());
   EXPECT_FALSE(QDir(dir_.path()).entryList(QDir::Files).join(u' ').contains(QStringLiteral("frames"))) << "no copy written";
 }
 
-// A clock 1 % off (a PAL speed-up is 4 %) smears every window beyond what
-// the search looks for: refused, never a line through smeared peaks.
-TEST_F(AlignTest, ClockErrorBeyondTheRangeIsRefused) {
-  const QString reference = MakeReference({0.99, 1, 48000, false, "wav"}, QStringLiteral("ref.wav"));
-  const TRun r = Run({QStringLiteral("--align-to"), reference, QStringLiteral("take.wav")});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: take.wav: REF "))) << r.err.toStdString();
-  EXPECT_EQ(r.out, QString());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, AlignRefusalTest,
+    testing::Values(
+        TRefusalCase{"OtherTextWav", {1, 0, 48000, false, "wav"}, "other.wav",
+                     u"varnelo-cli: other.wav: REF と共通の音がありません: 最大のピークはノイズの "},
+        TRefusalCase{"OtherTextAac", {1, 0, 44100, true, "m4a"}, "other.wav",
+                     u"varnelo-cli: other.wav: REF と共通の音がありません: 最大のピークはノイズの "},
+        // Refused either for want of agreeing windows or as a drift beyond the range.
+        TRefusalCase{"ClockOnePercentOff", {0.99, 1, 48000, false, "wav"}, "take.wav", u"varnelo-cli: take.wav: REF "}),
+    [](const testing::TestParamInfo<TRefusalCase>& info) { return std::string(info.param.Name); });
 
 // The tracks of one take are measured on their sum and corrected alike;
 // apart, a track with nothing of the reference in it fails alone.

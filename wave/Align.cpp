@@ -7,18 +7,16 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 #include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <complex>
+#include <limits>
 #include <memory>
-#include <numeric>
-#include <optional>
+#include <numbers>
 
 namespace wave {
 namespace {
@@ -205,10 +203,7 @@ public:
   std::size_t Size() const { return size_; }
 
   TSpectrum Spectrum(const float* x, std::size_t count) {
-    std::fill(real_, real_ + size_, 0.0f);
-    std::copy(x, x + std::min(count, size_), real_);
-    fftwf_execute(forward_);
-    const auto* c = reinterpret_cast<const std::complex<float>*>(complex_);
+    const std::complex<float>* c = Transform(x, count);
     return TSpectrum(c, c + size_ / 2 + 1);
   }
 
@@ -217,10 +212,7 @@ public:
   // samples, zero-padded), every frequency weighted alike. x is transformed
   // in place, so that no second spectrum of the transform's size is kept.
   const float* Correlate(const float* x, std::size_t count, const TSpectrum& b) {
-    std::fill(real_, real_ + size_, 0.0f);
-    std::copy(x, x + std::min(count, size_), real_);
-    fftwf_execute(forward_);
-    auto* c = reinterpret_cast<std::complex<float>*>(complex_);
+    std::complex<float>* c = Transform(x, count);
     // Magnitudes as sqrt(norm), not std::abs: hypot's care for overflow is
     // not needed here and costs several times as much.
     double sum = 0;
@@ -237,6 +229,14 @@ public:
   }
 
 private:
+  // The spectrum of x (count samples, zero-padded), in the work buffer.
+  std::complex<float>* Transform(const float* x, std::size_t count) {
+    std::fill(real_, real_ + size_, 0.0f);
+    std::copy(x, x + std::min(count, size_), real_);
+    fftwf_execute(forward_);
+    return reinterpret_cast<std::complex<float>*>(complex_);
+  }
+
   std::size_t size_;
   float* real_;
   fftwf_complex* complex_;
@@ -250,6 +250,17 @@ struct TPeak {
   double Lag = 0;
   double Score = 0;
 };
+
+// The peak of value `peak` at lag `at`, with its neighbours' values, among
+// `others` other lags whose squares sum to `othersSquares`: its score, and
+// its lag refined by a parabola through it and its neighbours.
+TPeak ScoredPeak(std::int64_t at, double peak, double before, double after, double othersSquares, std::int64_t others) {
+  TPeak p;
+  p.Score = others > 0 && othersSquares > 0 ? peak / std::sqrt(othersSquares / static_cast<double>(others)) : 0;
+  const double curve = before - 2 * peak + after;
+  p.Lag = static_cast<double>(at) + (curve < 0 ? 0.5 * (before - after) / curve : 0.0);
+  return p;
+}
 
 TPeak FindPeak(const float* c, std::size_t size, std::int64_t low, std::int64_t high) {
   const auto n = static_cast<std::int64_t>(size);
@@ -276,14 +287,7 @@ TPeak FindPeak(const float* c, std::size_t size, std::int64_t low, std::int64_t 
   for (std::int64_t l = std::max(low, best - kPeakWidth); l <= std::min(high, best + kPeakWidth); ++l)
     sum -= static_cast<double>(at(l)) * at(l);
   const std::int64_t others = (high - low + 1) - (std::min(high, best + kPeakWidth) - std::max(low, best - kPeakWidth) + 1);
-  TPeak p;
-  const double peak = bestValue;
-  p.Score = others > 0 && sum > 0 ? peak / std::sqrt(sum / static_cast<double>(others)) : 0;
-  // A parabola through the peak and its neighbours.
-  const double before = at(best - 1 < -n ? best : best - 1), after = at(best + 1 >= n ? best : best + 1);
-  const double curve = before - 2 * peak + after;
-  p.Lag = static_cast<double>(best) + (curve < 0 ? 0.5 * (before - after) / curve : 0.0);
-  return p;
+  return ScoredPeak(best, bestValue, at(best - 1 < -n ? best : best - 1), at(best + 1 >= n ? best : best + 1), sum, others);
 }
 
 // A straight line lag = Offset + Slope x t.
@@ -351,14 +355,8 @@ TPeak FindInReference(TPhat& phat, const TPhat::TSpectrum& spectrum, std::size_t
       if (v > best) best = v, bestLag = origin + l, before = lagValue(l - 1), after = lagValue(l + 1);
     }
   }
-  TPeak p;
-  const double peak = best;
-  sum -= peak * peak + static_cast<double>(before) * before + static_cast<double>(after) * after;
-  count -= 3;
-  p.Score = count > 0 && sum > 0 ? peak / std::sqrt(sum / static_cast<double>(count)) : 0;
-  const double curve = before - 2 * peak + after;
-  p.Lag = static_cast<double>(bestLag) + (curve < 0 ? 0.5 * (before - after) / curve : 0.0);
-  return p;
+  sum -= static_cast<double>(best) * best + static_cast<double>(before) * before + static_cast<double>(after) * after;
+  return ScoredPeak(bestLag, best, before, after, sum, count - 3);
 }
 
 // The coarse line, and the largest lag error still possible along it at
@@ -469,8 +467,8 @@ public:
         // Tap t weighs sample base - half + 1 + t, at distance x from the position.
         const double x = fraction + half_ - 1 - static_cast<double>(t);
         const double arg = 2 * cutoff * x;
-        const double sinc = arg == 0 ? 1.0 : std::sin(M_PI * arg) / (M_PI * arg);
-        const double w = std::abs(x) >= half_ ? 0.0 : 0.5 + 0.5 * std::cos(M_PI * x / half_);  // Hann
+        const double sinc = arg == 0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
+        const double w = std::abs(x) >= half_ ? 0.0 : 0.5 + 0.5 * std::cos(std::numbers::pi * x / half_);  // Hann
         table_[phase * taps_ + t] = static_cast<float>(2 * cutoff * sinc * w);
       }
     }
@@ -549,7 +547,8 @@ TFineLine FineLine(TTakeReader& take, TReferenceAudio& reference, const TCoarse&
   const double windowSeconds = std::min(kWindowSeconds, overlap / windows);
   fine.WindowSeconds = windowSeconds;
   const auto frames = static_cast<std::size_t>(std::max(1.0, std::floor(windowSeconds * rate)));
-  const TInterpolator interpolator(ratio * refRate / rate);
+  const double step = ratio * refRate / rate;  // reference samples per take frame
+  const TInterpolator interpolator(step);
 
   std::vector<double> at, lag;
   std::unique_ptr<TPhat> phat;  // one transform size for all windows but where the margins differ
@@ -563,7 +562,6 @@ TFineLine FineLine(TTakeReader& take, TReferenceAudio& reference, const TCoarse&
     // frames before the window to `margin` after it.
     const double gridStart = coarse.Line.At(static_cast<double>(first - margin) / rate) +
                              static_cast<double>(first - margin) / rate;  // reference seconds
-    const double step = ratio * refRate / rate;
     std::vector<float> y(frames + 2 * static_cast<std::size_t>(margin));
     const double startPos = gridStart * refRate;
     const auto readFirst = static_cast<std::int64_t>(std::floor(startPos)) - interpolator.Half() - 1;

@@ -138,11 +138,24 @@ void SetStepsOfOrder(const std::uint8_t* data, std::size_t frame, std::size_t ch
   else SetSteps<Kind, Order, 0>(data, frame, channels, first, last, back, out);
 }
 
-template <TSampleKind Kind>
-void SetStepsIn(TByteOrder order, const std::uint8_t* data, std::size_t frame, std::size_t channels,
-                std::uint64_t first, std::uint64_t last, int back, double* out) {
-  if (order == TByteOrder::Little) SetStepsOfOrder<Kind, TByteOrder::Little>(data, frame, channels, first, last, back, out);
-  else SetStepsOfOrder<Kind, TByteOrder::Big>(data, frame, channels, first, last, back, out);
+// Calls f.template operator()<Kind, Order>() for the sample kind and byte
+// order given at run time: the one switch from them to compiled code.
+template <TByteOrder Order, typename F>
+void WithKind(TSampleKind kind, F&& f) {
+  switch (kind) {
+    case TSampleKind::Unsigned8: f.template operator()<TSampleKind::Unsigned8, Order>(); break;
+    case TSampleKind::Signed16: f.template operator()<TSampleKind::Signed16, Order>(); break;
+    case TSampleKind::Signed24: f.template operator()<TSampleKind::Signed24, Order>(); break;
+    case TSampleKind::Signed32: f.template operator()<TSampleKind::Signed32, Order>(); break;
+    case TSampleKind::Float32: f.template operator()<TSampleKind::Float32, Order>(); break;
+    case TSampleKind::Float64: f.template operator()<TSampleKind::Float64, Order>(); break;
+  }
+}
+
+template <typename F>
+void WithKindAndOrder(TSampleKind kind, TByteOrder order, F&& f) {
+  if (order == TByteOrder::Little) WithKind<TByteOrder::Little>(kind, f);
+  else WithKind<TByteOrder::Big>(kind, f);
 }
 
 // A track's samples, read forward through a buffer of its own: the frames
@@ -203,15 +216,9 @@ private:
   void SetStepsOf(std::uint64_t from, std::uint64_t to, double* out) const {
     const std::uint8_t* data = buffer_.data();
     const int back = back_;
-    const TByteOrder order = info_.Order;
-    switch (kind_) {
-      case TSampleKind::Unsigned8: SetStepsIn<TSampleKind::Unsigned8>(order, data, frame_, channels_, from, to, back, out); break;
-      case TSampleKind::Signed16: SetStepsIn<TSampleKind::Signed16>(order, data, frame_, channels_, from, to, back, out); break;
-      case TSampleKind::Signed24: SetStepsIn<TSampleKind::Signed24>(order, data, frame_, channels_, from, to, back, out); break;
-      case TSampleKind::Signed32: SetStepsIn<TSampleKind::Signed32>(order, data, frame_, channels_, from, to, back, out); break;
-      case TSampleKind::Float32: SetStepsIn<TSampleKind::Float32>(order, data, frame_, channels_, from, to, back, out); break;
-      case TSampleKind::Float64: SetStepsIn<TSampleKind::Float64>(order, data, frame_, channels_, from, to, back, out); break;
-    }
+    WithKindAndOrder(kind_, info_.Order, [&]<TSampleKind Kind, TByteOrder Order>() {
+      SetStepsOfOrder<Kind, Order>(data, frame_, channels_, from, to, back, out);
+    });
   }
 
   const TWaveInfo& info_;
@@ -307,24 +314,14 @@ bool CanDecodeSamples(const TWaveInfo& info) { return SampleKindOf(info).has_val
 namespace {
 
 template <TSampleKind Kind, TByteOrder Order>
-void AddMonoOf(const std::uint8_t* data, std::size_t frames, std::size_t channels, float* out) {
-  constexpr std::size_t bytes = Kind == TSampleKind::Unsigned8  ? 1
-                                : Kind == TSampleKind::Signed16 ? 2
-                                : Kind == TSampleKind::Signed24 ? 3
-                                : Kind == TSampleKind::Float64  ? 8
-                                                                : 4;
+void AddMonoOf(const std::uint8_t* data, std::size_t frames, std::size_t frame, std::size_t channels, float* out) {
+  const std::size_t bytes = frame / channels;
   const double scale = 1.0 / static_cast<double>(channels);
   for (std::size_t f = 0; f < frames; ++f) {
     double sum = 0;
-    for (std::size_t c = 0; c < channels; ++c) sum += Decode<Kind, Order>(data + (f * channels + c) * bytes);
+    for (std::size_t c = 0; c < channels; ++c) sum += Decode<Kind, Order>(data + f * frame + c * bytes);
     out[f] += static_cast<float>(sum * scale);
   }
-}
-
-template <TSampleKind Kind>
-void AddMonoIn(TByteOrder order, const std::uint8_t* data, std::size_t frames, std::size_t channels, float* out) {
-  if (order == TByteOrder::Little) AddMonoOf<Kind, TByteOrder::Little>(data, frames, channels, out);
-  else AddMonoOf<Kind, TByteOrder::Big>(data, frames, channels, out);
 }
 
 }  // namespace
@@ -332,15 +329,9 @@ void AddMonoIn(TByteOrder order, const std::uint8_t* data, std::size_t frames, s
 void AddMonoFrames(const TWaveInfo& info, const std::uint8_t* data, std::size_t frames, float* out) {
   const std::optional<TSampleKind> kind = SampleKindOf(info);
   if (!kind) return;
-  const std::size_t channels = info.Header.Channels;
-  switch (*kind) {
-    case TSampleKind::Unsigned8: AddMonoIn<TSampleKind::Unsigned8>(info.Order, data, frames, channels, out); break;
-    case TSampleKind::Signed16: AddMonoIn<TSampleKind::Signed16>(info.Order, data, frames, channels, out); break;
-    case TSampleKind::Signed24: AddMonoIn<TSampleKind::Signed24>(info.Order, data, frames, channels, out); break;
-    case TSampleKind::Signed32: AddMonoIn<TSampleKind::Signed32>(info.Order, data, frames, channels, out); break;
-    case TSampleKind::Float32: AddMonoIn<TSampleKind::Float32>(info.Order, data, frames, channels, out); break;
-    case TSampleKind::Float64: AddMonoIn<TSampleKind::Float64>(info.Order, data, frames, channels, out); break;
-  }
+  WithKindAndOrder(*kind, info.Order, [&]<TSampleKind Kind, TByteOrder Order>() {
+    AddMonoOf<Kind, Order>(data, frames, info.Header.BlockAlign, info.Header.Channels, out);
+  });
 }
 
 TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan,
