@@ -11,11 +11,11 @@
 #include "bench/Timing.h"
 
 #include "tests/AlignMaterial.h"
-#include "wave/Align.h"
-#include "wave/CopyRequest.h"
-#include "wave/Reference.h"
-#include "wave/WaveFormat.h"
-#include "wave/WaveReader.h"
+#include "align/Align.h"
+#include "wave/correct/CopyRequest.h"
+#include "align/Reference.h"
+#include "wave/format/Coding.h"
+#include "wave/format/WaveReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,21 +131,18 @@ TReferenceRecipe RecipeOf(const TCase& c) {
 // The measurement of `take` against `reference`, and the frame change the
 // copy gets from it; nullopt where it is refused.
 struct TMeasured {
-  wave::TAlignment Alignment;
+  align::TAlignment Alignment;
   wave::TFilePlan Plan;
 };
 
 std::optional<TMeasured> Measure(const QString& take, const QString& reference, QString* refusal) {
   try {
     const wave::TWaveInfo info = wave::ReadWaveInfo(take);
-    wave::TReferenceAudio audio(reference, std::nullopt);
-    wave::TAlignReference prepared(audio);
+    align::TReferenceAudio audio(reference, std::nullopt);
+    align::TAlignReference prepared(audio);
     TMeasured m;
-    m.Alignment = wave::MeasureAlignment({{&info, take}}, prepared);
-    wave::TCorrectionForm form;
-    form.Kind = wave::TFormKind::Align;
-    form.Sync = m.Alignment.Sync;
-    m.Plan = wave::PlanFile(take, info, form, QStringLiteral("/tmp/"));
+    m.Alignment = align::MeasureAlignment({{&info, take}}, prepared);
+    m.Plan = wave::PlanFile(take, info, wave::AlignedForm(m.Alignment.SyncNanoseconds), QStringLiteral("/tmp/"));
     return m;
   } catch (const platform::Exception& e) {
     if (refusal) *refusal = e.Message();
@@ -211,7 +208,7 @@ int BenchAlign(const QString& folder, int runs) {
     }
     const double limit = c.Degraded ? 250e-6 : 1 / rate;
     std::size_t used = 0;
-    for (const wave::TAlignWindow& w : m->Alignment.Windows) used += w.Used;
+    for (const align::TAlignWindow& w : m->Alignment.Windows) used += w.Used;
     std::printf("  %-16s %+7.0f ppm %+6.1f s  %s %s  %+7.3f ppm  %zu of %zu\n", c.Name, c.DriftPpm, c.Offset,
                 errors.c_str(), worst <= limit ? "ok  " : "OVER", m->Alignment.DriftPpm - c.DriftPpm, used,
                 m->Alignment.Windows.size());

@@ -12,10 +12,11 @@
 #include "bench/Timing.h"
 #include "platform/CopyBuffer.h"
 #include "ui/Unit1.h"
-#include "wave/CorrectedWave.h"
-#include "wave/SmoothEdits.h"
-#include "wave/WaveReader.h"
-#include "wave/WaveTexts.h"
+#include "wave/correct/CorrectedWave.h"
+#include "wave/correct/SmoothEdits.h"
+#include "wave/format/WaveReader.h"
+#include "wave/format/WaveTexts.h"
+#include "wave/correct/CopyNames.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,8 +5,10 @@
 #include "platform/FileStream.h"
 #include "platform/IntParse.h"
 #include "platform/PathParts.h"
-#include "wave/WaveFormat.h"
-#include "wave/WaveTexts.h"
+#include "wave/correct/CorrectionErrors.h"
+#include "wave/format/Coding.h"
+#include "wave/format/FormatErrors.h"
+#include "wave/format/WaveReader.h"
 
 #include <QStringList>
 
@@ -39,9 +41,10 @@ std::array<wave::TTimeValue, 4> ParseSync(const QString& text) {
   return points;
 }
 
-// The window of --smooth=MS: milliseconds as a decimal, or frames as "24f".
-wave::TTimeValue SmoothWindow(const QString& text) {
-  wave::TTimeValue ms = wave::ParseTime(text);
+// The window of --smooth=MS: milliseconds as a decimal, or frames as "24f";
+// half a millisecond either side of each edit where none is given.
+wave::TTimeValue SmoothWindow(const QByteArray& value) {
+  wave::TTimeValue ms = wave::ParseTime(value.isNull() ? QStringLiteral("0.5") : Text(value));
   if (!ms.Frames) ms.Seconds.Den *= 1000;  // typed in milliseconds
   return ms;
 }
@@ -97,10 +100,10 @@ constexpr TOptionRow kOptions[] = {
     {"--align-separate", TValueKind::None, "align-separate",
      [](TOptions& o, const QByteArray&) { o.AlignSeparate = true; }},
     {"--smooth", TValueKind::Optional, "smooth",
-     [](TOptions& o, const QByteArray& v) { o.Smooth = SmoothWindow(v.isNull() ? QStringLiteral("0.5") : Text(v)); }},
+     [](TOptions& o, const QByteArray& v) { o.Smooth = SmoothWindow(v); }},
     {"--smooth-separate", TValueKind::Optional, "smooth",
      [](TOptions& o, const QByteArray& v) {
-       o.Smooth = SmoothWindow(v.isNull() ? QStringLiteral("0.5") : Text(v));
+       o.Smooth = SmoothWindow(v);
        o.SmoothSeparate = true;
      }},
     {"--plan", TValueKind::None, "plan", [](TOptions& o, const QByteArray&) { o.Plan = true; }},

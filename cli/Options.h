@@ -8,8 +8,8 @@
 
 #include "platform/Errors.h"
 #include "platform/Path.h"
-#include "wave/CopyRequest.h"
-#include "wave/CorrectionForms.h"
+#include "wave/correct/CopyRequest.h"
+#include "wave/correct/CorrectionForms.h"
 
 #include <QByteArray>
 

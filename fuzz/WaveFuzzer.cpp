@@ -11,10 +11,11 @@
 // of 24 frames), so both ways of placing them are fed the same files.
 
 #include "platform/Errors.h"
-#include "wave/CorrectedWave.h"
-#include "wave/SmoothEdits.h"
-#include "wave/WaveReader.h"
-#include "wave/WaveTexts.h"
+#include "wave/correct/CorrectedWave.h"
+#include "wave/correct/SmoothEdits.h"
+#include "wave/format/WaveReader.h"
+#include "wave/format/WaveTexts.h"
+#include "wave/correct/CopyNames.h"
 
 #include <QDir>
 #include <QFile>

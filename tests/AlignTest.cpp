@@ -7,8 +7,8 @@
 
 #include "tests/AlignMaterial.h"
 #include "tests/WaveFixture.h"
-#include "wave/Reference.h"
-#include "wave/WaveTexts.h"
+#include "align/Reference.h"
+#include "wave/format/WaveTexts.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -279,7 +279,7 @@ class ReferenceSeekTest : public AlignTest, public testing::WithParamInterface<c
 TEST_P(ReferenceSeekTest, RangesMatchTheWholeDecode) {
   const QString container = QString::fromLatin1(GetParam());
   const QString name = MakeReference({1, 0, 44100, false, container}, QStringLiteral("ref.") + container);
-  wave::TReferenceAudio audio(platform::TPath(Path(name)), std::nullopt);
+  align::TReferenceAudio audio(platform::TPath(Path(name)), std::nullopt);
   std::vector<float> all;
   audio.ReadAll([&](const float* s, std::size_t n) { all.insert(all.end(), s, s + n); });
   ASSERT_EQ(audio.Samples(), all.size());

@@ -5,8 +5,8 @@
 #include "tests/ThinVolume.h"
 #include "tests/WaveFixture.h"
 #include "cli/Options.h"
-#include "wave/CorrectedWave.h"
-#include "wave/WaveReader.h"
+#include "wave/correct/CorrectedWave.h"
+#include "wave/format/WaveReader.h"
 
 #include <QDir>
 #include <QFileInfo>

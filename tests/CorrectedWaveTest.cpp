@@ -2,10 +2,10 @@
 #include "platform/Errors.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/WaveFixture.h"
-#include "wave/CorrectedWave.h"
-#include "wave/WaveHeader.h"
-#include "wave/WaveReader.h"
-#include "wave/WaveTexts.h"
+#include "wave/correct/CorrectedWave.h"
+#include "wave/format/WaveHeader.h"
+#include "wave/format/WaveReader.h"
+#include "wave/format/WaveTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 
 #include "tests/QStringPrinter.h"
+#include "wave/correct/CorrectionErrors.h"
+#include "wave/correct/CopyNames.h"
+#include "wave/correct/CorrectedHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Raises<platform::ERangeError>()},
         // IMA ADPCM: 1024-byte blocks of 2041 samples each; no frames to move.
         RefusalCase{"ImaAdpcmBlocks", WithCoding(LoadedPcm(44100, 1024, 1024000), 0x0011, 2, 4), 1,
-                    Raises<wave::EFramePackedCoding>()},
+                    Raises<wave::EPackedCoding>()},
         RefusalCase{"UnknownCodingWithBlocks", WithCoding(LoadedPcm(8000, 65, 65000), 0x0031, 1, 0), 1,
                     Raises<platform::ERangeError>()}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
@@ -567,7 +570,7 @@ TEST_F(CopyTest, BlockCodingIsDescribedButNotCorrected) {
     try {
       Correct(1);
       FAIL() << "corrected a block coding frame by frame";
-    } catch (const wave::EFramePackedCoding& e) {
+    } catch (const wave::EPackedCoding& e) {
       EXPECT_TRUE(e.Coding().contains(QStringLiteral("IMA ADPCM"))) << e.what();
     }
     EXPECT_EQ(Files(), std::vector<std::string>{"in.wav"});

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Errors.h"
 #include "tests/QStringPrinter.h"
-#include "wave/CorrectionForms.h"
+#include "wave/correct/CorrectionForms.h"
 
 #include <gtest/gtest.h>
 

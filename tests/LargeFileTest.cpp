@@ -5,9 +5,9 @@
 
 #include "tests/QStringPrinter.h"
 #include "tests/WaveFixture.h"
-#include "wave/CorrectedWave.h"
-#include "wave/WaveReader.h"
-#include "wave/WaveTexts.h"
+#include "wave/correct/CorrectedWave.h"
+#include "wave/format/WaveReader.h"
+#include "wave/format/WaveTexts.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "tests/UiTestSupport.h"
 #include "tests/WaveFixture.h"
 #include "ui/Unit1.h"
-#include "wave/CorrectedWave.h"
-#include "wave/WaveTexts.h"
-#include "wave/WaveReader.h"
+#include "wave/correct/CorrectedWave.h"
+#include "wave/format/WaveTexts.h"
+#include "wave/format/WaveReader.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

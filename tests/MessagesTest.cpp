@@ -7,9 +7,11 @@
 #include "platform/Translate.h"
 #include "tests/QStringPrinter.h"
 #include "tests/WaveFixture.h"
-#include "wave/CorrectedWave.h"
-#include "wave/WaveReader.h"
-#include "wave/WaveTexts.h"
+#include "wave/correct/CorrectedWave.h"
+#include "wave/format/WaveReader.h"
+#include "wave/format/WaveTexts.h"
+#include "wave/correct/CorrectionErrors.h"
+#include "wave/format/FormatErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"RepeatsMoreThanTheSource",
                     MessageOf<wave::ECorrectionBeyondSource>(wave::FramesAskedText(2204999), true, 2204999u, 2204998u),
                     u"補正 2204999 フレーム は元のデータのフレーム数（2204998）より多くのフレームを繰り返すことになります"},
-        MessageCase{"FramePacked", MessageOf<wave::EFramePackedCoding>(QStringLiteral("IMA ADPCM")),
+        MessageCase{"FramePacked", MessageOf<wave::EPackedCoding>(QStringLiteral("IMA ADPCM")),
                     u"符号化方式 IMA ADPCM は 1 ブロックに多くのサンプルを詰めるため、フレーム単位では補正できません"},
         MessageCase{"TooLargeForRifx", MessageOf<wave::ETooLargeForRifx>(std::uint64_t{5000000000}),
                     u"補正後のデータサイズ 5000000000 バイトは RIFX 形式の上限（4 GiB）を超えます"},

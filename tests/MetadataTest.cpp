@@ -5,9 +5,9 @@
 #include "tests/QStringPrinter.h"
 #include "tests/Readers.h"
 #include "tests/WaveFixture.h"
-#include "wave/CorrectedWave.h"
-#include "wave/Metadata.h"
-#include "wave/WaveReader.h"
+#include "wave/correct/CorrectedWave.h"
+#include "wave/correct/ChunkRules.h"
+#include "wave/format/WaveReader.h"
 
 #include <QTemporaryDir>
 
@@ -31,7 +31,37 @@ using testing_support::TChunk;
 using testing_support::TWaveFixture;
 using testing_support::U32At;
 using wave::PlanCorrection;
-using wave::TRun;
+
+// One run of a copy's sample data: bytes taken from the source, and what
+// follows them.
+struct TRun {
+  std::uint64_t From = 0;        // byte offset within the source's sample data
+  std::uint64_t Bytes = 0;       // copied from there
+  bool RepeatLastFrame = false;  // the run's last frame is written once more
+  bool SkipFrame = false;        // the frame after the run is left out
+  friend bool operator==(const TRun&, const TRun&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const TRun& r) {
+    return os << '{' << r.From << ", " << r.Bytes << ", " << r.RepeatLastFrame << ", " << r.SkipFrame << '}';
+  }
+};
+
+// The copy's sample data as runs, from the edits' frames one by one: a run
+// up to each edit (ending with the repeated frame, or before the left-out
+// one), then the frames and partial frame after the last edit.
+std::vector<TRun> RunsOf(const wave::TEditFrames& edits, std::uint16_t blockAlign) {
+  const wave::TCorrectionPlan& plan = edits.Plan();
+  std::vector<TRun> runs;
+  std::uint64_t next = 0;
+  for (std::uint64_t g = 0; g < edits.Count(); ++g) {
+    const std::uint64_t at = edits.At(g) * blockAlign;
+    if (plan.Lengthen) runs.push_back({next, at + blockAlign - next, true, false});
+    else runs.push_back({next, at - next, false, true});
+    next = at + blockAlign;
+  }
+  const std::uint64_t tail = plan.Total * blockAlign - next + plan.Partial;
+  if (tail > 0) runs.push_back({next, tail, false, false});
+  return runs;
+}
 
 // A loaded PCM file of `frames` frames of `blockAlign` bytes at `rate`.
 wave::TWaveInfo Counts(std::uint32_t rate, std::uint16_t blockAlign, std::uint64_t frames) {
@@ -64,7 +94,7 @@ class RunsTest : public testing::TestWithParam<RunsCase> {};
 
 TEST_P(RunsTest, ListsEachEditAndTheTail) {
   const RunsCase& c = GetParam();
-  EXPECT_EQ(wave::ListRuns(wave::TEditFrames(PlanCorrection(Counts(1000, 2, c.frames), c.n)), 2), c.runs);
+  EXPECT_EQ(RunsOf(wave::TEditFrames(PlanCorrection(Counts(1000, 2, c.frames), c.n)), 2), c.runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +127,7 @@ class KnownRunsTest : public testing::TestWithParam<KnownRunsCase> {};
 TEST_P(KnownRunsTest, FirstAndLast) {
   const KnownRunsCase& c = GetParam();
   const wave::TWaveInfo info = testing_support::LoadedPcm(c.rate, c.blockAlign, c.dataSize);
-  const std::vector<TRun> runs = wave::ListRuns(wave::TEditFrames(PlanCorrection(info, c.n)), c.blockAlign);
+  const std::vector<TRun> runs = RunsOf(wave::TEditFrames(PlanCorrection(info, c.n)), c.blockAlign);
   ASSERT_EQ(runs.size(), c.count);
   EXPECT_EQ(runs.front(), c.first);
   EXPECT_EQ(runs.back(), c.last);

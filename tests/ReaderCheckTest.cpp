@@ -5,8 +5,8 @@
 #include "tests/QStringPrinter.h"
 #include "tests/Readers.h"
 #include "tests/WaveFixture.h"
-#include "wave/CorrectedWave.h"
-#include "wave/WaveReader.h"
+#include "wave/correct/CorrectedWave.h"
+#include "wave/format/WaveReader.h"
 
 #include <QTemporaryDir>
 

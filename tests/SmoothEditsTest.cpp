@@ -5,11 +5,12 @@
 
 #include "tests/QStringPrinter.h"
 #include "tests/WaveFixture.h"
-#include "wave/CorrectedWave.h"
-#include "wave/Metadata.h"
-#include "wave/SmoothEdits.h"
-#include "wave/WaveFormat.h"
-#include "wave/WaveReader.h"
+#include "wave/correct/CorrectedWave.h"
+#include "wave/correct/ChunkRules.h"
+#include "wave/correct/SmoothEdits.h"
+#include "wave/format/Coding.h"
+#include "wave/format/WaveReader.h"
+#include "wave/format/SampleDecoding.h"
 
 #include <QTemporaryDir>
 

@@ -3,7 +3,7 @@
 // Wave files built in code for the tests: one known-good layout, and a
 // field or chunk changed wherever a test needs a particular file.
 
-#include "wave/WaveReader.h"
+#include "wave/format/WaveReader.h"
 
 #include <QString>
 #include <QTemporaryDir>

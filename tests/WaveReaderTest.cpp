@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Errors.h"
 #include "tests/WaveFixture.h"
-#include "wave/WaveReader.h"
+#include "wave/format/FormatErrors.h"
+#include "wave/format/WaveReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Errors.h"
-#include "wave/WaveTexts.h"
+#include "wave/format/WaveTexts.h"
 
 #include "tests/QStringPrinter.h"
 

@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>Align</name>
+    <message>
+        <source>参照 %1 を開けません: %2</source>
+        <translation>Cannot open the reference %1: %2</translation>
+    </message>
+    <message>
+        <source>参照 %1 に音声のストリームがありません</source>
+        <translation>The reference %1 has no audio stream</translation>
+    </message>
+    <message>
+        <source>参照 %1 のストリーム %2 は音声ではありません</source>
+        <translation>Stream %2 of the reference %1 is not audio</translation>
+    </message>
+    <message>
+        <source>参照 %1 を復号できません: %2</source>
+        <translation>Cannot decode the reference %1: %2</translation>
+    </message>
+    <message>
+        <source>REF と共通の音がありません: 最大のピークはノイズの %1 倍</source>
+        <translation>no common sound with REF: best peak %1 × the noise</translation>
+    </message>
+    <message>
+        <source>REF に対する時計のずれ %1 ppm は測れる範囲（±%2 ppm）を超えています</source>
+        <translation>a clock drift of %1 ppm against REF is beyond the ±%2 ppm looked for</translation>
+    </message>
+    <message>
+        <source>テイクが短すぎて照合できません（%1 秒、%2 秒以上が必要です）</source>
+        <translation>The take is too short to align (%1 s; at least %2 s are needed)</translation>
+    </message>
+    <message>
+        <source>REF が短すぎて照合できません（%1 秒、%2 秒以上が必要です）</source>
+        <translation>REF is too short to align (%1 s; at least %2 s are needed)</translation>
+    </message>
+    <message>
+        <source>テイクと REF の重なりが短すぎて照合できません（%1 秒、%2 秒以上が必要です）</source>
+        <translation>The take and REF overlap too little to align (%1 s; at least %2 s are needed)</translation>
+    </message>
+    <message>
+        <source>解析用のリサンプラーを %1 Hz で用意できません</source>
+        <translation>Cannot set up the analysis resampler at %1 Hz</translation>
+    </message>
+</context>
+<context>
     <name>Cli</name>
     <message>
         <source>「%1」は A=B,C=D の形ではありません</source>
@@ -245,6 +288,77 @@ Examples:
     </message>
 </context>
 <context>
+    <name>Correction</name>
+    <message>
+        <source>補正時間が 0 ミリ秒です</source>
+        <translation>the correction is 0 milliseconds</translation>
+    </message>
+    <message>
+        <source>WAV ファイルが読み込まれていないか、サンプリング周波数が 0 Hz です</source>
+        <translation>no WAV file is loaded, or its sample rate is 0 Hz</translation>
+    </message>
+    <message>
+        <source>サンプリング周波数 %1 Hz は 1000 Hz 未満です</source>
+        <translation>the sample rate of %1 Hz is below 1000 Hz</translation>
+    </message>
+    <message>
+        <source>補正フレーム数が 0 です</source>
+        <translation>the correction is 0 frames</translation>
+    </message>
+    <message>
+        <source>%1 ミリ秒（%2 フレーム）</source>
+        <translation>%1 ms (%2 frames)</translation>
+    </message>
+    <message>
+        <source>%1 フレーム</source>
+        <translation>%1 frames</translation>
+    </message>
+    <message>
+        <source>補正 %1 は元のデータのフレーム数（%2）より多くのフレームを繰り返すことになります</source>
+        <translation>The correction of %1 would repeat more frames than the source holds (%2)</translation>
+    </message>
+    <message>
+        <source>補正 %1 では 1 フレームも残りません（元のデータは %2 フレーム）</source>
+        <translation>No frame would remain after the correction of %1 (the source holds %2 frames)</translation>
+    </message>
+    <message>
+        <source>符号化方式 %1 は 1 ブロックに多くのサンプルを詰めるため、フレーム単位では補正できません</source>
+        <translation>The coding %1 packs many samples into each block, so it cannot be corrected frame by frame</translation>
+    </message>
+    <message>
+        <source>補正のフレーム数 %1 は 64 ビットの範囲を超えています</source>
+        <translation>The correction of %1 frames is beyond 64 bits</translation>
+    </message>
+    <message>
+        <source>補正後のデータサイズ %1 バイトは RIFX 形式の上限（4 GiB）を超えます</source>
+        <translation>The corrected data of %1 bytes would pass the RIFX limit of 4 GiB</translation>
+    </message>
+    <message>
+        <source>「%1」は数値として読めません</source>
+        <translation>&quot;%1&quot; cannot be read as a number</translation>
+    </message>
+    <message>
+        <source>比率「%1」の分母が 0 です</source>
+        <translation>The ratio &quot;%1&quot; has a denominator of 0</translation>
+    </message>
+    <message>
+        <source>比率「%1」は 0 より大きくなければなりません</source>
+        <translation>The ratio &quot;%1&quot; must be greater than 0</translation>
+    </message>
+    <message>
+        <source>ppm「%1」は -1000000 より大きくなければなりません</source>
+        <translation>The ppm &quot;%1&quot; must be greater than -1000000</translation>
+    </message>
+    <message>
+        <source>同期点の時刻が同じです（A = C または B = D）</source>
+        <translation>The sync points have the same time (A = C or B = D)</translation>
+    </message>
+    <message>
+        <source>同期点の順序が音声と映像で逆です</source>
+        <translation>The sync points are in opposite orders in audio and picture</translation>
+    </message>
+</context>
+<context>
     <name>Dialogs</name>
     <message>
         <source>確認</source>
@@ -416,14 +530,10 @@ Examples:
     </message>
 </context>
 <context>
-    <name>WaveTexts</name>
+    <name>WaveFormat</name>
     <message>
-        <source>演奏時間:%1分%2秒</source>
-        <translation>Playing time: %1 min %2 s</translation>
-    </message>
-    <message>
-        <source>WAV属性:%1/%2bit/%3Hz</source>
-        <translation>WAV attributes: %1/%2bit/%3Hz</translation>
+        <source>「%1」は WAV ファイルとして読めません:「%2」タグが見つかりません</source>
+        <translation>&quot;%1&quot; cannot be read as a WAV file: no &quot;%2&quot; tag found</translation>
     </message>
     <message>
         <source>ブロックサイズ（1 フレームのバイト数）が 0 です</source>
@@ -437,101 +547,36 @@ Examples:
         <source>サンプリング周波数が 0 Hz です</source>
         <translation>the sample rate is 0 Hz</translation>
     </message>
+</context>
+<context>
+    <name>WaveTexts</name>
     <message>
-        <source>補正時間が 0 ミリ秒です</source>
-        <translation>the correction is 0 milliseconds</translation>
+        <source>演奏時間:%1分%2秒</source>
+        <translation>Playing time: %1 min %2 s</translation>
     </message>
     <message>
-        <source>WAV ファイルが読み込まれていないか、サンプリング周波数が 0 Hz です</source>
-        <translation>no WAV file is loaded, or its sample rate is 0 Hz</translation>
+        <source>WAV属性:%1/%2bit/%3Hz</source>
+        <translation>WAV attributes: %1/%2bit/%3Hz</translation>
     </message>
     <message>
-        <source>サンプリング周波数 %1 Hz は 1000 Hz 未満です</source>
-        <translation>the sample rate of %1 Hz is below 1000 Hz</translation>
+        <source>ブロックサイズ 0 を %1 バイト（チャンネル数 × 1 サンプルのバイト数）としました</source>
+        <translation>block align 0 taken as %1 bytes (the channels times the bytes of one sample)</translation>
     </message>
     <message>
-        <source>補正フレーム数が 0 です</source>
-        <translation>the correction is 0 frames</translation>
+        <source>データの大きさ %1 はファイルの残り %2 に切り詰めました</source>
+        <translation>data size %1 clamped to the %2 bytes the file holds</translation>
     </message>
     <message>
-        <source>%1 フレーム</source>
-        <translation>%1 frames</translation>
+        <source>データの大きさが書かれていません（0xFFFFFFFF）: ファイルの終わりまでの %1 バイトとしました</source>
+        <translation>data size not written (0xFFFFFFFF): taken as the %1 bytes to the end of the file</translation>
     </message>
     <message>
-        <source>符号化方式 %1 は 1 ブロックに多くのサンプルを詰めるため、フレーム単位では補正できません</source>
-        <translation>The coding %1 packs many samples into each block, so it cannot be corrected frame by frame</translation>
+        <source>RIFF ヘッダーがありません: タグ「%1」をオフセット %2 に見つけました</source>
+        <translation>no RIFF header: tag &quot;%1&quot; found by searching, at offset %2</translation>
     </message>
     <message>
-        <source>補正後のデータサイズ %1 バイトは RIFX 形式の上限（4 GiB）を超えます</source>
-        <translation>The corrected data of %1 bytes would pass the RIFX limit of 4 GiB</translation>
-    </message>
-    <message>
-        <source>「%1」は WAV ファイルとして読めません:「%2」タグが見つかりません</source>
-        <translation>&quot;%1&quot; cannot be read as a WAV file: no &quot;%2&quot; tag found</translation>
-    </message>
-    <message>
-        <source>「%1」は数値として読めません</source>
-        <translation>&quot;%1&quot; cannot be read as a number</translation>
-    </message>
-    <message>
-        <source>比率「%1」の分母が 0 です</source>
-        <translation>The ratio &quot;%1&quot; has a denominator of 0</translation>
-    </message>
-    <message>
-        <source>比率「%1」は 0 より大きくなければなりません</source>
-        <translation>The ratio &quot;%1&quot; must be greater than 0</translation>
-    </message>
-    <message>
-        <source>ppm「%1」は -1000000 より大きくなければなりません</source>
-        <translation>The ppm &quot;%1&quot; must be greater than -1000000</translation>
-    </message>
-    <message>
-        <source>同期点の時刻が同じです（A = C または B = D）</source>
-        <translation>The sync points have the same time (A = C or B = D)</translation>
-    </message>
-    <message>
-        <source>同期点の順序が音声と映像で逆です</source>
-        <translation>The sync points are in opposite orders in audio and picture</translation>
-    </message>
-    <message>
-        <source>%1 ミリ秒（%2 フレーム）</source>
-        <translation>%1 ms (%2 frames)</translation>
-    </message>
-    <message>
-        <source>補正 %1 は元のデータのフレーム数（%2）より多くのフレームを繰り返すことになります</source>
-        <translation>The correction of %1 would repeat more frames than the source holds (%2)</translation>
-    </message>
-    <message>
-        <source>補正 %1 では 1 フレームも残りません（元のデータは %2 フレーム）</source>
-        <translation>No frame would remain after the correction of %1 (the source holds %2 frames)</translation>
-    </message>
-    <message>
-        <source>補正のフレーム数 %1 は 64 ビットの範囲を超えています</source>
-        <translation>The correction of %1 frames is beyond 64 bits</translation>
-    </message>
-    <message>
-        <source>参照 %1 を開けません: %2</source>
-        <translation>Cannot open the reference %1: %2</translation>
-    </message>
-    <message>
-        <source>参照 %1 に音声のストリームがありません</source>
-        <translation>The reference %1 has no audio stream</translation>
-    </message>
-    <message>
-        <source>参照 %1 のストリーム %2 は音声ではありません</source>
-        <translation>Stream %2 of the reference %1 is not audio</translation>
-    </message>
-    <message>
-        <source>参照 %1 を復号できません: %2</source>
-        <translation>Cannot decode the reference %1: %2</translation>
-    </message>
-    <message>
-        <source>REF と共通の音がありません: 最大のピークはノイズの %1 倍</source>
-        <translation>no common sound with REF: best peak %1 × the noise</translation>
-    </message>
-    <message>
-        <source>REF に対する時計のずれ %1 ppm は測れる範囲（±%2 ppm）を超えています</source>
-        <translation>a clock drift of %1 ppm against REF is beyond the ±%2 ppm looked for</translation>
+        <source>チャンクの並びがオフセット %1 で壊れています: タグ「%2」をオフセット %3 に見つけました</source>
+        <translation>chunk list broken at offset %1: tag &quot;%2&quot; found by searching, at offset %3</translation>
     </message>
 </context>
 <context>

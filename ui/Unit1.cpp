@@ -8,8 +8,10 @@
 #include "platform/Translate.h"
 #include "ui/FileFolder.h"
 #include "ui/Messages.h"
-#include "wave/CorrectedWave.h"
-#include "wave/WaveTexts.h"
+#include "wave/correct/CopyRequest.h"
+#include "wave/correct/CorrectedWave.h"
+#include "wave/format/WaveReader.h"
+#include "wave/format/WaveTexts.h"
 
 #include <QCoreApplication>
 #include <QCloseEvent>
@@ -403,7 +405,7 @@ void TForm1::LoadWaveInfo(const TPath& path, std::function<void()> then) {
       [path, info](const TJobCalls& calls) {
         int shown = -1;
         // Only a long load (a search through a large file) reports progress.
-        *info = wave::ReadWaveInfo(path, [&](std::int64_t done, std::int64_t total) {
+        *info = wave::ReadWaveInfo(path, [&](std::uint64_t done, std::uint64_t total) {
           const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
           if (percent == shown) return calls.Check();
           shown = percent;
@@ -428,13 +430,16 @@ void TForm1::MakeCorrectedWave() {
   // wherever the program happened to start.
   if (destination_.IsEmpty()) throw platform::Exception(NoDestinationMessage());
   const TLoadedFile source = loaded_;
-  const TPath outputPath = wave::MakeCorrectedName(destination_, source.Path, n);
-  // The plan is checked here, so a refused correction starts no job.
-  (void)wave::PlanCorrection(source.Info, n);
+  wave::TCorrectionForm form;
+  form.Kind = wave::TFormKind::Milliseconds;
+  form.Milliseconds = n;
+  // The plan is made here, as varnelo-cli makes it, so a refused correction
+  // starts no job; milliseconds always give a plan and a name, or a refusal.
+  const wave::TFilePlan plan = wave::PlanFile(source.Path, source.Info, form, destination_);
   StartJob(
-      [source, outputPath, n](const TJobCalls& calls) {
+      [source, plan](const TJobCalls& calls) {
         wave::WriteCorrectedWave(
-            source.Info, source.Path, outputPath, n,
+            source.Info, source.Path, *plan.Output, *plan.Plan, plan.Asked,
             [&](std::uint64_t, int percent) { calls.Show(QCoreApplication::translate("Unit1", "処理中 %1%").arg(percent)); },
             // Between blocks too, so an abandoned copy stops soon.
             [&](std::uint64_t, std::uint64_t) { calls.Check(); });

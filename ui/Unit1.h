@@ -7,7 +7,7 @@
 // a job are disabled and the status bar shows how far it has come.
 
 #include "platform/Path.h"
-#include "wave/WaveReader.h"
+#include "wave/format/WaveInfo.h"
 
 #include <QLabel>
 #include <QWidget>

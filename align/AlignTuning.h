@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The measurement's tuning, in one place: each value with what it trades.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace align {
+
+// The coarse search runs on both signals at this rate: speech and most
+// location sound keep their low partials, and an hour of the reference is
+// 14 MB of floats, the only buffer that grows with its length.
+inline constexpr std::uint32_t kCoarseRate = 1000;
+// Segments of the take looked for in the whole reference, and how many at
+// most, spread through the take. A segment is short so that a drift of
+// 0.1 % smears its peak over no more than 3 ms.
+inline constexpr double kCoarseSegmentSeconds = 3;
+inline constexpr int kMaxCoarseSegments = 10;
+// The largest drift looked for: 0.25 %, beyond the 0.1 % of NTSC pull-down.
+inline constexpr double kMaxDrift = 2500e-6;
+// A take or a reference shorter than this at the coarse rate is refused.
+inline constexpr std::size_t kLeastCoarseSamples = 100;
+// The reference is searched in blocks of at least this many samples, and
+// of this many segments' length.
+inline constexpr std::size_t kCoarseBlock = std::size_t{1} << 15;
+inline constexpr std::size_t kCoarseBlockPerSegment = 8;
+// The search stops once this many segments lie on one line.
+inline constexpr std::size_t kCoarseAgreeing = 3;
+// Segments whose lags lie this close to one line belong to it.
+inline constexpr double kCoarseAgreementSeconds = 0.004;
+// A correlation peak must stand this far above the correlation's noise (its
+// RMS away from the peak) to count: the largest of some million lags of
+// pure noise lies about 5 times above it.
+inline constexpr double kMinScore = 8;
+// A peak's score is its height over the RMS of the correlation's other
+// lags, all but those within this many lags of the peak, which belong to
+// its main lobe (some six lags wide at 48 kHz for sound low-passed at 8 kHz).
+inline constexpr std::int64_t kPeakWidth = 3;
+// The fine windows: their length, one per this much of the overlap, and
+// their least and largest number.
+inline constexpr double kWindowSeconds = 4;
+inline constexpr double kWindowSpacingSeconds = 120;
+inline constexpr int kMinWindows = 3;
+inline constexpr int kMaxWindows = 12;
+// A line is only trusted where this many windows agree on it: through two,
+// any two lags fit.
+inline constexpr std::size_t kLeastAgreeing = 3;
+// The least peak a window of the first fine pass needs to count.
+inline constexpr double kFirstPassMinScore = 5;
+// Each fine window searches this far either side of the coarse line.
+inline constexpr double kSearchSeconds = 0.05;
+// The fine measurement is made again on the line the last pass fitted
+// until the drift it found moves a window's ends by less than
+// kSettledFrames against each other (the drift it ran on), so that no
+// window is smeared by a drift the grid did not follow; kFinePasses at most.
+inline constexpr int kFinePasses = 4;
+inline constexpr double kSettledFrames = 0.05;
+// A window farther from the line than this many times the windows' spread
+// (and than kLeastOutlierFrames) is left out as an outlier.
+inline constexpr double kOutlierSpread = 5;
+inline constexpr double kLeastOutlierFrames = 2;
+// The reference is brought onto the take's sample grid by windowed-sinc
+// interpolation: this many taps either side (more when it also lowers
+// the rate), and phases per sample.
+inline constexpr int kSincHalfTaps = 32;
+inline constexpr std::size_t kSincPhases = 1024;
+// The take is read in blocks of this many frames.
+inline constexpr std::size_t kReadFrames = std::size_t{1} << 16;
+// Parts of the progress: the reference's decode, then the fine windows.
+inline constexpr std::uint64_t kProgressParts = 1000;
+inline constexpr std::uint64_t kDecodeParts = 900;
+
+}  // namespace align

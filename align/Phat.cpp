@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "align/Phat.h"
+
+#include "align/AlignTuning.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <new>
+#include <type_traits>
+
+namespace align {
+namespace {
+
+// FFTW's planner is not thread-safe: plans are made and destroyed under one lock.
+std::mutex& PlannerLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+struct TFftwFree {
+  void operator()(void* p) const { fftwf_free(p); }
+};
+struct TPlanDestroy {
+  void operator()(fftwf_plan p) const {
+    const std::lock_guard<std::mutex> guard(PlannerLock());
+    fftwf_destroy_plan(p);
+  }
+};
+using TPlan = std::unique_ptr<std::remove_pointer_t<fftwf_plan>, TPlanDestroy>;
+
+}  // namespace
+
+struct TPhat::TPlans {
+  std::unique_ptr<float, TFftwFree> Real;
+  std::unique_ptr<fftwf_complex, TFftwFree> Complex;
+  TPlan Forward;
+  TPlan Backward;
+};
+
+std::size_t PowerOfTwoAtLeast(std::size_t n) {
+  std::size_t p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+TPhat::TPhat(std::size_t size) : size_(size), plans_(std::make_unique<TPlans>()) {
+  plans_->Real.reset(static_cast<float*>(fftwf_malloc(sizeof(float) * size)));
+  plans_->Complex.reset(static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (size / 2 + 1))));
+  if (!plans_->Real || !plans_->Complex) throw std::bad_alloc();
+  const std::lock_guard<std::mutex> guard(PlannerLock());
+  plans_->Forward.reset(fftwf_plan_dft_r2c_1d(static_cast<int>(size), plans_->Real.get(), plans_->Complex.get(), FFTW_ESTIMATE));
+  plans_->Backward.reset(fftwf_plan_dft_c2r_1d(static_cast<int>(size), plans_->Complex.get(), plans_->Real.get(), FFTW_ESTIMATE));
+  if (!plans_->Forward || !plans_->Backward) throw std::bad_alloc();
+}
+
+TPhat::~TPhat() = default;
+
+TPhat::TSpectrum TPhat::Spectrum(const float* x, std::size_t count) {
+  const std::complex<float>* c = Transform(x, count);
+  return TSpectrum(c, c + size_ / 2 + 1);
+}
+
+const float* TPhat::Correlate(const float* x, std::size_t count, const TSpectrum& b) {
+  std::complex<float>* c = Transform(x, count);
+  // Magnitudes as sqrt(norm), not std::abs: hypot's care for overflow is
+  // not needed here and costs several times as much.
+  double sum = 0;
+  for (std::size_t k = 0; k < b.size(); ++k) {
+    c[k] = std::conj(c[k]) * b[k];
+    sum += std::sqrt(std::norm(c[k]));
+  }
+  // A floor under the magnitudes, so that bins where either signal is
+  // silent add nothing rather than noise blown up to unit size.
+  const float floor = static_cast<float>(1e-3 * sum / static_cast<double>(b.size()));
+  for (std::size_t k = 0; k < b.size(); ++k) c[k] /= std::sqrt(std::norm(c[k])) + floor;
+  fftwf_execute(plans_->Backward.get());
+  return plans_->Real.get();
+}
+
+std::complex<float>* TPhat::Transform(const float* x, std::size_t count) {
+  float* real = plans_->Real.get();
+  std::fill(real, real + size_, 0.0f);
+  std::copy(x, x + std::min(count, size_), real);
+  fftwf_execute(plans_->Forward.get());
+  return reinterpret_cast<std::complex<float>*>(plans_->Complex.get());
+}
+
+TPeak ScoredPeak(std::int64_t at, double peak, double before, double after, double othersSquares, std::int64_t others) {
+  TPeak p;
+  p.Score = others > 0 && othersSquares > 0 ? peak / std::sqrt(othersSquares / static_cast<double>(others)) : 0;
+  const double curve = before - 2 * peak + after;
+  p.Lag = static_cast<double>(at) + (curve < 0 ? 0.5 * (before - after) / curve : 0.0);
+  return p;
+}
+
+TPeak FindPeak(const float* c, std::size_t size, std::int64_t low, std::int64_t high) {
+  const auto n = static_cast<std::int64_t>(size);
+  const auto at = [&](std::int64_t l) { return c[static_cast<std::size_t>(l < 0 ? l + n : l)]; };
+  // The lags as at most two runs of the buffer: the negative ones wrap to its end.
+  struct TSpan {
+    std::int64_t From, To;  // lags, inclusive
+  };
+  std::vector<TSpan> spans;
+  if (low < 0) spans.push_back({low, std::min<std::int64_t>(high, -1)});
+  if (high >= 0) spans.push_back({std::max<std::int64_t>(low, 0), high});
+  std::int64_t best = low;
+  float bestValue = at(low);
+  double sum = 0;
+  for (const TSpan& span : spans) {
+    const float* p = c + (span.From < 0 ? span.From + n : span.From);
+    const std::int64_t count = span.To - span.From + 1;
+    for (std::int64_t i = 0; i < count; ++i) {
+      sum += static_cast<double>(p[i]) * p[i];
+      if (p[i] > bestValue) bestValue = p[i], best = span.From + i;
+    }
+  }
+  const std::int64_t nearFrom = std::max(low, best - kPeakWidth), nearTo = std::min(high, best + kPeakWidth);
+  for (std::int64_t l = nearFrom; l <= nearTo; ++l) sum -= static_cast<double>(at(l)) * at(l);
+  const std::int64_t others = (high - low + 1) - (nearTo - nearFrom + 1);
+  return ScoredPeak(best, bestValue, at(best - 1 < -n ? best : best - 1), at(best + 1 >= n ? best : best + 1), sum, others);
+}
+
+}  // namespace align

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The first pass of a run that looks at its files together: each file's
+// header read once; for --align-to each take (files of equal frame count
+// and rate, or each file alone with --align-separate) measured once
+// against the reference; for --smooth the files grouped into takes that
+// share one placement. An interrupt ends the pass and names the file it
+// was at.
+
+#include "align/Align.h"
+#include "cli/Options.h"
+#include "cli/Terminal.h"
+#include "platform/Path.h"
+#include "wave/correct/CopyRequest.h"
+#include "wave/format/WaveInfo.h"
+
+#include <QByteArray>
+
+#include <exception>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Loads `file`, showing on a terminal how far a long load has come; an
+// interrupt abandons it.
+wave::TWaveInfo Load(const platform::TPath& file, TProgressLine& progress);
+
+// Where `file`'s copy goes: -o's folder, or the file's own.
+platform::TPath FolderFor(const platform::TPath& file, const TOptions& options);
+
+class TTakePass {
+public:
+  TTakePass(const TOptions& options, align::TAlignReference* reference);
+
+  const std::optional<platform::TPath>& InterruptedAt() const { return interruptedAt_; }
+
+  // The header the pass read of `file`, handed over once (the pass is done
+  // with it: its takes keep their own copies).
+  std::optional<wave::TWaveInfo> TakeLoaded(const platform::TPath& file);
+
+  // The measurement of `file`'s take, or null; raises the measurement's
+  // failure, which is the file's.
+  const align::TAlignment* AlignmentOf(const platform::TPath& file) const;
+
+  // The correction form for `file`: the options', with the sync points
+  // measured for it under --align-to.
+  wave::TCorrectionForm FormFor(const platform::TPath& file) const;
+
+  bool PlacedSmooth(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TCorrectionPlan& plan) const;
+
+  wave::TEditFrames EditsFor(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TCorrectionPlan& plan,
+                             TProgressLine& progress);
+
+private:
+  struct TMeasured {
+    std::optional<align::TAlignment> Alignment;
+    std::exception_ptr Failure;
+  };
+  using TLoaded = std::vector<std::pair<platform::TPath, wave::TWaveInfo>>;
+
+  void LoadAll();
+  void Measure(align::TAlignReference& reference);
+  void GroupSmoothTakes();
+
+  const TOptions& options_;
+  wave::TTakes takes_;
+  TLoaded loaded_;
+  std::map<QByteArray, TMeasured> measured_;
+  platform::TPath at_;
+  std::optional<platform::TPath> interruptedAt_;
+};

@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "wave/correct/ChunkRules.h"
+
+#include "wave/format/ByteOrder.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace wave {
+namespace {
+
+constexpr std::array kCueFields{TPositionField{kCuePosition, TFieldKind::Frame},
+                                TPositionField{kCueSampleOffset, TFieldKind::Frame}};
+constexpr TRecordLayout kCueLayout{kCueHeaderBytes, std::nullopt, kCueRecordBytes, kCueFields};
+
+// smpl's loops: where each starts and its last frame.
+constexpr std::array kSmplFields{TPositionField{kSmplLoopStart, TFieldKind::Frame},
+                                 TPositionField{kSmplLoopEnd, TFieldKind::LastFrame}};
+constexpr TRecordLayout kSmplLayout{kSmplHeaderBytes, kSmplLoopCount, kSmplLoopBytes, kSmplFields};
+
+// PEAK: the frame each channel's peak stands at.
+constexpr std::array kPeakFields{TPositionField{kPeakPosition, TFieldKind::Frame}};
+constexpr TRecordLayout kPeakLayout{kPeakHeaderBytes, std::nullopt, kPeakRecordBytes, kPeakFields};
+
+// fact: the frame count.
+constexpr std::array kFactFields{TPositionField{kFactFrames, TFieldKind::FrameCount}};
+constexpr TRecordLayout kFactLayout{0, std::nullopt, kFactBodySize, kFactFields};
+
+constexpr TTag kAnyList{};
+
+constexpr TChunkRule Drop(const char (&id)[5]) {
+  return {{std::uint8_t(id[0]), std::uint8_t(id[1]), std::uint8_t(id[2]), std::uint8_t(id[3])},
+          kAnyList,
+          TChunkAction::Dropped};
+}
+
+// One row a chunk id. A new marker chunk is one more row with its layout.
+constexpr std::array kChunkRules{
+    // Room reserved for later writes.
+    Drop("JUNK"), Drop("junk"), Drop("PAD "), Drop("pad "), Drop("FLLR"), Drop("filr"),
+    // Checksums and peak envelopes of the old samples; Pro Tools regions,
+    // which count samples in ways not moved here; the source's own ds64.
+    Drop("MD5 "), Drop("levl"), Drop("regn"), Drop("ds64"),
+    TChunkRule{kCueTag, kAnyList, TChunkAction::Moved, TMover::Records, &kCueLayout},
+    TChunkRule{kSmplTag, kAnyList, TChunkAction::Moved, TMover::Records, &kSmplLayout},
+    TChunkRule{kPeakTag, kAnyList, TChunkAction::Moved, TMover::Records, &kPeakLayout},
+    TChunkRule{kFactTag, kAnyList, TChunkAction::Moved, TMover::Records, &kFactLayout},
+    TChunkRule{kListTag, kAdtlType, TChunkAction::Moved, TMover::LabelledTexts},
+    TChunkRule{kBextTag, kAnyList, TChunkAction::Rebuilt},
+};
+
+constexpr TChunkRule kKeep{{}, kAnyList, TChunkAction::Kept};
+
+// A moved row names how its positions are found, and a records row its layout.
+constexpr bool RulesAreComplete() {
+  for (const TChunkRule& r : kChunkRules) {
+    const bool moved = r.Action == TChunkAction::Moved;
+    if (moved != (r.Mover != TMover::None)) return false;
+    if ((r.Mover == TMover::Records) != (r.Layout != nullptr)) return false;
+  }
+  return true;
+}
+static_assert(RulesAreComplete(), "every moved chunk rule needs its mover, and fixed records their layout");
+
+std::uint32_t Clamp32(std::uint64_t v) { return static_cast<std::uint32_t>(std::min(v, kMaxChunkSize)); }
+
+// Whether a frame that a peak stands at is left out of the copy.
+bool PeakLeftOut(const std::vector<std::uint8_t>& peak, const TEditFrames& edits, TByteOrder order) {
+  if (edits.Plan().Lengthen) return false;
+  for (std::size_t at = kPeakLayout.HeaderBytes; at + kPeakLayout.RecordBytes <= peak.size();
+       at += kPeakLayout.RecordBytes)
+    if (edits.IsEdited(LoadField(peak.data() + at, kPeakPosition, order))) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<TChunkInfo> FirstCueChunk(const TWaveInfo& source) {
+  for (const TChunkInfo& c : source.Chunks)
+    if (c.Id == kCueTag && c.Size >= kCueHeaderBytes) return c;
+  return std::nullopt;
+}
+
+std::uint64_t CuePointCount(const TChunkInfo& cue) { return (cue.Size - kCueHeaderBytes) / kCueRecordBytes; }
+
+const TChunkRule& RuleFor(const TChunkInfo& chunk) {
+  for (const TChunkRule& r : kChunkRules)
+    if (r.Id == chunk.Id && (r.ListType == kAnyList || r.ListType == chunk.ListType)) return r;
+  return kKeep;
+}
+
+QString ChunkActionName(TChunkAction action) {
+  switch (action) {
+    // A rebuilt bext is the source's with one more line of history: to the
+    // user, and to scripts reading --plan, it is kept.
+    case TChunkAction::Kept:
+    case TChunkAction::Rebuilt: return QStringLiteral("kept");
+    case TChunkAction::Moved: return QStringLiteral("moved");
+    case TChunkAction::Dropped: break;
+  }
+  return QStringLiteral("dropped");
+}
+
+void MoveRecord(std::uint8_t* record, const TRecordLayout& layout, const TEditFrames& edits, TByteOrder order) {
+  std::optional<std::uint64_t> firstInCopy;  // the record's first frame, moved
+  for (const TPositionField& f : layout.Fields) {
+    const std::uint64_t p = LoadField(record, f.Field, order);
+    std::uint64_t moved = 0;
+    switch (f.Kind) {
+      case TFieldKind::Frame:
+        moved = edits.MapFrame(p);
+        if (!firstInCopy) firstInCopy = moved;
+        break;
+      case TFieldKind::LastFrame: moved = edits.MapLastFrame(p, firstInCopy.value_or(0)); break;
+      case TFieldKind::FrameCount: moved = edits.Plan().NewFrames; break;
+    }
+    StoreField(record, f.Field, Clamp32(moved), order);
+  }
+}
+
+QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked) {
+  const TWaveHeader& h = source.Header;
+  QByteArray line = "A=PCM,F=" + QByteArray::number(h.SampleRate) + ",W=" + QByteArray::number(h.BitsPerSample);
+  if (h.Channels == 1) line += ",M=mono";
+  else if (h.Channels == 2) line += ",M=stereo";
+  line += ",T=varnelo " + asked + ": " +
+          QByteArray::number(static_cast<qulonglong>(plan.K)) +
+          (plan.K == 1 ? " frame " : " frames ") + (plan.Lengthen ? "repeated" : "left out") + "\r\n";
+  return line;
+}
+
+QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray& line) {
+  QByteArray body(reinterpret_cast<const char*>(bext.data()), static_cast<qsizetype>(bext.size()));
+  const auto fixed = static_cast<qsizetype>(kBextCodingHistory);
+  if (body.size() < fixed) body.resize(fixed, '\0');
+  // Readers stop at the history's first NUL; recorders may leave padding or
+  // other bytes after it, which are not history.
+  const qsizetype nul = body.indexOf('\0', fixed);
+  if (nul >= 0) body.truncate(nul);
+  // Each line ends in CR LF; a bare LF or CR at the end becomes one.
+  if (body.size() > fixed && !body.endsWith("\r\n")) {
+    if (body.endsWith('\n') || body.endsWith('\r')) body.chop(1);
+    body += "\r\n";
+  }
+  return body + line;
+}
+
+std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TEditFrames& edits, const QByteArray& asked,
+                                      bool headerHasFact) {
+  std::vector<TCarriedChunk> chunks;
+  bool seenFmt = false, seenData = false, seenPeak = false, seenBext = false;
+  for (const TChunkInfo& c : source.Chunks) {
+    if (c.Id == kFmtTag && !seenFmt) {
+      seenFmt = true;
+      continue;
+    }
+    if (c.Id == kDataTag && !seenData) {
+      seenData = true;
+      continue;
+    }
+    const TChunkRule& rule = RuleFor(c);
+    TCarriedChunk carried{c, rule.Action, c.Size, &rule, {}};
+    bool drop = rule.Action == TChunkAction::Dropped || c.Id == kFmtTag || c.Id == kDataTag ||
+                c.Size > kSizeInDs64 || (c.Id == kFactTag && headerHasFact);
+    if (c.Id == kPeakTag) {
+      // Only the first PEAK was read; a peak whose frame is left out no
+      // longer stands in the copy, so the chunk would be wrong.
+      drop = drop || seenPeak || !source.Peak || PeakLeftOut(*source.Peak, edits, source.Order);
+      seenPeak = true;
+    }
+    if (rule.Mover == TMover::LabelledTexts) {
+      const std::optional<TChunkInfo> cue = FirstCueChunk(source);
+      drop = drop || (cue && CuePointCount(*cue) > kMaxIndexedCuePoints);
+    }
+    if (rule.Action == TChunkAction::Rebuilt) {
+      // The first bext is the one that was read; any other stays as it is.
+      if (source.Bext && !seenBext) {
+        carried.Body = CorrectedBext(*source.Bext, CodingHistoryLine(source, edits.Plan(), asked));
+        carried.OutputSize = static_cast<std::uint64_t>(carried.Body.size());
+      } else {
+        carried.Action = TChunkAction::Kept;
+      }
+      seenBext = true;
+    }
+    if (drop) {
+      carried.Action = TChunkAction::Dropped;
+      carried.OutputSize = 0;
+    }
+    chunks.push_back(std::move(carried));
+  }
+  return chunks;
+}
+
+}  // namespace wave

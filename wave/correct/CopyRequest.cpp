@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "wave/correct/CopyRequest.h"
+
+#include "platform/Errors.h"
+#include "wave/correct/CopyNames.h"
+#include "wave/correct/CorrectionErrors.h"
+#include "wave/format/Coding.h"
+#include "wave/format/FormatErrors.h"
+#include "wave/format/SampleDecoding.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace wave {
+namespace {
+
+// The frame change K the form asks of `info`, and the offset that remains
+// at A for --sync. A K past 64 bits is refused: no file holds so many
+// frames, and it must never wrap.
+struct TChange {
+  std::int64_t K = 0;
+  std::optional<TRational> OffsetSeconds;
+};
+
+TChange ChangeFor(const TCorrectionForm& form, const TWaveInfo& info) {
+  const std::uint64_t frames = PlayingFrames(info);
+  const std::uint32_t rate = info.Header.SampleRate;
+  if (rate == 0 && form.Kind != TFormKind::Frames) throw platform::EDivByZero(ZeroSampleRateText());
+  TChange change;
+  TRational::TWide k = 0;
+  switch (form.Kind) {
+    case TFormKind::Frames: k = form.Frames; break;
+    case TFormKind::To: k = ChangeToLength(frames, FramesAt(form.Target, rate)); break;
+    case TFormKind::Like:
+      k = ChangeToLength(frames, RoundHalfAway({TRational::TWide(static_cast<unsigned long>(form.LikeFrames)) * rate,
+                                                form.LikeRate}));
+      break;
+    case TFormKind::Ratio:
+    case TFormKind::Ppm: k = ChangeByRatio(frames, form.Ratio); break;
+    case TFormKind::Sync:
+    case TFormKind::Align: {
+      const TSync sync = SyncAt(form.Sync[0], form.Sync[1], form.Sync[2], form.Sync[3], rate);
+      k = ChangeByRatio(frames, sync.Ratio);
+      change.OffsetSeconds = sync.OffsetSeconds;
+      break;
+    }
+    case TFormKind::Milliseconds: break;
+  }
+  if (!k.fits_slong_p() || k == std::numeric_limits<long>::min()) throw ETooManyFrames(QString::fromStdString(k.get_str()));
+  change.K = k.get_si();
+  return change;
+}
+
+}  // namespace
+
+TCorrectionForm AlignedForm(const std::array<std::int64_t, 4>& syncNanoseconds) {
+  TCorrectionForm form;
+  form.Kind = TFormKind::Align;
+  for (std::size_t i = 0; i < form.Sync.size(); ++i) form.Sync[i] = NanosecondsTime(syncNanoseconds[i]);
+  return form;
+}
+
+TFilePlan PlanFile(const platform::TPath& file, const TWaveInfo& info, const TCorrectionForm& form,
+                   const platform::TPath& folder) {
+  TFilePlan f;
+  if (form.Kind == TFormKind::Milliseconds) {
+    f.Plan = PlanCorrection(info, form.Milliseconds);
+    f.K = f.Plan->Lengthen ? static_cast<std::int64_t>(f.Plan->K) : -static_cast<std::int64_t>(f.Plan->K);
+    f.Output = MakeCorrectedName(folder, file, form.Milliseconds);
+    f.Asked = MillisecondsText(form.Milliseconds);
+    return f;
+  }
+  const TChange change = ChangeFor(form, info);
+  f.K = change.K;
+  f.Offset = change.OffsetSeconds;
+  if (f.K != 0) {
+    f.Plan = PlanFrames(info, f.K);
+    f.Output = MakeFramesName(folder, file, f.K);
+    f.Asked = FramesText(f.K);
+  }
+  return f;
+}
+
+TTakes::TKey TTakes::KeyOf(const TWaveInfo& info, const TCorrectionPlan& plan) {
+  return {TakeKeyOf(info), plan.K, plan.Lengthen};
+}
+
+void TTakes::Add(const platform::TPath& file, const TWaveInfo& info, const TFilePlan& plan) {
+  if (!plan.Plan) return;
+  TTake& take = takes_[KeyOf(info, *plan.Plan)];
+  take.Infos.push_back(info);
+  take.Paths.push_back(file);
+}
+
+template <typename TMap>
+auto TTakes::Find(TMap& takes, const platform::TPath& file, const TWaveInfo& info, const TCorrectionPlan& plan) {
+  const auto it = takes.find(KeyOf(info, plan));
+  if (it == takes.end()) return it;
+  const std::vector<platform::TPath>& paths = it->second.Paths;
+  return std::find(paths.begin(), paths.end(), file) != paths.end() ? it : takes.end();
+}
+
+bool TTakes::PlacedSmooth(const platform::TPath& file, const TWaveInfo& info, const TCorrectionPlan& plan) const {
+  const auto it = Find(takes_, file, info, plan);
+  if (it == takes_.end()) return CanDecodeSamples(info);
+  return std::any_of(it->second.Infos.begin(), it->second.Infos.end(), CanDecodeSamples);
+}
+
+TEditFrames TTakes::EditsFor(const platform::TPath& file, const TWaveInfo& info, const TCorrectionPlan& plan,
+                             std::uint64_t window, const platform::TProgress& progress) {
+  const auto it = Find(takes_, file, info, plan);
+  if (it == takes_.end()) return PlaceSmoothEdits({{&info, file}}, plan, window, progress);
+  TTake& take = it->second;
+  if (!take.Edits) {
+    std::vector<TTrackSource> tracks;
+    for (std::size_t t = 0; t < take.Paths.size(); ++t) tracks.push_back({&take.Infos[t], take.Paths[t]});
+    take.Edits = PlaceSmoothEdits(tracks, plan, window, progress);
+  }
+  TEditFrames edits = *take.Edits;
+  if (++take.Done == take.Paths.size()) takes_.erase(it);
+  return edits;
+}
+
+}  // namespace wave

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "wave/correct/CorrectedWave.h"
+
+#include "platform/FileStream.h"
+#include "wave/correct/ChunkCopier.h"
+#include "wave/correct/ChunkRules.h"
+#include "wave/correct/CopyNames.h"
+#include "wave/correct/CopyStreams.h"
+#include "wave/correct/CorrectedHeader.h"
+#include "wave/correct/SampleCopier.h"
+#include "wave/format/Coding.h"
+
+#include <vector>
+
+namespace wave {
+
+void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePath,
+                        const platform::TPath& outputPath, std::int32_t n,
+                        const TProgressCallback& progress, const platform::TProgress& onBlock,
+                        const TCopyOptions& options) {
+  WriteCorrectedWave(source, sourcePath, outputPath, PlanCorrection(source, n), MillisecondsText(n), progress,
+                     onBlock, options);
+}
+
+void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePath,
+                        const platform::TPath& outputPath, const TCorrectionPlan& plan, const QByteArray& asked,
+                        const TProgressCallback& progress, const platform::TProgress& onBlock,
+                        const TCopyOptions& options) {
+  WriteCorrectedWave(source, sourcePath, outputPath, TEditFrames(plan), asked, progress, onBlock, options);
+}
+
+void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePath,
+                        const platform::TPath& outputPath, const TEditFrames& edits, const QByteArray& asked,
+                        const TProgressCallback& progress, const platform::TProgress& onBlock,
+                        const TCopyOptions& options) {
+  const TCorrectionPlan& plan = edits.Plan();
+  std::vector<TCarriedChunk> chunks;
+  if (!options.Plain) chunks = PlanChunks(source, edits, asked, !IsPcmCoding(source));
+  std::erase_if(chunks, [](const TCarriedChunk& c) { return c.Action == TChunkAction::Dropped; });
+  std::uint64_t trailing = 0;
+  for (const TCarriedChunk& c : chunks) trailing += kChunkHeaderSize + PaddedSize(c.OutputSize);
+  const std::vector<std::uint8_t> header = MakeCorrectedHeader(source, plan, trailing);
+  const std::uint64_t pad = plan.NewSize & 1;
+
+  platform::TFileStream in(sourcePath, platform::TFileStream::Mode::OpenRead);
+  platform::TFileStream out(outputPath, platform::TFileStream::Mode::Create, in.Id());
+  const std::uint64_t total = header.size() + plan.NewSize + pad + trailing;
+  out.Reserve(static_cast<std::int64_t>(total));
+  copy::TSourceBytes io(in, out, total, onBlock);
+  io.Output().Write(header.data(), header.size());
+  copy::CopySamples(io, source, edits, progress);
+  // Chunks are 2-byte aligned: sample data of odd length is followed by a
+  // pad byte, which the header's sizes count.
+  if (pad) io.WritePad();
+  for (const TCarriedChunk& c : chunks) copy::CopyChunk(io, source, edits, c);
+  io.Output().Flush();
+  out.Commit();
+}
+
+}  // namespace wave
