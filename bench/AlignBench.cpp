@@ -10,7 +10,7 @@
 #include "bench/AlignBench.h"
 #include "bench/Timing.h"
 
-#include "tests/AlignMaterial.h"
+#include "tests/align/AlignMaterial.h"
 #include "align/Align.h"
 #include "wave/correct/CopyRequest.h"
 #include "align/Reference.h"

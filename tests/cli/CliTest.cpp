@@ -233,6 +233,18 @@ TEST_F(CliTest, InfoShowsTheWindowsTexts) {
   EXPECT_EQ(ListFiles(dir_.path()), std::vector<std::string>{"a.wav"});
 }
 
+TEST_F(CliTest, InfoSaysWhatTheReaderMended) {
+  TWaveFixture w;
+  w.Data = NumberedFrames(203, 4);  // 812 bytes, stated as 1000
+  w.StatedDataSize = 1000;
+  WriteFile(Path(QStringLiteral("cut.wav")), w.Build());
+  const TRun r = Run({QStringLiteral("-i"), QStringLiteral("cut.wav")});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.endsWith(QStringLiteral("チャンク: fmt  16, data 1000\n"
+                                            "データの大きさ 1000 はファイルの残り 812 に切り詰めました\n")))
+      << r.out.toStdString();
+}
+
 TEST_F(CliTest, PlainCopyCarriesNoChunk) {
   TWaveFixture w;
   w.Data = NumberedFrames(4410, 4);

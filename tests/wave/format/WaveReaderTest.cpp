@@ -244,6 +244,63 @@ TEST(LoadTest, FormatBlockCutShortReadsAsZero) {
   EXPECT_EQ(info.Header.SampleRate, 0u);
 }
 
+// ---- What the reader mended, said ---------------------------------------------
+
+struct RepairCase {
+  friend std::ostream& operator<<(std::ostream& os, const RepairCase& c) { return os << c.name; }
+  const char* name;
+  std::function<Bytes()> file;
+  std::vector<wave::TRepair> repairs;
+};
+
+// The canonical file with `change` made to its fixture.
+Bytes CanonicalWith(const std::function<void(TWaveFixture&)>& change) {
+  TWaveFixture w;
+  w.Data = Bytes(400, 0x5A);
+  change(w);
+  return w.Build();
+}
+
+class RepairTest : public testing::TestWithParam<RepairCase> {};
+
+TEST_P(RepairTest, EachMendedFaultIsNoted) {
+  const RepairCase& c = GetParam();
+  QTemporaryDir dir;
+  EXPECT_EQ(ReadWaveInfo(WriteTemp(dir, c.file())).Repairs, c.repairs);
+}
+
+using Kind = wave::TRepair::TKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RepairTest,
+    testing::Values(
+        RepairCase{"SoundFileHasNone", Canonical, {}},
+        // 2 channels of 16 bits: 4 bytes a frame.
+        RepairCase{"BlockAlignZero", [] { return CanonicalWith([](TWaveFixture& w) { w.BlockAlign = 0; }); },
+                   {{Kind::BlockAlignDerived, 0, 4}}},
+        RepairCase{"DataPastTheEnd",
+                   [] { return CanonicalWith([](TWaveFixture& w) { w.StatedDataSize = 1000; }); },
+                   {{Kind::DataClamped, 1000, 400}}},
+        RepairCase{"DataSizeNeverWritten",
+                   [] { return CanonicalWith([](TWaveFixture& w) { w.StatedDataSize = 0xFFFFFFFF; }); },
+                   {{Kind::DataToEnd, 0xFFFFFFFF, 400}}},
+        // "XXXX" for "RIFF": both tags are searched for, "data" from offset 36.
+        RepairCase{"NoRiffHeader",
+                   [] {
+                     Bytes b = Canonical();
+                     std::fill(b.begin(), b.begin() + 4, 'X');
+                     return b;
+                   },
+                   {{Kind::NoRiffHeader, 0, 12, wave::kFmtTag}, {Kind::NoRiffHeader, 0, 36, wave::kDataTag}}},
+        // A chunk whose tag is no text breaks the walk at 36; "data" is
+        // found behind it, at 36 + 8 + 4.
+        RepairCase{"BrokenWalk",
+                   [] {
+                     return CanonicalWith([](TWaveFixture& w) { w.BeforeData = {{std::string("\x01\x02\x03\x04", 4), Bytes(4, 0)}}; });
+                   },
+                   {{Kind::WalkBroken, 36, 48, wave::kDataTag}}}),
+    [](const testing::TestParamInfo<RepairCase>& info) { return info.param.name; });
+
 struct RefusalCase {
   friend std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.name; }
   const char* name;

@@ -2,7 +2,7 @@
 #include "platform/Translate.h"
 #include "ui/FileFolder.h"
 #include "ui/Startup.h"
-#include "tests/UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 #include "tests/WaveFixture.h"
 #include "ui/Unit1.h"
 #include "wave/correct/CorrectedWave.h"

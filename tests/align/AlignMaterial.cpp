@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/AlignMaterial.h"
+#include "tests/align/AlignMaterial.h"
 
 #include <QFile>
 #include <QProcess>

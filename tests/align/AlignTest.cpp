@@ -5,7 +5,7 @@
 // are refused; the reference decoder gives the same samples after a seek
 // as from the start.
 
-#include "tests/AlignMaterial.h"
+#include "tests/align/AlignMaterial.h"
 #include "tests/WaveFixture.h"
 #include "align/Reference.h"
 #include "wave/format/WaveTexts.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
