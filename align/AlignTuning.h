@@ -56,9 +56,17 @@ inline constexpr double kSearchSeconds = 0.05;
 inline constexpr int kFinePasses = 4;
 inline constexpr double kSettledFrames = 0.05;
 // A window farther from the line than this many times the windows' spread
-// (and than kLeastOutlierFrames) is left out as an outlier.
+// (and than kLeastOutlierFrames) is left out as an outlier, and so is one
+// farther than kMostOutlierSeconds however widely the windows spread,
+// wherever the grid followed a measured drift: the windows' lags then hold
+// to microseconds (to some tenths of a millisecond on a first pass smeared
+// by the coarse drift's error), so a window a millisecond off lies on
+// another line, and windows that spread that widely agree on none. On a
+// grid of no drift, the coarse search having found one segment only, a
+// window's peak may smear over milliseconds: the next pass judges it.
 inline constexpr double kOutlierSpread = 5;
 inline constexpr double kLeastOutlierFrames = 2;
+inline constexpr double kMostOutlierSeconds = 0.001;
 // The reference is brought onto the take's sample grid by windowed-sinc
 // interpolation: this many taps either side (more when it also lowers
 // the rate), and phases per sample.

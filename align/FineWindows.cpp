@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace align {
 
@@ -84,7 +85,9 @@ TFineLine FineLine(TTakeSignal& take, TReferenceAudio& reference, const TCoarse&
                kProgressParts);
   }
 
-  const std::optional<TLineFit> fit = FitWithoutOutliers(at, lag, std::move(used), kLeastOutlierFrames / rate);
+  const std::optional<TLineFit> fit = FitWithoutOutliers(
+      at, lag, std::move(used), kLeastOutlierFrames / rate,
+      coarse.SlopeKnown ? kMostOutlierSeconds : std::numeric_limits<double>::infinity());
   if (!fit) throw ENoCommonSound(fine.BestScore);
   fine.Line = fit->Line;
   fine.ResidualFrames = fit->WorstResidual * rate;

@@ -22,7 +22,7 @@ TLine FitLine(const std::vector<double>& t, const std::vector<double>& lag, cons
 }
 
 std::optional<TLineFit> FitWithoutOutliers(const std::vector<double>& t, const std::vector<double>& lag,
-                                           std::vector<bool> used, double leastOutlier) {
+                                           std::vector<bool> used, double leastOutlier, double mostOutlier) {
   const auto usedCount = [&] { return static_cast<std::size_t>(std::count(used.begin(), used.end(), true)); };
   while (true) {
     if (usedCount() < kLeastAgreeing || 2 * usedCount() < t.size()) return std::nullopt;
@@ -39,7 +39,10 @@ std::optional<TLineFit> FitWithoutOutliers(const std::vector<double>& t, const s
     std::nth_element(residuals.begin(), residuals.begin() + static_cast<std::ptrdiff_t>(residuals.size() / 2),
                      residuals.end());
     const double spread = 1.4826 * residuals[residuals.size() / 2];
-    if (worstResidual <= std::max(kOutlierSpread * spread, leastOutlier)) return TLineFit{line, std::move(used), worstResidual};
+    // A point far off drags the line toward itself, and the spread up with
+    // it: past `mostOutlier` it is left out however widely the points spread.
+    if (worstResidual <= std::clamp(kOutlierSpread * spread, leastOutlier, std::max(leastOutlier, mostOutlier)))
+      return TLineFit{line, std::move(used), worstResidual};
     used[worst] = false;
   }
 }

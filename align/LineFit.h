@@ -29,9 +29,10 @@ struct TLineFit {
 // FitLine through the used points, then again without the point farthest
 // from the line while it lies beyond kOutlierSpread times the points' robust
 // spread (1.4826 x their median distance from the line) and beyond
-// `leastOutlier`. Nothing where fewer than kLeastAgreeing points, or fewer
-// than half of all, are left: no line is trusted then.
+// `leastOutlier`, or beyond `mostOutlier` however widely the points spread.
+// Nothing where fewer than kLeastAgreeing points, or fewer than half of
+// all, are left: no line is trusted then.
 std::optional<TLineFit> FitWithoutOutliers(const std::vector<double>& t, const std::vector<double>& lag,
-                                           std::vector<bool> used, double leastOutlier);
+                                           std::vector<bool> used, double leastOutlier, double mostOutlier);
 
 }  // namespace align
