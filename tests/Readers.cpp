@@ -19,10 +19,13 @@ namespace testing_support {
 namespace {
 
 // Runs a reader; its standard output, or nothing when it is missing. A
-// failure, or a warning on its standard error other than `allowed`, fails
-// the test.
+// missing reader, a failure, or a warning on its standard error other than
+// `allowed`, fails the test.
 std::optional<QString> RunReader(const QString& program, const QStringList& args, const QString& allowed = {}) {
-  if (QStandardPaths::findExecutable(program).isEmpty()) return std::nullopt;
+  if (QStandardPaths::findExecutable(program).isEmpty()) {
+    ADD_FAILURE() << program.toStdString() << " is not installed (scripts/setup.sh installs it)";
+    return std::nullopt;
+  }
   QProcess p;
   p.start(program, args);
   if (!p.waitForFinished(120000)) {
@@ -95,13 +98,16 @@ std::optional<TReaderView> SoundfileView(const QString& path) {
   const QString python = QStringLiteral("/usr/bin/python3");
   QProcess probe;
   probe.start(python, {QStringLiteral("-c"), QStringLiteral("import soundfile")});
-  if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+  if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+    ADD_FAILURE() << "python3-soundfile is not installed (scripts/setup.sh installs it)";
     return std::nullopt;
+  }
   const std::optional<QString> out = RunReader(
       python, {QStringLiteral("-c"),
                QStringLiteral("import sys, soundfile as sf; i = sf.info(sys.argv[1]); "
                               "print(i.frames, i.channels, i.samplerate)"),
                path});
+  if (!out) return std::nullopt;
   const QStringList fields = out->split(u' ', Qt::SkipEmptyParts);
   if (fields.size() != 3) return TReaderView{};
   return TReaderView{fields[0].toULongLong(), fields[1].toInt(), fields[2].trimmed().toInt(), {}};
@@ -121,6 +127,7 @@ std::optional<std::vector<TLoop>> SndfileLoops(const QString& path) {
   return loops;
 #else
   (void)path;
+  ADD_FAILURE() << "the tests were built without libsndfile (scripts/setup.sh installs libsndfile1-dev)";
   return std::nullopt;
 #endif
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Independent readers of wave files, as Debian ships them: sox's soxi,
-// ffmpeg's ffprobe and Python's soundfile (libsndfile). Each check returns
-// nothing when its reader is not installed; a reader that refuses the file,
-// or warns about it, is a test failure.
+// ffmpeg's ffprobe and Python's soundfile (libsndfile), which the set-up
+// installs. A reader that is missing, that refuses the file or that warns
+// about it is a test failure (the check then returns nothing).
 
 #include <QString>
 

@@ -57,7 +57,8 @@ protected:
   }
 
   void SetUp() override {
-    if (const auto missing = testing_support::MissingAlignTools()) GTEST_SKIP() << missing->toStdString();
+    // The set-up installs the tools that make the material.
+    if (const auto missing = testing_support::MissingAlignTools()) FAIL() << missing->toStdString();
     ASSERT_TRUE(takeMade_) << "the take could not be made";
     ASSERT_TRUE(QFile::copy(material_->filePath(QStringLiteral("take.wav")), Path(QStringLiteral("take.wav"))));
   }

@@ -581,11 +581,17 @@ TEST_F(CliTest, InterruptStopsTheTakePass) {
 
 // ---- Corrections as lengths, ratios, sync points and frames ----------------------
 
-// One second at 48 kHz, 16-bit stereo, with a LIST chunk after the data.
+// One second at 48 kHz, 16-bit stereo, with a bext chunk (its fixed
+// fields, then a line of coding history) before the format and a LIST
+// chunk after the data.
 QString MakeSecondAt48k(const QString& path) {
   TWaveFixture w;
   w.SampleRate = 48000;
   w.ByteRate = 192000;
+  Bytes bext(602, 0);
+  const std::string history = "A=PCM,F=48000,W=16,M=stereo,T=recorder\r\n";
+  bext.insert(bext.end(), history.begin(), history.end());
+  w.BeforeFmt = {{"bext", bext}};
   w.Data = NumberedFrames(48000, 4);
   w.AfterData = {{"LIST", Bytes(12, 'i')}};
   WriteFile(path, w.Build());
@@ -598,6 +604,7 @@ struct FormCase {
   std::vector<const char*> form;
   const char* output;
   std::int64_t k;
+  const char* history;  // the copy's line of coding history after "T=varnelo "
 };
 
 class CliFormTest : public CliTest, public testing::WithParamInterface<FormCase> {};
@@ -617,25 +624,30 @@ TEST_P(CliFormTest, GivesTheExactChangeAndNamesIt) {
   const wave::TWaveInfo info = wave::ReadWaveInfo(Path(QStringLiteral("a.wav")));
   QTemporaryDir core;
   const QString expected = core.filePath(QStringLiteral("core.wav"));
+  const std::string history = std::string(c.history);
   wave::WriteCorrectedWave(info, Path(QStringLiteral("a.wav")), expected, wave::PlanFrames(info, c.k),
-                           QByteArray::number(static_cast<qlonglong>(c.k)));
+                           QByteArray::fromStdString(history.substr(0, history.find(':'))));
   const Bytes copy = ReadFile(Path(QString::fromUtf8(c.output)));
-  EXPECT_EQ(testing_support::U32At(copy, 40), (48000 + c.k) * 4);
+  const std::string text(copy.begin(), copy.end());
+  EXPECT_NE(text.find("T=recorder\r\nA=PCM,F=48000,W=16,M=stereo,T=varnelo " + history + "\r\n"), std::string::npos);
+  const testing_support::TFoundChunk data = testing_support::FindChunk(copy, "data");
+  EXPECT_EQ(data.Size, (48000 + c.k) * 4);
   EXPECT_EQ(copy, ReadFile(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliFormTest,
-    testing::Values(FormCase{"Frames", {"--frames", "2400"}, "a (+2400 frames).wav", 2400},
-                    FormCase{"FramesWithEquals", {"--frames=-1"}, "a (-1 frame).wav", -1},
-                    FormCase{"OneFrame", {"--frames", "+1"}, "a (+1 frame).wav", 1},
-                    FormCase{"To", {"--to", "1.05"}, "a (+2400 frames).wav", 2400},
-                    FormCase{"ToFrames", {"--to=50400f"}, "a (+2400 frames).wav", 2400},
-                    FormCase{"Like", {"--like", "other.wav"}, "a (+2400 frames).wav", 2400},
-                    FormCase{"Ratio", {"--ratio", "21/20"}, "a (+2400 frames).wav", 2400},
-                    FormCase{"Ppm", {"--ppm", "50000"}, "a (+2400 frames).wav", 2400},
-                    FormCase{"Sync", {"--sync", "0=0,1=1.05"}, "a (+2400 frames).wav", 2400},
-                    FormCase{"Milliseconds", {"50"}, "a (50ms).wav", 2400}),
+    testing::Values(
+        FormCase{"Frames", {"--frames", "2400"}, "a (+2400 frames).wav", 2400, "+2400 frames: 2400 frames repeated"},
+        FormCase{"FramesWithEquals", {"--frames=-1"}, "a (-1 frame).wav", -1, "-1 frame: 1 frame left out"},
+        FormCase{"OneFrame", {"--frames", "+1"}, "a (+1 frame).wav", 1, "+1 frame: 1 frame repeated"},
+        FormCase{"To", {"--to", "1.05"}, "a (+2400 frames).wav", 2400, "+2400 frames: 2400 frames repeated"},
+        FormCase{"ToFrames", {"--to=50400f"}, "a (+2400 frames).wav", 2400, "+2400 frames: 2400 frames repeated"},
+        FormCase{"Like", {"--like", "other.wav"}, "a (+2400 frames).wav", 2400, "+2400 frames: 2400 frames repeated"},
+        FormCase{"Ratio", {"--ratio", "21/20"}, "a (+2400 frames).wav", 2400, "+2400 frames: 2400 frames repeated"},
+        FormCase{"Ppm", {"--ppm", "50000"}, "a (+2400 frames).wav", 2400, "+2400 frames: 2400 frames repeated"},
+        FormCase{"Sync", {"--sync", "0=0,1=1.05"}, "a (+2400 frames).wav", 2400, "+2400 frames: 2400 frames repeated"},
+        FormCase{"Milliseconds", {"50"}, "a (50ms).wav", 2400, "+50 ms: 2400 frames repeated"}),
     [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
 
 TEST_F(CliTest, FileAlreadyOfTheTargetLengthGetsNoCopy) {
@@ -729,9 +741,10 @@ TEST_F(CliTest, PlanMatchesTheRealRun) {
   EXPECT_EQ(o.value("change_seconds").toString(), QStringLiteral("1/20"));
   EXPECT_DOUBLE_EQ(o.value("offset_seconds").toDouble(), 0.0);
   const QJsonArray chunks = o.value("chunks").toArray();
-  ASSERT_EQ(chunks.size(), 1);
-  EXPECT_EQ(chunks[0].toObject().value("id").toString(), QStringLiteral("LIST"));
-  EXPECT_EQ(chunks[0].toObject().value("action").toString(), QStringLiteral("kept"));
+  ASSERT_EQ(chunks.size(), 2);
+  // A rebuilt bext (one more line of history) is "kept" to the user.
+  EXPECT_EQ(chunks[0].toObject(), (QJsonObject{{"id", "bext"}, {"action", "kept"}}));
+  EXPECT_EQ(chunks[1].toObject(), (QJsonObject{{"id", "LIST"}, {"action", "kept"}}));
 
   const TRun real = Run(args);
   EXPECT_EQ(real.exitCode, 0) << real.err.toStdString();

@@ -5,6 +5,14 @@
 
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNELO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNELO_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 using platform::TCopyBuffer;
@@ -25,6 +33,22 @@ TEST(CopyBufferTest, EveryByteHoldsWhatWasWritten) {
     for (std::size_t i = 0; i < size; ++i) wrong += buffer.Data()[i] != static_cast<std::uint8_t>(i * 7 + 1);
     EXPECT_EQ(wrong, 0u);
   }
+}
+
+// The buffer starts on a huge-page boundary, so that a system with
+// transparent huge pages can back it by whole huge pages. Whether it does
+// (the madvise is only advice, and the system's setting may be "never") is
+// the system's choice, and not checked here. Sanitised builds take the
+// buffer from the heap, where the sanitiser sees every byte.
+TEST(CopyBufferTest, StartsOnAHugePageBoundary) {
+#ifdef VARNELO_SANITIZED
+  GTEST_SKIP() << "an address-sanitised build takes the buffer from the heap";
+#else
+  for (const std::size_t size : {std::size_t{1}, kHuge, kHuge + 1}) {
+    const TCopyBuffer buffer(size);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.Data()) % kHuge, 0u) << size;
+  }
+#endif
 }
 
 }  // namespace

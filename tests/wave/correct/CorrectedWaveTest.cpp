@@ -7,6 +7,7 @@
 #include "wave/format/WaveReader.h"
 #include "wave/format/WaveTexts.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -723,10 +724,25 @@ TEST_F(CopyFailureTest, CallbacksCanAbandonTheCopy) {
 }
 
 TEST_F(CopyFailureTest, SourceIsNeverChanged) {
+  // The source's times set far back, so that any write to it would show.
+  const QDateTime past = QDateTime::fromSecsSinceEpoch(1000000000);
+  {
+    QFile f(SourcePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(past, QFileDevice::FileModificationTime));
+  }
   WriteCorrectedWave(info_, SourcePath(), OutputPath(25), 25);
   WriteCorrectedWave(info_, SourcePath(), OutputPath(-25), -25);
   EXPECT_EQ(ReadFile(SourcePath()), source_);
-  EXPECT_NE(ReadFile(OutputPath(25)), earlier_) << "a successful run replaces the earlier copy";
+  EXPECT_EQ(QFileInfo(SourcePath()).lastModified(), past);
+  // Each earlier copy replaced by the whole new one: at 44.1 kHz a
+  // millisecond is 44 frames, so 1100 of them repeated or left out.
+  const Bytes data(source_.begin() + 44, source_.end());
+  for (const std::int32_t n : {25, -25}) {
+    const Bytes copy = ReadFile(OutputPath(n));
+    ASSERT_GE(copy.size(), 44u);
+    EXPECT_EQ(Bytes(copy.begin() + 44, copy.end()), ExpectedData(data, 4, 1100, n > 0)) << n;
+  }
 }
 
 }  // namespace

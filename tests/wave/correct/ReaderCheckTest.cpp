@@ -68,10 +68,8 @@ TEST_P(ReaderCheckTest, EveryReaderOpensTheCopy) {
   testing_support::WriteFile(source, c.source().Build());
   wave::WriteCorrectedWave(wave::ReadWaveInfo(source), source, output, c.n);
 
-  int readers = 0;
   const auto check = [&](const char* reader, const std::optional<TReaderView>& view) {
-    if (!view) return;
-    ++readers;
+    if (!view) return;  // a missing reader has failed the test already
     EXPECT_EQ(view->Frames, c.frames) << reader;
     EXPECT_EQ(view->Channels, c.channels) << reader;
     EXPECT_EQ(view->SampleRate, c.rate) << reader;
@@ -83,7 +81,6 @@ TEST_P(ReaderCheckTest, EveryReaderOpensTheCopy) {
     EXPECT_EQ(ffprobe->ChannelLayout, QString::fromLatin1(c.layout));
   }
   check("soundfile", testing_support::SoundfileView(output));
-  if (readers == 0) GTEST_SKIP() << "none of soxi, ffprobe and python3-soundfile is installed";
 }
 
 const auto kInfoComment = [] {

@@ -269,6 +269,43 @@ TEST(PlaceEditsTest, EditsStayInOrderAndApart) {
 // NumberedNoise with this seed moves some edits of the corrections below.
 constexpr std::uint32_t kNoiseSeed = 99;
 
+// Where a smooth placement puts each of K edits in `data` (16-bit stereo
+// frames), worked out from its definition one edit at a time: edit g's even
+// frame e = floor((g + 1) T / K) - 1; of the frames within `window` of it
+// whose step is defined and that keep the edits in order (a repeated frame
+// after the one before, a left-out frame with a kept frame between), the
+// one of the smallest step, the nearest to e of those, the earlier of two.
+// A step sums over the channels |x[i+1] - x[i]| (repeating frame i) or
+// |x[i+1] - x[i-1]| (leaving it out).
+std::vector<std::uint64_t> ModelPlacement(const Bytes& data, std::uint64_t k, bool lengthen, std::uint64_t window) {
+  const std::uint64_t total = data.size() / 4;
+  const auto x = [&](std::uint64_t i, int c) {
+    return static_cast<std::int16_t>(data[4 * i + 2 * c] | (data[4 * i + 2 * c + 1] << 8));
+  };
+  const auto step = [&](std::uint64_t i) {
+    std::int64_t sum = 0;
+    for (int c = 0; c < 2; ++c) sum += std::abs(x(i + 1, c) - x(lengthen ? i : i - 1, c));
+    return sum;
+  };
+  const auto even = [&](std::uint64_t g) { return (g + 1) * total / k - 1; };
+  const std::uint64_t gap = lengthen ? 1 : 2;
+  std::vector<std::uint64_t> placed;
+  for (std::uint64_t g = 0; g < k; ++g) {
+    const std::uint64_t e = even(g);
+    std::uint64_t lo = std::max<std::uint64_t>(e >= window ? e - window : 0, lengthen ? 0 : 1);
+    if (g > 0) lo = std::max(lo, placed.back() + gap);
+    std::uint64_t hi = std::min(e + window, total - 2);
+    if (g + 1 < k) hi = std::min(hi, even(g + 1) - gap);
+    std::uint64_t chosen = e;
+    for (std::uint64_t i = lo; i <= hi; ++i) {
+      const auto distance = [e](std::uint64_t f) { return f > e ? f - e : e - f; };
+      if (i == lo || step(i) < step(chosen) || (step(i) == step(chosen) && distance(i) < distance(chosen))) chosen = i;
+    }
+    placed.push_back(chosen);
+  }
+  return placed;
+}
+
 TEST(SmoothCopyTest, IsTheSourcesFramesWithEachEditAtItsFrame) {
   for (const std::int64_t k : {std::int64_t{37}, std::int64_t{-37}}) {
     QTemporaryDir dir;
@@ -284,21 +321,18 @@ TEST(SmoothCopyTest, IsTheSourcesFramesWithEachEditAtItsFrame) {
     const QString out = dir.filePath(QStringLiteral("out.wav"));
     wave::WriteCorrectedWave(info, path, out, edits, "test");
 
-    // Expected: the source's frames in order, each edit's frame written
-    // twice or not at all, the edit within 24 frames of its even frame.
+    // Expected: the source's frames in order, each edit's frame (by the
+    // model) written twice or not at all.
+    const std::vector<std::uint64_t> model = ModelPlacement(w.Data, 37, k > 0, 24);
     std::vector<std::uint16_t> expected;
-    std::uint64_t g = 0;
+    std::size_t g = 0;
     for (std::uint32_t f = 0; f < frames; ++f) {
-      const bool edited = g < edits.Count() && edits.At(g) == f;
-      if (edited) {
-        const std::uint64_t even = wave::EvenEditFrame(plan, g);
-        EXPECT_LE(f > even ? f - even : even - f, 24u) << "edit " << g;
-        ++g;
-      }
+      const bool edited = g < model.size() && model[g] == f;
+      g += edited;
       if (!(edited && k < 0)) expected.push_back(static_cast<std::uint16_t>(f));
       if (edited && k > 0) expected.push_back(static_cast<std::uint16_t>(f));
     }
-    EXPECT_EQ(g, plan.K) << "every edit on a frame, in order";
+    for (std::uint64_t e = 0; e < edits.Count(); ++e) EXPECT_EQ(edits.At(e), model[e]) << "edit " << e;
     EXPECT_EQ(testing_support::NumberedNoiseOrigins(ReadFile(out)), expected);
   }
 }
