@@ -346,54 +346,44 @@ double EnergyAbove4kHz(const QString& path) {
 }
 
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A fixed threshold: large buffers always come from, and go back to, the
-  // system, so no case runs in memory an earlier case left resident and the
-  // peak of each case is its own.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  QString base = QDir::tempPath();
-  bool sox = true;
+// What the parts share: the folder, the output name, the sources (made
+// once, for the first part that needs them) and the options.
+struct TBench {
+  QTemporaryDir& dir;
+  QString out;
   std::string onlyCase;
-  std::string onlyPart;
-  const auto part = [&onlyPart](const char* name) { return onlyPart.empty() || onlyPart == name; };
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--dir" && i + 1 < argc) base = QString::fromLocal8Bit(argv[++i]);
-    else if (a == "--no-sox") sox = false;
-    else if (a == "--case" && i + 1 < argc) onlyCase = argv[++i];
-    else if (a == "--part" && i + 1 < argc) onlyPart = argv[++i];
-    else {
-      std::fprintf(stderr,
-                   "usage: varnelo-bench [--runs N] [--dir FOLDER] [--case NAME] [--part NAME] [--no-sox]\n");
-      return 2;
-    }
+  bool sox = false;
+  int argc = 0;
+  char** argv = nullptr;
+  std::vector<TSource> sources;
+  TSource behindChunk;
+  void RemoveOut() const { QFile::remove(out); }
+  // As a reset between runs.
+  std::function<void()> Reset() const {
+    return [this] { RemoveOut(); };
   }
-  sox = sox && HaveSox();
-  QTemporaryDir dir(base + QStringLiteral("/varnelo-bench-XXXXXX"));
-  if (!dir.isValid()) Die("temporary folder");
-  if (onlyPart == "align") return BenchAlign(dir.path(), runs);
-  const QString out = dir.filePath(QStringLiteral("out.wav"));
-  const auto removeOut = [&out] { QFile::remove(out); };
 
-  TSource broadcast{"10 min BWF+100 cues", dir.filePath(QStringLiteral("broadcast.wav")), 44100, 2, 16, 600, {}, {}};
-  AddBroadcastChunks(broadcast);
-  const std::vector<TSource> sources = {
-      {"10 min 44.1k/16/2", dir.filePath(QStringLiteral("ten-minutes.wav")), 44100, 2, 16, 600, {}, {}},
-      {"1 h 48k/24/2", dir.filePath(QStringLiteral("one-hour.wav")), 48000, 2, 24, 3600, {}, {}},
-      broadcast,
-  };
-  const TSource behindChunk{"data behind 50 MB", dir.filePath(QStringLiteral("behind-chunk.wav")),
-                            44100, 2, 16, 10, {{"JUNK", std::vector<char>(50u << 20, 0)}}, {}};
-  std::printf("Making the sources in %s ...\n", dir.path().toLocal8Bit().constData());
-  for (const TSource& s : sources) MakeSource(s);
-  MakeSource(behindChunk);
+  void MakeSources() {
+    if (!sources.empty()) return;
+    TSource broadcast{"10 min BWF+100 cues", dir.filePath(QStringLiteral("broadcast.wav")), 44100, 2, 16, 600, {}, {}};
+    AddBroadcastChunks(broadcast);
+    sources = {
+        {"10 min 44.1k/16/2", dir.filePath(QStringLiteral("ten-minutes.wav")), 44100, 2, 16, 600, {}, {}},
+        {"1 h 48k/24/2", dir.filePath(QStringLiteral("one-hour.wav")), 48000, 2, 24, 3600, {}, {}},
+        broadcast,
+    };
+    behindChunk = {"data behind 50 MB", dir.filePath(QStringLiteral("behind-chunk.wav")),
+                   44100, 2, 16, 10, {{"JUNK", std::vector<char>(50u << 20, 0)}}, {}};
+    std::printf("Making the sources in %s ...\n", dir.path().toLocal8Bit().constData());
+    for (const TSource& s : sources) MakeSource(s);
+    MakeSource(behindChunk);
+  }
+};
 
-  if (part("load")) std::printf("\nLoading (tag search and both texts), median of %d runs:\n", runs);
-  for (const TSource* s : {&sources[0], &sources[1], &behindChunk}) {
-    if (!part("load")) break;
+// Loading: the tag search and both texts.
+int BenchLoad(TBench& b) {
+  std::printf("\nLoading (tag search and both texts), median of %d runs:\n", runs);
+  for (const TSource* s : {&b.sources[0], &b.sources[1], &b.behindChunk}) {
     ReadAll(s->path);
     const double ms = Time([&] {
       const wave::TWaveInfo info = wave::ReadWaveInfo(s->path);
@@ -402,12 +392,14 @@ int main(int argc, char** argv) {
     });
     std::printf("  %-20s %8.3f ms\n", s->label.c_str(), ms);
   }
+  return 0;
+}
 
-  if (part("copy"))
-    std::printf("\n%-18s %-14s %8s %9s %9s %9s %9s %7s %7s %7s %9s\n", "source", "case", "MB", "r/w ms",
-                "r/w+sync", "cfr ms", "corr ms", "x r/w", "x sync", "x cfr", "peak MiB");
-  for (const TSource& s : sources) {
-    if (!part("copy")) break;
+// The copy of every correction against plain copies, in interleaved rounds.
+int BenchCopy(TBench& b) {
+  std::printf("\n%-18s %-14s %8s %9s %9s %9s %9s %7s %7s %7s %9s\n", "source", "case", "MB", "r/w ms",
+              "r/w+sync", "cfr ms", "corr ms", "x r/w", "x sync", "x cfr", "peak MiB");
+  for (const TSource& s : b.sources) {
     ReadAll(s.path);
     const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
     const double mb = static_cast<double>(QFileInfo(s.path).size()) / 1e6;
@@ -423,138 +415,148 @@ int main(int argc, char** argv) {
                                      {"-250", -250},    {"+60000", 60000}, {"-60000", -60000},
                                      {"keep 1/1000", worst}};
     for (const Case& c : cases) {
-      if (!onlyCase.empty() && c.name != onlyCase) continue;
-      const auto job = [&] { wave::WriteCorrectedWave(info, s.path, out, c.n); };
+      if (!b.onlyCase.empty() && c.name != b.onlyCase) continue;
+      const auto job = [&] { wave::WriteCorrectedWave(info, s.path, b.out, c.n); };
       // The plain copies run in the same rounds as the correction, so each
       // ratio compares runs made under the same load.
-      const TRoundResults r = TimeInRounds({[&] { CopyReadWrite(s.path, out, false); },
-                                            [&] { CopyReadWrite(s.path, out, true); },
-                                            [&] { CopyFileRange(s.path, out); }, job},
-                                           removeOut);
+      const TRoundResults r = TimeInRounds({[&] { CopyReadWrite(s.path, b.out, false); },
+                                            [&] { CopyReadWrite(s.path, b.out, true); },
+                                            [&] { CopyFileRange(s.path, b.out); }, job},
+                                           b.Reset());
       const double peak = PeakExtraMiB(job);
-      removeOut();
+      b.RemoveOut();
       std::printf("%-18s %-14s %8.1f %9.1f %9.1f %9.1f %9.1f %7.2f %7.2f %7.2f %9.1f\n", s.label.c_str(),
                   c.name.c_str(), mb, r.medians[0], r.medians[1], r.medians[2], r.medians[3], r.ratios[0],
                   r.ratios[1], r.ratios[2], peak);
     }
   }
+  return 0;
+}
 
-  // Chunks of 100 MB after 10 s of samples: streamed, so the copy's memory
-  // stays what it is for a plain file.
-  if (part("chunks")) {
-    std::printf("\n10 s 44.1k/16/2 with a 100 MB chunk after the data, -250 ms:\n");
-    std::printf("%-28s %9s %9s %7s %9s\n", "chunk", "r/w ms", "corr ms", "x r/w", "peak MiB");
-    constexpr std::uint32_t kBig = 100u << 20;
-    // Labelled texts (ltxt, 28 bytes each) of the 1000 points of a cue chunk.
-    std::vector<char> cue(4 + 1000 * 24, 0);
-    PutU32(cue, 0, 1000);
-    for (std::uint32_t i = 0; i < 1000; ++i) {
-      PutU32(cue, 4 + 24 * i, i + 1);
-      PutU32(cue, 4 + 24 * i + 20, i * 441);
-    }
-    std::vector<char> adtl(4 + (kBig / 28) * 28, 0);
-    std::memcpy(adtl.data(), "adtl", 4);
-    for (std::size_t at = 4, i = 0; at + 28 <= adtl.size(); at += 28, ++i) {
-      std::memcpy(adtl.data() + at, "ltxt", 4);
-      PutU32(adtl, at + 4, 20);
-      PutU32(adtl, at + 8, static_cast<std::uint32_t>(i % 1000 + 1));
-      PutU32(adtl, at + 12, 4410);
-    }
-    std::vector<char> bigCue(4 + (kBig / 24) * 24, 0);
-    PutU32(bigCue, 0, kBig / 24);
-    for (std::uint32_t i = 0; i < kBig / 24; ++i) PutU32(bigCue, 4 + 24 * i + 20, i % 441000);
-    const std::vector<std::pair<std::string, std::vector<TChunk>>> chunkCases = {
-        {"LIST/adtl (3.7 M ltxt)", {{"cue ", cue}, {"LIST", adtl}}},
-        {"cue (4.4 M points)", {{"cue ", bigCue}}},
-        {"iXML", {{"iXML", std::vector<char>(kBig, 'x')}}},
-    };
-    for (const auto& [name, chunks] : chunkCases) {
-      TSource s{name, dir.filePath(QStringLiteral("chunks.wav")), 44100, 2, 16, 10, {}, chunks};
-      MakeSource(s);
-      ReadAll(s.path);
-      const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
-      const auto job = [&] { wave::WriteCorrectedWave(info, s.path, out, -250); };
-      const TRoundResults r = TimeInRounds({[&] { CopyReadWrite(s.path, out, false); }, job}, removeOut);
-      const double peak = PeakExtraMiB(job);
-      removeOut();
-      std::printf("%-28s %9.1f %9.1f %7.2f %9.1f\n", name.c_str(), r.medians[0], r.medians[1], r.ratios[0], peak);
-      QFile::remove(s.path);
-    }
+// Chunks of 100 MB after 10 s of samples: streamed, so the copy's memory
+// stays what it is for a plain file.
+int BenchChunks(TBench& b) {
+  std::printf("\n10 s 44.1k/16/2 with a 100 MB chunk after the data, -250 ms:\n");
+  std::printf("%-28s %9s %9s %7s %9s\n", "chunk", "r/w ms", "corr ms", "x r/w", "peak MiB");
+  constexpr std::uint32_t kBig = 100u << 20;
+  // Labelled texts (ltxt, 28 bytes each) of the 1000 points of a cue chunk.
+  std::vector<char> cue(4 + 1000 * 24, 0);
+  PutU32(cue, 0, 1000);
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    PutU32(cue, 4 + 24 * i, i + 1);
+    PutU32(cue, 4 + 24 * i + 20, i * 441);
   }
-
-  // Smooth placement against the even copy of the same correction, on the
-  // 10-minute source (noise-like samples: every window is searched whole).
-  if (part("smooth")) {
-    std::printf("\nSmooth placement (--smooth, window 0.5 ms) against the even copy, %s:\n",
-                sources[0].label.c_str());
-    std::printf("%-14s %9s %9s %9s %7s %9s\n", "case", "even ms", "smooth ms", "of which", "x even", "peak MiB");
-    std::printf("%-14s %9s %9s %9s\n", "", "", "", "placing");
-    const TSource& s = sources[0];
+  std::vector<char> adtl(4 + (kBig / 28) * 28, 0);
+  std::memcpy(adtl.data(), "adtl", 4);
+  for (std::size_t at = 4, i = 0; at + 28 <= adtl.size(); at += 28, ++i) {
+    std::memcpy(adtl.data() + at, "ltxt", 4);
+    PutU32(adtl, at + 4, 20);
+    PutU32(adtl, at + 8, static_cast<std::uint32_t>(i % 1000 + 1));
+    PutU32(adtl, at + 12, 4410);
+  }
+  std::vector<char> bigCue(4 + (kBig / 24) * 24, 0);
+  PutU32(bigCue, 0, kBig / 24);
+  for (std::uint32_t i = 0; i < kBig / 24; ++i) PutU32(bigCue, 4 + 24 * i + 20, i % 441000);
+  const std::vector<std::pair<std::string, std::vector<TChunk>>> chunkCases = {
+      {"LIST/adtl (3.7 M ltxt)", {{"cue ", cue}, {"LIST", adtl}}},
+      {"cue (4.4 M points)", {{"cue ", bigCue}}},
+      {"iXML", {{"iXML", std::vector<char>(kBig, 'x')}}},
+  };
+  for (const auto& [name, chunks] : chunkCases) {
+    TSource s{name, b.dir.filePath(QStringLiteral("chunks.wav")), 44100, 2, 16, 10, {}, chunks};
+    MakeSource(s);
     ReadAll(s.path);
     const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
-    const std::uint64_t window = (info.Header.SampleRate + 1000) / 2000;  // 0.5 ms, rounded
-    for (const std::int32_t n : {1, -1, 250, -250, 60000, -60000}) {
-      if (!onlyCase.empty() && onlyCase != (n > 0 ? "+" : "") + std::to_string(n)) continue;
-      const auto smooth = [&] {
-        const wave::TCorrectionPlan plan = wave::PlanCorrection(info, n);
-        const wave::TEditFrames edits = wave::PlaceSmoothEdits({{&info, s.path}}, plan, window);
-        wave::WriteCorrectedWave(info, s.path, out, edits, wave::MillisecondsText(n));
-      };
-      const TRoundResults r =
-          TimeInRounds({[&] { wave::WriteCorrectedWave(info, s.path, out, n); }, smooth}, removeOut);
-      const double peak = PeakExtraMiB(smooth);
-      removeOut();
-      const double place = Time([&] {
-        (void)wave::PlaceSmoothEdits({{&info, s.path}}, wave::PlanCorrection(info, n), window);
-      });
-      std::printf("%+-14d %9.1f %9.1f %9.1f %7.2f %9.1f\n", n, r.medians[0], r.medians[1], place, r.ratios[0], peak);
-    }
+    const auto job = [&] { wave::WriteCorrectedWave(info, s.path, b.out, -250); };
+    const TRoundResults r = TimeInRounds({[&] { CopyReadWrite(s.path, b.out, false); }, job}, b.Reset());
+    const double peak = PeakExtraMiB(job);
+    b.RemoveOut();
+    std::printf("%-28s %9.1f %9.1f %7.2f %9.1f\n", name.c_str(), r.medians[0], r.medians[1], r.ratios[0], peak);
+    QFile::remove(s.path);
   }
+  return 0;
+}
 
-  // What the edits leave above the signal: a 1 kHz tone corrected by +60 ms
-  // over 60 s (48 edits a second), even and smooth.
-  if (part("splatter")) {
-    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
-    MakeTone(tone);
-    const wave::TWaveInfo info = wave::ReadWaveInfo(tone);
-    const wave::TCorrectionPlan plan = wave::PlanCorrection(info, 60);
-    std::printf("\nSplatter: 48 kHz 1 kHz tone at -6 dBFS peak, +60 ms over 60 s; RMS above 4 kHz:\n");
-    std::printf("  %-28s %8.1f dBFS\n", "source", EnergyAbove4kHz(tone));
-    wave::WriteCorrectedWave(info, tone, out, plan, "+60 ms");
-    std::printf("  %-28s %8.1f dBFS\n", "even placement", EnergyAbove4kHz(out));
-    removeOut();
-    for (const std::uint64_t window : {std::uint64_t{24}, std::uint64_t{48}, std::uint64_t{96}}) {
-      wave::WriteCorrectedWave(info, tone, out, wave::PlaceSmoothEdits({{&info, tone}}, plan, window), "+60 ms");
-      const std::string label = "smooth, window " + std::to_string(window) + " frames";
-      std::printf("  %-28s %8.1f dBFS\n", label.c_str(), EnergyAbove4kHz(out));
-      removeOut();
-    }
-  }
-
-  if (sox && part("sox")) {
-    // sox resamples: far slower, so one run on the shorter source.
-    const TSource& s = sources[0];
-    const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
-    const double rw = Time([&] { CopyReadWrite(s.path, out, false); }, removeOut);
-    std::printf("\nsox speed on %s (one run):\n", s.label.c_str());
-    for (const std::int32_t n : {250, -250}) {
+// Smooth placement against the even copy of the same correction, on the
+// 10-minute source (noise-like samples: every window is searched whole).
+int BenchSmooth(TBench& b) {
+  std::printf("\nSmooth placement (--smooth, window 0.5 ms) against the even copy, %s:\n",
+              b.sources[0].label.c_str());
+  std::printf("%-14s %9s %9s %9s %7s %9s\n", "case", "even ms", "smooth ms", "of which", "x even", "peak MiB");
+  std::printf("%-14s %9s %9s %9s\n", "", "", "", "placing");
+  const TSource& s = b.sources[0];
+  ReadAll(s.path);
+  const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
+  const std::uint64_t window = (info.Header.SampleRate + 1000) / 2000;  // 0.5 ms, rounded
+  for (const std::int32_t n : {1, -1, 250, -250, 60000, -60000}) {
+    if (!b.onlyCase.empty() && b.onlyCase != (n > 0 ? "+" : "") + std::to_string(n)) continue;
+    const auto smooth = [&] {
       const wave::TCorrectionPlan plan = wave::PlanCorrection(info, n);
-      const double factor = static_cast<double>(plan.Total) /
-                            static_cast<double>(n > 0 ? plan.Total + plan.K : plan.Total - plan.K);
-      removeOut();
-      const double ms = TimeSox(s.path, out, factor);
-      std::printf("  N=%+6d  sox %9.1f ms  x r/w %7.2f\n", n, ms, ms / rw);
-    }
-    removeOut();
+      const wave::TEditFrames edits = wave::PlaceSmoothEdits({{&info, s.path}}, plan, window);
+      wave::WriteCorrectedWave(info, s.path, b.out, edits, wave::MillisecondsText(n));
+    };
+    const TRoundResults r =
+        TimeInRounds({[&] { wave::WriteCorrectedWave(info, s.path, b.out, n); }, smooth}, b.Reset());
+    const double peak = PeakExtraMiB(smooth);
+    b.RemoveOut();
+    const double place = Time([&] {
+      (void)wave::PlaceSmoothEdits({{&info, s.path}}, wave::PlanCorrection(info, n), window);
+    });
+    std::printf("%+-14d %9.1f %9.1f %9.1f %7.2f %9.1f\n", n, r.medians[0], r.medians[1], place, r.ratios[0], peak);
   }
+  return 0;
+}
 
-  // The window's share: the same correction through the window's copy (on
-  // its own thread, progress by the window's queue), on the offscreen
-  // platform, against the core alone.
-  if (part("align") && BenchAlign(dir.path(), runs) != 0) return 1;
-  if (!part("window")) return 0;
+// What the edits leave above the signal: a 1 kHz tone corrected by +60 ms
+// over 60 s (48 edits a second), even and smooth.
+int BenchSplatter(TBench& b) {
+  const QString tone = b.dir.filePath(QStringLiteral("tone.wav"));
+  MakeTone(tone);
+  const wave::TWaveInfo info = wave::ReadWaveInfo(tone);
+  const wave::TCorrectionPlan plan = wave::PlanCorrection(info, 60);
+  std::printf("\nSplatter: 48 kHz 1 kHz tone at -6 dBFS peak, +60 ms over 60 s; RMS above 4 kHz:\n");
+  std::printf("  %-28s %8.1f dBFS\n", "source", EnergyAbove4kHz(tone));
+  wave::WriteCorrectedWave(info, tone, b.out, plan, "+60 ms");
+  std::printf("  %-28s %8.1f dBFS\n", "even placement", EnergyAbove4kHz(b.out));
+  b.RemoveOut();
+  for (const std::uint64_t window : {std::uint64_t{24}, std::uint64_t{48}, std::uint64_t{96}}) {
+    wave::WriteCorrectedWave(info, tone, b.out, wave::PlaceSmoothEdits({{&info, tone}}, plan, window), "+60 ms");
+    const std::string label = "smooth, window " + std::to_string(window) + " frames";
+    std::printf("  %-28s %8.1f dBFS\n", label.c_str(), EnergyAbove4kHz(b.out));
+    b.RemoveOut();
+  }
+  return 0;
+}
+
+// sox's own speed change, which resamples, for scale.
+int BenchSox(TBench& b) {
+  if (!b.sox) {
+    std::printf("\nsox is not installed: its part is left out\n");
+    return 0;
+  }
+  // sox resamples: far slower, so one run on the shorter source.
+  const TSource& s = b.sources[0];
+  const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
+  const double rw = Time([&] { CopyReadWrite(s.path, b.out, false); }, b.Reset());
+  std::printf("\nsox speed on %s (one run):\n", s.label.c_str());
+  for (const std::int32_t n : {250, -250}) {
+    const wave::TCorrectionPlan plan = wave::PlanCorrection(info, n);
+    const double factor = static_cast<double>(plan.Total) /
+                          static_cast<double>(n > 0 ? plan.Total + plan.K : plan.Total - plan.K);
+    b.RemoveOut();
+    const double ms = TimeSox(s.path, b.out, factor);
+    std::printf("  N=%+6d  sox %9.1f ms  x r/w %7.2f\n", n, ms, ms / rw);
+  }
+  b.RemoveOut();
+  return 0;
+}
+
+// The window's share: the same correction through the window's copy (on
+// its own thread, progress by the window's queue), on the offscreen
+// platform, against the core alone.
+int BenchWindow(TBench& b) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
+  QApplication application(b.argc, b.argv);
   TForm1 form;
   const auto waitForJob = [&form] {
     QEventLoop loop;
@@ -562,28 +564,82 @@ int main(int argc, char** argv) {
     if (form.Busy()) loop.exec();
   };
   std::printf("\nThrough the window (MakeCorrectedWave) against the core alone:\n");
-  for (const TSource& s : sources) {
+  for (const TSource& s : b.sources) {
     const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
     form.OpenFile(s.path);
     waitForJob();
-    form.SetDestinationFolder(dir.path() + u'/');
+    form.SetDestinationFolder(b.dir.path() + u'/');
     form.Edit1->setText(QStringLiteral("-250"));
-    const platform::TPath windowOut = wave::MakeCorrectedName(dir.path() + u'/', s.path, -250);
-    const TRoundResults r = TimeInRounds({[&] { wave::WriteCorrectedWave(info, s.path, out, -250); },
+    const platform::TPath windowOut = wave::MakeCorrectedName(b.dir.path() + u'/', s.path, -250);
+    const TRoundResults r = TimeInRounds({[&] { wave::WriteCorrectedWave(info, s.path, b.out, -250); },
                                           [&] {
                                             form.MakeCorrectedWave();
                                             waitForJob();
                                           }},
                                          [&] {
-                                           removeOut();
+                                           b.RemoveOut();
                                            QFile::remove(windowOut.Display());
                                          });
     const double core = r.medians[0];
     const double window = r.medians[1];
     QFile::remove(windowOut.Display());
-    removeOut();
+    b.RemoveOut();
     std::printf("  %-18s core %9.1f ms  window %9.1f ms  x %5.3f\n", s.label.c_str(), core, window,
                 r.ratios[0]);
+  }
+  return 0;
+}
+
+int BenchAlignPart(TBench& b) { return BenchAlign(b.dir.path(), runs); }
+
+// The parts, in the order a full run takes them; --part NAME runs one.
+struct TPart {
+  const char* Name;
+  bool NeedsSources;
+  int (*Run)(TBench&);
+};
+constexpr TPart kParts[] = {
+    {"load", true, BenchLoad},         {"copy", true, BenchCopy},   {"chunks", false, BenchChunks},
+    {"smooth", true, BenchSmooth},     {"splatter", false, BenchSplatter}, {"sox", true, BenchSox},
+    {"align", false, BenchAlignPart},  {"window", true, BenchWindow},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A fixed threshold: large buffers always come from, and go back to, the
+  // system, so no case runs in memory an earlier case left resident and the
+  // peak of each case is its own.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  QString base = QDir::tempPath();
+  bool sox = true;
+  std::string onlyCase;
+  std::string onlyPart;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--dir" && i + 1 < argc) base = QString::fromLocal8Bit(argv[++i]);
+    else if (a == "--no-sox") sox = false;
+    else if (a == "--case" && i + 1 < argc) onlyCase = argv[++i];
+    else if (a == "--part" && i + 1 < argc) onlyPart = argv[++i];
+    else {
+      std::fprintf(stderr,
+                   "usage: varnelo-bench [--runs N] [--dir FOLDER] [--case NAME] [--part NAME] [--no-sox]\n");
+      return 2;
+    }
+  }
+  if (!onlyPart.empty() && std::none_of(std::begin(kParts), std::end(kParts),
+                                        [&](const TPart& p) { return onlyPart == p.Name; })) {
+    std::fprintf(stderr, "varnelo-bench: no part %s\n", onlyPart.c_str());
+    return 2;
+  }
+  QTemporaryDir dir(base + QStringLiteral("/varnelo-bench-XXXXXX"));
+  if (!dir.isValid()) Die("temporary folder");
+  TBench bench{dir, dir.filePath(QStringLiteral("out.wav")), onlyCase, sox && HaveSox(), argc, argv, {}, {}};
+  for (const TPart& p : kParts) {
+    if (!onlyPart.empty() && onlyPart != p.Name) continue;
+    if (p.NeedsSources) bench.MakeSources();
+    if (const int status = p.Run(bench); status != 0) return status;
   }
   return 0;
 }
