@@ -4,7 +4,7 @@
 // what the reader mended. Each is in the current language (UseLanguage).
 
 #include "wave/format/WaveHeader.h"
-#include "wave/format/WaveReader.h"
+#include "wave/format/WaveInfo.h"
 
 #include <QString>
 
