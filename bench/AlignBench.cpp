@@ -8,6 +8,7 @@
 // against decoding its reference once with ffmpeg plus reading the take.
 
 #include "bench/AlignBench.h"
+#include "bench/Process.h"
 #include "bench/Timing.h"
 
 #include "tests/align/AlignMaterial.h"
@@ -42,6 +43,9 @@ using testing_support::TReferenceRecipe;
 using bench::Clock;
 using bench::Median;
 using bench::Milliseconds;
+using bench::RunTimed;
+using bench::TTimedRun;
+using bench::VarneloCli;
 
 // A text of `words` words drawn from a small vocabulary in sentences of
 // 4 to 14, the same for the same seed: hours of speech without a repeat
@@ -74,36 +78,6 @@ QString RandomText(std::size_t words, unsigned seed) {
 
 // About 150 words a minute at espeak-ng's speed of 150.
 constexpr std::size_t kWordsPerMinute = 160;
-
-struct TTimedRun {
-  double Milliseconds = 0;
-  long PeakKiB = 0;
-  int Status = -1;
-};
-
-// Runs a program, its time and its peak resident memory (getrusage of the
-// child), its output to /dev/null.
-TTimedRun RunTimed(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  TTimedRun r;
-  const auto t0 = Clock::now();
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return r;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  r.Milliseconds = Milliseconds(Clock::now() - t0);
-  r.PeakKiB = usage.ru_maxrss;
-  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return r;
-}
 
 struct TCase {
   const char* Name;
@@ -154,14 +128,6 @@ void MakeOrDie(bool made, const char* what) {
   if (made) return;
   std::fprintf(stderr, "varnelo-bench: could not make %s\n", what);
   std::exit(1);
-}
-
-std::string VarneloCli() {
-  char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "varnelo-cli";
-  self[n] = 0;
-  return (QFileInfo(QString::fromLocal8Bit(self)).dir().filePath(QStringLiteral("varnelo-cli"))).toStdString();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // align or window.
 
 #include "bench/AlignBench.h"
+#include "bench/Process.h"
 #include "bench/Timing.h"
 #include "platform/CopyBuffer.h"
 #include "ui/Unit1.h"
@@ -355,6 +356,8 @@ struct TBench {
   bool sox = false;
   int argc = 0;
   char** argv = nullptr;
+  QString diskDir;
+  std::string cli;  // the varnelo-cli the process part runs
   std::vector<TSource> sources;
   TSource behindChunk;
   void RemoveOut() const { QFile::remove(out); }
@@ -590,6 +593,100 @@ int BenchWindow(TBench& b) {
   return 0;
 }
 
+// varnelo-cli as a user runs it, a whole process from start to end, against
+// cp and dd copying the same file: in memory (/dev/shm) and on a disk
+// (--disk-dir, flushed to the device as varnelo-cli's copy is), on the
+// 10-minute and the hour file, in interleaved rounds, every output removed
+// before each run. The peak memory is over the program's own (its
+// --version run).
+int BenchProcess(TBench& b) {
+  const std::string& cli = b.cli;
+  QTemporaryDir memory(QStringLiteral("/dev/shm/varnelo-process-XXXXXX"));
+  QTemporaryDir disk(b.diskDir + QStringLiteral("/varnelo-process-XXXXXX"));
+  if (!memory.isValid() || !disk.isValid()) Die("process folders");
+  const auto median = [](const std::vector<bench::TTimedRun>& r, bool peak) {
+    std::vector<double> v;
+    for (const bench::TTimedRun& x : r) v.push_back(peak ? static_cast<double>(x.PeakKiB) : x.Milliseconds);
+    return Median(v);
+  };
+  // Start-up, and the program's own memory.
+  std::vector<bench::TTimedRun> cliStart, cpStart;
+  for (int i = 0; i <= runs; ++i) {
+    const bench::TTimedRun a = bench::RunTimed({cli, "--version"}), c = bench::RunTimed({"cp", "--version"});
+    if (i > 0) cliStart.push_back(a), cpStart.push_back(c);
+  }
+  const double ownKiB = median(cliStart, true);
+  std::printf("\nWhole processes, median of %d interleaved rounds; start-up: varnelo-cli --version %.1f ms, "
+              "cp --version %.1f ms, %.1f MiB\n",
+              runs, median(cliStart, false), median(cpStart, false), ownKiB / 1024);
+  std::printf("%-7s %-18s %-12s %-12s %9s %9s %7s %9s\n", "medium", "source", "case", "against", "that ms",
+              "varnelo", "x", "MiB over");
+  for (const bool onDisk : {false, true}) {
+    const QString folder = onDisk ? disk.path() : memory.path();
+    for (const TSource* s : {&b.sources[0], &b.sources[1]}) {
+      const QString source = folder + u'/' + QFileInfo(s->path).fileName();
+      CopyReadWrite(s->path, source, onDisk);
+      ReadAll(source);
+      const wave::TWaveInfo info = wave::ReadWaveInfo(source);
+      const std::uint64_t total = info.DataSize / info.Header.BlockAlign;
+      const auto worst = -static_cast<std::int32_t>((total - total / 1000) / (info.Header.SampleRate / 1000));
+      const QString reference = folder + QStringLiteral("/reference.wav");
+      struct TCase {
+        std::string Name;
+        std::int32_t N;
+        bool Smooth;
+      };
+      std::vector<TCase> cases = {{"+1", 1, false},          {"-1", -1, false},         {"+250", 250, false},
+                                  {"-250", -250, false},     {"+60000", 60000, false}, {"-60000", -60000, false},
+                                  {"keep 1/1000", worst, false}};
+      // The smooth placement against the even copy, in memory.
+      if (!onDisk)
+        for (const std::int32_t n : {1, -1, 250, -250, 60000, -60000}) cases.push_back({(n > 0 ? "+" : "") + std::to_string(n), n, true});
+      for (const TCase& c : cases) {
+        if (!b.onlyCase.empty() && c.Name != b.onlyCase) continue;
+        const QString copy = wave::MakeCorrectedName(folder + u'/', source, c.N).Display();
+        std::vector<std::string> mine{cli, "-o", folder.toStdString()};
+        if (c.Smooth) mine.push_back("--smooth");
+        mine.insert(mine.end(), {std::to_string(c.N), source.toStdString()});
+        std::vector<std::string> theirs;
+        std::string against;
+        if (c.Smooth) {
+          theirs = {cli, "-o", folder.toStdString(), std::to_string(c.N), source.toStdString()};
+          against = "even copy";
+        } else if (!onDisk && std::abs(c.N) == 1) {
+          theirs = {"cp", source.toStdString(), reference.toStdString()};
+          against = "cp";
+        } else {
+          theirs = {"dd", "if=" + source.toStdString(), "of=" + reference.toStdString(), "bs=1M", "status=none"};
+          if (onDisk) theirs.push_back("conv=fdatasync");
+          against = onDisk ? "dd fdatasync" : "dd bs=1M";
+        }
+        std::vector<bench::TTimedRun> a, v;
+        std::vector<double> ratios;
+        for (int round = 0; round <= runs; ++round) {
+          QFile::remove(copy);
+          QFile::remove(reference);
+          const bench::TTimedRun x = bench::RunTimed(theirs);
+          QFile::remove(copy);
+          QFile::remove(reference);
+          const bench::TTimedRun y = bench::RunTimed(mine);
+          if (x.Status != 0 || y.Status != 0) Die("a run failed: " + c.Name);
+          if (round == 0) continue;
+          a.push_back(x), v.push_back(y), ratios.push_back(y.Milliseconds / x.Milliseconds);
+        }
+        QFile::remove(copy);
+        QFile::remove(reference);
+        std::printf("%-7s %-18s %-12s %-12s %9.1f %9.1f %7.2f %9.1f\n", onDisk ? "disk" : "memory", s->label.c_str(),
+                    (c.Name + (c.Smooth ? " smooth" : "")).c_str(), against.c_str(), median(a, false),
+                    median(v, false), Median(ratios), (median(v, true) - ownKiB) / 1024);
+        std::fflush(stdout);
+      }
+      QFile::remove(source);
+    }
+  }
+  return 0;
+}
+
 int BenchAlignPart(TBench& b) { return BenchAlign(b.dir.path(), runs); }
 
 // The parts, in the order a full run takes them; --part NAME runs one.
@@ -601,7 +698,7 @@ struct TPart {
 constexpr TPart kParts[] = {
     {"load", true, BenchLoad},         {"copy", true, BenchCopy},   {"chunks", false, BenchChunks},
     {"smooth", true, BenchSmooth},     {"splatter", false, BenchSplatter}, {"sox", true, BenchSox},
-    {"align", false, BenchAlignPart},  {"window", true, BenchWindow},
+    {"align", false, BenchAlignPart},  {"window", true, BenchWindow}, {"process", true, BenchProcess},
 };
 
 }  // namespace
@@ -612,6 +709,8 @@ int main(int argc, char** argv) {
   // peak of each case is its own.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   QString base = QDir::tempPath();
+  QString diskDir = QDir::tempPath();
+  std::string cli = bench::VarneloCli();
   bool sox = true;
   std::string onlyCase;
   std::string onlyPart;
@@ -619,12 +718,15 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--dir" && i + 1 < argc) base = QString::fromLocal8Bit(argv[++i]);
+    else if (a == "--disk-dir" && i + 1 < argc) diskDir = QString::fromLocal8Bit(argv[++i]);
+    else if (a == "--cli" && i + 1 < argc) cli = argv[++i];
     else if (a == "--no-sox") sox = false;
     else if (a == "--case" && i + 1 < argc) onlyCase = argv[++i];
     else if (a == "--part" && i + 1 < argc) onlyPart = argv[++i];
     else {
       std::fprintf(stderr,
-                   "usage: varnelo-bench [--runs N] [--dir FOLDER] [--case NAME] [--part NAME] [--no-sox]\n");
+                   "usage: varnelo-bench [--runs N] [--dir FOLDER] [--disk-dir FOLDER] [--cli PROGRAM] [--case NAME] "
+                   "[--part NAME] [--no-sox]\n");
       return 2;
     }
   }
@@ -635,7 +737,7 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir dir(base + QStringLiteral("/varnelo-bench-XXXXXX"));
   if (!dir.isValid()) Die("temporary folder");
-  TBench bench{dir, dir.filePath(QStringLiteral("out.wav")), onlyCase, sox && HaveSox(), argc, argv, {}, {}};
+  TBench bench{dir, dir.filePath(QStringLiteral("out.wav")), onlyCase, sox && HaveSox(), argc, argv, diskDir, cli, {}, {}};
   for (const TPart& p : kParts) {
     if (!onlyPart.empty() && onlyPart != p.Name) continue;
     if (p.NeedsSources) bench.MakeSources();

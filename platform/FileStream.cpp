@@ -14,7 +14,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -269,6 +271,16 @@ void TFileStream::StartWriteBack() {
 
 void TFileStream::Reserve(std::int64_t size) {
   if (mode_ != Mode::Create || size <= written_) return;
+  // tmpfs takes a reservation as pages it allocates and zero-fills at once,
+  // all of which the copy then writes again (a fifth of a copy's time in
+  // memory); its free room, which nothing else books meanwhile but other
+  // writers, tells as early whether the copy fits.
+  struct statfs fs {};
+  if (::fstatfs(fd_, &fs) == 0 && fs.f_type == TMPFS_MAGIC) {
+    const auto room = static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_bsize);
+    if (room < static_cast<std::uint64_t>(size - written_)) RaiseWriteError(ENOSPC);
+    return;
+  }
   // The size the file says stays what was written: a copy that ends early
   // never carries reserved bytes as data.
   if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, written_, size - written_) == 0) return;

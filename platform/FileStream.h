@@ -94,8 +94,10 @@ public:
   bool CopyFrom(const TFileStream& source, std::int64_t offset, std::int64_t count);
 
   // Create mode only: reserves room for a file of `size` bytes on the
-  // device, so that a disk without that room fails here, before the copy.
-  // Raises EWriteError; a file system that cannot reserve is no failure.
+  // device, so that a disk without that room fails here, before the copy;
+  // on tmpfs, where reserving costs a write of its own, checks its free
+  // room instead. Raises EWriteError; a file system that cannot reserve is
+  // no failure.
   void Reserve(std::int64_t size);
 
   // Create mode only: flushes and moves the written file to its final name.

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Whole programs run as a user runs them, timed from their start to their
+// end with their peak memory: what a run really costs, the dynamic linker,
+// the page cache and the file system included.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
+#include <chrono>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+struct TTimedRun {
+  double Milliseconds = 0;
+  long PeakKiB = 0;
+  int Status = -1;
+};
+
+// Runs a program, its time and its peak resident memory (getrusage of the
+// child), its output to /dev/null.
+inline TTimedRun RunTimed(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  TTimedRun r;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.Milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    r.PeakKiB = usage.ru_maxrss;
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return r;
+}
+
+// The varnelo-cli built beside this benchmark.
+inline std::string VarneloCli() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "varnelo-cli";
+  self[n] = 0;
+  return QFileInfo(QString::fromLocal8Bit(self)).dir().filePath(QStringLiteral("varnelo-cli")).toStdString();
+}
+
+}  // namespace bench
