@@ -116,6 +116,12 @@ QString NeedsAlignToText(const QString& option) {
   return QCoreApplication::translate("Cli", "%1 は --align-to と共に使います").arg(option);
 }
 QString AligningText() { return QCoreApplication::translate("Cli", "照合中"); }
+
+QString AlignModuleMissingText(const QString& module, const QString& folder, const QString& why) {
+  if (why.isEmpty())
+    return QCoreApplication::translate("Cli", "照合のモジュール %1 がプログラムの隣にも %2 にもありません").arg(module, folder);
+  return QCoreApplication::translate("Cli", "照合のモジュール %1 を読み込めません: %2").arg(module, why);
+}
 QString WindowLeftOutText(const QString& program, const QString& file, double at, double score) {
   return QCoreApplication::translate("Cli", "%1: %2: %3 秒の窓は直線から外しました（ピークはノイズの %4 倍）\n")
       .arg(program, file, QString::number(at, 'f', 3), QString::number(score, 'f', 1));

@@ -27,6 +27,9 @@ QString NeedsAlignToText(const QString& option);  // an option of --align-to wit
 QString LoadingText();
 QString PlacingText();
 QString AligningText();
+// The alignment's module is not where it is looked for, or does not load
+// (`why`: the system's reason; empty where it was not found).
+QString AlignModuleMissingText(const QString& module, const QString& folder, const QString& why);
 QString WindowLeftOutText(const QString& program, const QString& file, double at, double score);
 QString ChunksText();
 QString AlreadyOfTheLengthText(const QString& program, const QString& file);

@@ -53,12 +53,12 @@ platform::TPath FolderFor(const platform::TPath& file, const TOptions& options) 
   return options.OutputDir ? *options.OutputDir : platform::ExtractFilePath(file);
 }
 
-TTakePass::TTakePass(const TOptions& options, align::TAlignReference* reference) : options_(options) {
+TTakePass::TTakePass(const TOptions& options, align::TMeasurer* measurer) : options_(options) {
   const bool smoothTakes = options.Smooth && !options.SmoothSeparate;
-  if (!smoothTakes && !reference) return;
+  if (!smoothTakes && !measurer) return;
   try {
     LoadAll();
-    if (reference) Measure(*reference);
+    if (measurer) Measure(*measurer);
     if (smoothTakes) GroupSmoothTakes();
   } catch (const TInterrupted&) {
     interruptedAt_ = at_;
@@ -78,7 +78,7 @@ void TTakePass::LoadAll() {
   }
 }
 
-void TTakePass::Measure(align::TAlignReference& reference) {
+void TTakePass::Measure(align::TMeasurer& measurer) {
   const auto infoOf = [this](std::size_t i) -> const wave::TWaveInfo& { return loaded_[i].second; };
   for (const std::vector<std::size_t>& take : GroupIntoTakes(loaded_.size(), infoOf, options_.AlignSeparate)) {
     std::vector<wave::TTrackSource> tracks;
@@ -88,7 +88,7 @@ void TTakePass::Measure(align::TAlignReference& reference) {
     TMeasured measured;
     try {
       TProgressLine progress(first.Display(), ProgressWanted());
-      measured.Alignment = align::MeasureAlignment(tracks, reference, [&progress](std::uint64_t done, std::uint64_t total) {
+      measured.Alignment = measurer.Measure(tracks, [&progress](std::uint64_t done, std::uint64_t total) {
         CheckInterrupt();
         progress.Update(done, total, AligningText());
       });

@@ -7,7 +7,7 @@
 // share one placement. An interrupt ends the pass and names the file it
 // was at.
 
-#include "align/Align.h"
+#include "align/AlignModule.h"
 #include "cli/Options.h"
 #include "cli/Terminal.h"
 #include "platform/Path.h"
@@ -31,7 +31,7 @@ platform::TPath FolderFor(const platform::TPath& file, const TOptions& options);
 
 class TTakePass {
 public:
-  TTakePass(const TOptions& options, align::TAlignReference* reference);
+  TTakePass(const TOptions& options, align::TMeasurer* measurer);
 
   const std::optional<platform::TPath>& InterruptedAt() const { return interruptedAt_; }
 
@@ -60,7 +60,7 @@ private:
   using TLoaded = std::vector<std::pair<platform::TPath, wave::TWaveInfo>>;
 
   void LoadAll();
-  void Measure(align::TAlignReference& reference);
+  void Measure(align::TMeasurer& measurer);
   void GroupSmoothTakes();
 
   const TOptions& options_;

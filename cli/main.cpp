@@ -4,7 +4,7 @@
 // writes, byte for byte.
 
 #include "align/Align.h"
-#include "align/Reference.h"
+#include "cli/AlignLoader.h"
 #include "cli/Messages.h"
 #include "cli/Options.h"
 #include "cli/TakePass.h"
@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -185,18 +186,16 @@ int main(int argc, char** argv) {
   TWrittenCopies written;
   // The reference of --align-to, opened once for every file; one that
   // cannot be opened fails the run before any file is read.
-  std::optional<align::TReferenceAudio> referenceAudio;
-  std::optional<align::TAlignReference> reference;
+  std::unique_ptr<align::TMeasurer> measurer;
   if (options.AlignTo) {
     try {
-      referenceAudio.emplace(*options.AlignTo, options.RefStream);
-      reference.emplace(*referenceAudio);
+      measurer = OpenMeasurer(*options.AlignTo, options.RefStream);
     } catch (const platform::Exception& e) {
       Print(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), e.Message()));
       return kExitFailed;
     }
   }
-  TTakePass takes(options, reference ? &*reference : nullptr);
+  TTakePass takes(options, measurer.get());
   if (takes.InterruptedAt()) Print(stderr, InterruptedText(QLatin1String(kProgram), takes.InterruptedAt()->Display()));
   for (const platform::TPath& file : options.Files) {
     if (takes.InterruptedAt()) break;

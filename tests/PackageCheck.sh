@@ -23,6 +23,7 @@ dpkg-deb -x "$deb" "$scratch/root"
 for file in \
     usr/bin/varnelo \
     usr/bin/varnelo-cli \
+    usr/lib/varnelo/varnelo-align.so \
     usr/share/applications/varnelo.desktop \
     usr/share/metainfo/varnelo.metainfo.xml \
     usr/share/icons/hicolor/128x128/apps/varnelo.png \
@@ -43,6 +44,11 @@ for lib in libc6 libqt6core6 libqt6widgets6 libgmp10; do
   case "$depends" in *"$lib"*) ;; *) echo "Depends lacks $lib: $depends"; exit 1 ;; esac
 done
 "$scratch/root/usr/bin/varnelo-cli" --version | grep -qx "varnelo-cli [0-9.]*"
+# The packaged varnelo-cli loads the packaged alignment module: the reference is what fails.
+said=$("$scratch/root/usr/bin/varnelo-cli" --align-to /nonexistent.mov /nonexistent.wav 2>&1 || true)
+if [[ "$said" == *varnelo-align.so* || "$said" != *nonexistent.mov* ]]; then
+  echo "the packaged varnelo-cli does not load its alignment module: $said"; exit 1
+fi
 
 if command -v man >/dev/null; then
   for page in "$scratch"/root/usr/share/man/man1/*.1.gz; do

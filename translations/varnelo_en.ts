@@ -286,6 +286,14 @@ Examples:
   varnelo-cli -i take1.wav                shows the playing time and attributes
 </translation>
     </message>
+    <message>
+        <source>照合のモジュール %1 がプログラムの隣にも %2 にもありません</source>
+        <translation>The alignment module %1 is neither beside the program nor in %2</translation>
+    </message>
+    <message>
+        <source>照合のモジュール %1 を読み込めません: %2</source>
+        <translation>Cannot load the alignment module %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>Correction</name>

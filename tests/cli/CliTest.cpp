@@ -245,6 +245,26 @@ TEST_F(CliTest, InfoSaysWhatTheReaderMended) {
       << r.out.toStdString();
 }
 
+// A varnelo-cli without its alignment module still copies, and a run that
+// measures says which module it lacks and where it looked.
+TEST_F(CliTest, MissingAlignModuleIsNamed) {
+  const QString alone = Path(QStringLiteral("alone"));
+  ASSERT_TRUE(QDir().mkpath(alone + QStringLiteral("/bin")));
+  const QString program = alone + QStringLiteral("/bin/varnelo-cli");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VARNELO_CLI), program));
+  const QString a = MakeWave(QStringLiteral("a.wav"), 44100);
+  QProcess p;
+  p.start(program, {QStringLiteral("--align-to"), a, a});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_TRUE(err.contains(QStringLiteral("varnelo-align.so"))) << err.toStdString();
+  EXPECT_TRUE(err.contains(alone + QStringLiteral("/bin/../lib"))) << err.toStdString();
+  p.start(program, {QStringLiteral("10"), a});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
 TEST_F(CliTest, PlainCopyCarriesNoChunk) {
   TWaveFixture w;
   w.Data = NumberedFrames(4410, 4);

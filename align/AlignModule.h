@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The measurement as a module that varnelo-cli loads only when a run
+// measures (--align-to): FFmpeg's libraries and what they pull in, some
+// hundred shared libraries, would otherwise be loaded and relocated at every
+// start, some 60 ms of a run that only copies. The module's one entry makes
+// a measurer against one reference; everything else is plain values.
+
+#include "align/Align.h"
+#include "platform/Path.h"
+#include "platform/Progress.h"
+#include "wave/format/WaveInfo.h"
+
+#include <optional>
+#include <vector>
+
+namespace align {
+
+// Takes measured against one reference recording, decoded once for all.
+class TMeasurer {
+public:
+  virtual ~TMeasurer() = default;
+  // MeasureAlignment against the reference; raises its errors.
+  virtual TAlignment Measure(const std::vector<wave::TTrackSource>& take, const platform::TProgress& progress) = 0;
+};
+
+// The module's entry, by this name: opens the reference at `path` (its
+// first audio stream, or stream `stream`), a measurer the caller owns;
+// raises EReferenceError.
+using TOpenMeasurer = TMeasurer* (*)(const platform::TPath& path, std::optional<int> stream);
+inline constexpr char kOpenMeasurerName[] = "VarneloOpenMeasurer";
+
+// The module's file name, beside the program that loads it or in the
+// installed library folder.
+inline constexpr char kModuleFileName[] = "varnelo-align.so";
+
+}  // namespace align

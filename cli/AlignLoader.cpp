@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/AlignLoader.h"
+
+#include "cli/Messages.h"
+#include "platform/Errors.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
+// The folder of the running program, with its slash.
+QByteArray ProgramFolder() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  const QByteArray path(self, static_cast<qsizetype>(n));
+  return path.left(path.lastIndexOf('/') + 1);
+}
+
+align::TOpenMeasurer LoadModule() {
+  // Loaded once and never let go: its objects, and the errors it raises,
+  // live until the program ends.
+  static align::TOpenMeasurer open = nullptr;
+  if (open) return open;
+  QString why;
+  const QByteArray program = ProgramFolder();
+  for (const QByteArray& folder : {program, program + VARNELO_MODULE_DIR "/"}) {
+    const QByteArray path = folder + align::kModuleFileName;
+    if (::access(path.constData(), F_OK) != 0) continue;
+    void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      why = QString::fromLocal8Bit(::dlerror());
+      break;
+    }
+    open = reinterpret_cast<align::TOpenMeasurer>(::dlsym(module, align::kOpenMeasurerName));
+    if (open) return open;
+    why = QString::fromLocal8Bit(::dlerror());
+    break;
+  }
+  throw platform::Exception(AlignModuleMissingText(QString::fromLatin1(align::kModuleFileName),
+                                                   QString::fromLocal8Bit(program + VARNELO_MODULE_DIR), why));
+}
+
+}  // namespace
+
+std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference, std::optional<int> stream) {
+  return std::unique_ptr<align::TMeasurer>(LoadModule()(reference, stream));
+}

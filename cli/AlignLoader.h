@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The measurement of --align-to, loaded only for a run that measures.
+
+#include "align/AlignModule.h"
+#include "platform/Path.h"
+
+#include <memory>
+#include <optional>
+
+// A measurer against `reference` from the alignment module, which is loaded
+// now (beside the program, as in the build folder, or from the library
+// folder installed beside the program's, ../lib/varnelo). Raises platform::Exception naming the module where it
+// cannot be loaded, and the reference's EReferenceError.
+std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference, std::optional<int> stream);
