@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -50,6 +52,29 @@ inline TTimedRun RunTimed(const std::vector<std::string>& argv) {
   }
   posix_spawn_file_actions_destroy(&actions);
   return r;
+}
+
+// The peak resident memory of a program's run, in KiB, as GNU time reports
+// it: a child's own peak cannot be read by the benchmark itself, since a
+// process spawned from it counts the benchmark's memory at the spawn in
+// its peak; time's small process stands between. -1 where GNU time (Debian's
+// package time) is not installed or the run fails.
+inline long PeakKiBOf(const std::vector<std::string>& argv) {
+  if (::access("/usr/bin/time", X_OK) != 0) return -1;
+  char path[] = "/tmp/varnelo-peak-XXXXXX";
+  const int fd = ::mkstemp(path);
+  if (fd < 0) return -1;
+  ::close(fd);
+  std::vector<std::string> timed{"/usr/bin/time", "-f", "%M", "-o", path};
+  timed.insert(timed.end(), argv.begin(), argv.end());
+  const TTimedRun r = RunTimed(timed);
+  long kib = -1;
+  if (std::FILE* f = std::fopen(path, "r")) {
+    if (r.Status == 0 && std::fscanf(f, "%ld", &kib) != 1) kib = -1;
+    std::fclose(f);
+  }
+  ::unlink(path);
+  return r.Status == 0 ? kib : -1;
 }
 
 // The varnelo-cli built beside this benchmark.

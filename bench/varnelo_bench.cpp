@@ -597,16 +597,16 @@ int BenchWindow(TBench& b) {
 // cp and dd copying the same file: in memory (/dev/shm) and on a disk
 // (--disk-dir, flushed to the device as varnelo-cli's copy is), on the
 // 10-minute and the hour file, in interleaved rounds, every output removed
-// before each run. The peak memory is over the program's own (its
-// --version run).
+// before each run. The peak memory (one run through GNU time) is over the
+// program's own, its --version run's.
 int BenchProcess(TBench& b) {
   const std::string& cli = b.cli;
   QTemporaryDir memory(QStringLiteral("/dev/shm/varnelo-process-XXXXXX"));
   QTemporaryDir disk(b.diskDir + QStringLiteral("/varnelo-process-XXXXXX"));
   if (!memory.isValid() || !disk.isValid()) Die("process folders");
-  const auto median = [](const std::vector<bench::TTimedRun>& r, bool peak) {
+  const auto median = [](const std::vector<bench::TTimedRun>& r) {
     std::vector<double> v;
-    for (const bench::TTimedRun& x : r) v.push_back(peak ? static_cast<double>(x.PeakKiB) : x.Milliseconds);
+    for (const bench::TTimedRun& x : r) v.push_back(x.Milliseconds);
     return Median(v);
   };
   // Start-up, and the program's own memory.
@@ -615,10 +615,10 @@ int BenchProcess(TBench& b) {
     const bench::TTimedRun a = bench::RunTimed({cli, "--version"}), c = bench::RunTimed({"cp", "--version"});
     if (i > 0) cliStart.push_back(a), cpStart.push_back(c);
   }
-  const double ownKiB = median(cliStart, true);
+  const long ownKiB = bench::PeakKiBOf({cli, "--version"});
   std::printf("\nWhole processes, median of %d interleaved rounds; start-up: varnelo-cli --version %.1f ms, "
-              "cp --version %.1f ms, %.1f MiB\n",
-              runs, median(cliStart, false), median(cpStart, false), ownKiB / 1024);
+              "cp --version %.1f ms; varnelo-cli's own peak %.1f MiB\n",
+              runs, median(cliStart), median(cpStart), static_cast<double>(ownKiB) / 1024);
   std::printf("%-7s %-18s %-12s %-12s %9s %9s %7s %9s\n", "medium", "source", "case", "against", "that ms",
               "varnelo", "x", "MiB over");
   for (const bool onDisk : {false, true}) {
@@ -676,9 +676,12 @@ int BenchProcess(TBench& b) {
         }
         QFile::remove(copy);
         QFile::remove(reference);
+        QFile::remove(copy);
+        const long peakKiB = bench::PeakKiBOf(mine);
+        QFile::remove(copy);
         std::printf("%-7s %-18s %-12s %-12s %9.1f %9.1f %7.2f %9.1f\n", onDisk ? "disk" : "memory", s->label.c_str(),
-                    (c.Name + (c.Smooth ? " smooth" : "")).c_str(), against.c_str(), median(a, false),
-                    median(v, false), Median(ratios), (median(v, true) - ownKiB) / 1024);
+                    (c.Name + (c.Smooth ? " smooth" : "")).c_str(), against.c_str(), median(a),
+                    median(v), Median(ratios), static_cast<double>(peakKiB - ownKiB) / 1024);
         std::fflush(stdout);
       }
       QFile::remove(source);

@@ -22,6 +22,7 @@ packages=(
   dpkg-dev lintian man-db groff-base   # build and check the Debian package and the manual pages
   bash-completion                      # check varnelo-cli's completion
   xvfb xauth                           # the window's tests on a real X server, and the screenshots
+  time                                 # the benchmark's peak memory of whole runs (GNU time)
 )
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
