@@ -96,6 +96,11 @@ public:
   // copies where it is short), then the edit's frame is written twice
   // (lengthening) or passed over (shortening).
   void Copy(TProgressReporter& reporter) {
+    if (edits_.Even() && !plan_.Lengthen && plan_.Total - plan_.K < plan_.K) {
+      if (source_.Header.BlockAlign <= kSmallFrame) CopyKeptFrames<kSmallFrame>(reporter);
+      else CopyKeptFrames<kFixedCopy>(reporter);
+      return;
+    }
     const std::size_t frame = source_.Header.BlockAlign;
     TSourceReader reader(io_.In(), io_.Input(), source_.DataStart(), source_.DataSize, io_.Output());
     // Positions in bytes of the sample data.
@@ -133,6 +138,49 @@ public:
   }
 
 private:
+  // A shortening that leaves out most frames, on the even line: the copy is
+  // its M = T - K kept frames, which lie on a line of their own. Frame p is
+  // kept where floor((p + 2) M / T) passes floor((p + 1) M / T) (the kept
+  // frames before p + 1 number (p + 1) - EditsBefore(p + 1)), so kept frame i
+  // is source frame ceil((i + 1) T / M) - 2. Walking the M kept frames costs
+  // less than walking the K edits; each is moved in one fixed-size copy of
+  // FrameChunk bytes.
+  template <std::size_t FrameChunk>
+  void CopyKeptFrames(TProgressReporter& reporter) {
+    const std::size_t frame = source_.Header.BlockAlign;
+    const std::uint64_t total = plan_.Total;
+    const std::uint64_t kept = total - plan_.K;
+    TSourceReader reader(io_.In(), io_.Input(), source_.DataStart(), source_.DataSize, io_.Output());
+    TCopyOutput& out = io_.Output();
+    // (i + 1) T = quotient x M + rest, kept without a division.
+    const std::uint64_t step = total / kept, carry = total % kept;
+    std::uint64_t quotient = step, rest = carry;
+    std::uint64_t next = 0;  // the first source byte not yet passed
+    for (std::uint64_t i = 0; i < kept; ++i) {
+      const std::uint64_t p = quotient - 2 + (rest != 0 ? 1 : 0);
+      const std::uint64_t at = p * frame;
+      reader.Skip(at - next);
+      reader.Ensure(frame);
+      FixedCopy<FrameChunk>(out.Reserve(frame), reader.Data(), frame);
+      out.Commit(frame);
+      reader.Advance(frame);
+      next = at + frame;
+      // The edits before kept frame i + 1: its frame, less the kept ones.
+      reporter.StepsDone(p - i);
+      quotient += step;
+      rest += carry;
+      if (rest >= kept) {
+        rest -= kept;
+        ++quotient;
+      }
+    }
+    reporter.StepsDone(plan_.K);
+    // The frames after the last kept one are left out; the bytes of a partial
+    // frame follow, so the copy holds exactly the data size its header states.
+    reader.Skip(total * frame - next);
+    reader.CopyTo(plan_.Partial);
+  }
+
   // Hands `bytes` of the sample data on: what the reader holds from its
   // buffer, the rest by the kernel's copy where the run is long enough and
   // the file systems allow it. Returns whether the kernel's copy was used.

@@ -333,6 +333,10 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{"LengthenByAllFrames", 1000, 2, 5000, 0, 5000},
         // S = 0: most edits follow one another; 1 in 1000 frames stays.
         RoundCase{"ShortenAllButOnePerThousand", 1000, 2, 100000, 0, -99900},
+        // More frames left out than kept: the copy walks the kept frames,
+        // wide ones (24 bytes) and through many input blocks.
+        RoundCase{"ShortenMostWideFramesWithPartialFrame", 48000, 24, 200000, 5, -2500},
+        RoundCase{"ShortenMostThroughManyBlocks", 1000, 4, 3000001, 3, -2000000},
         // All frames but one left out, and the partial frame kept.
         RoundCase{"ShortenToOneFrame", 1000, 2, 5000, 1, -4999}),
     [](const testing::TestParamInfo<RoundCase>& info) { return info.param.name; });
