@@ -47,7 +47,10 @@ constexpr std::size_t kGatherMinimum = std::size_t{2} << 10;
 // kernel's own copy, where the file systems allow it, once they are at
 // least this many: past this length one call costs less than the two
 // copies through our buffer (measured in memory: 86 KB runs 0.7 x the time
-// of reading and writing them, 9.6 KB runs 1.5 x). What the buffer holds
+// of reading and writing them, 9.6 KB runs 1.5 x). As whole processes
+// (varnelo-bench --part process, -250 ms and +1 ms, both files, in memory
+// and on disk), 256 KiB, 1 MiB and no kernel copy at all were each within
+// the rounds' noise of this threshold (0.1 x). What the buffer holds
 // is always written from it, so runs up to a block's length never take the
 // kernel's copy. Each call moves at most kKernelCopyStep bytes, so a long
 // run can be abandoned between calls.
