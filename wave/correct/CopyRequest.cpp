@@ -116,8 +116,11 @@ TEditFrames TTakes::EditsFor(const platform::TPath& file, const TWaveInfo& info,
     for (std::size_t t = 0; t < take.Paths.size(); ++t) tracks.push_back({&take.Infos[t], take.Paths[t]});
     take.Edits = PlaceSmoothEdits(tracks, plan, window, progress);
   }
-  TEditFrames edits = *take.Edits;
-  if (++take.Done == take.Paths.size()) takes_.erase(it);
+  // The last track takes the take's edits over rather than a copy of them:
+  // two bytes an edit, millions of edits at a dense correction.
+  if (++take.Done < take.Paths.size()) return *take.Edits;
+  TEditFrames edits = std::move(*take.Edits);
+  takes_.erase(it);
   return edits;
 }
 
