@@ -81,14 +81,15 @@ bool MakeReference(const QString& take, const TReferenceRecipe& r, const QString
     script += QStringLiteral("cp %1 %2\n").arg(moved, made);
   }
   const QString out = Quoted(path);
+  const QString pns = r.NoiseSubstitution ? QString() : QStringLiteral(" -aac_pns 0");
   if (r.Container == QLatin1String("m4a"))
-    script += QStringLiteral("ffmpeg -v error -y -i %1 -c:a aac -b:a 128k %2\n").arg(made, out);
+    script += QStringLiteral("ffmpeg -v error -y -i %1 -c:a aac%3 -b:a 128k %2\n").arg(made, out, pns);
   else if (r.Container == QLatin1String("mp3"))
     script += QStringLiteral("ffmpeg -v error -y -i %1 -c:a libmp3lame -b:a 128k %2\n").arg(made, out);
   else if (r.Container == QLatin1String("mov"))
     script += QStringLiteral("ffmpeg -v error -y -f lavfi -i color=c=black:s=64x36:r=25 -i %1 -shortest -c:v mpeg4 "
-                             "-c:a aac %2\n")
-                  .arg(made, out);
+                             "-c:a aac%3 %2\n")
+                  .arg(made, out, pns);
   else
     script += QStringLiteral("cp %1 %2\n").arg(made, out);
   return RunShell(script);

@@ -32,6 +32,9 @@ struct TReferenceRecipe {
   int Rate = 48000;
   bool Degraded = false;    // low-pass 8 kHz, reverb, white noise 10 dB below the signal
   QString Container;        // "wav", "m4a" (AAC), "mp3", "mov" (video and AAC)
+  // AAC's noise substitution (PNS), as cameras' encoders use it; its
+  // decoder draws the noise from a generator a seek does not set back.
+  bool NoiseSubstitution = true;
 };
 
 bool MakeReference(const QString& take, const TReferenceRecipe& recipe, const QString& path);

@@ -275,11 +275,16 @@ TEST_F(AlignTest, InterruptStopsTheAnalysis) {
 
 // The decoder's samples after a seek are those of the decode from the
 // start, also where the coding drops an encoder's delay at the start (MP3).
+// The AAC is coded without noise substitution: its decoder draws that noise
+// from a generator a seek does not set back, so a noisy band would differ
+// after a seek however right its place.
 class ReferenceSeekTest : public AlignTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(ReferenceSeekTest, RangesMatchTheWholeDecode) {
   const QString container = QString::fromLatin1(GetParam());
-  const QString name = MakeReference({1, 0, 44100, false, container}, QStringLiteral("ref.") + container);
+  TReferenceRecipe recipe{1, 0, 44100, false, container};
+  recipe.NoiseSubstitution = false;
+  const QString name = MakeReference(recipe, QStringLiteral("ref.") + container);
   align::TReferenceAudio audio(platform::TPath(Path(name)), std::nullopt);
   std::vector<float> all;
   audio.ReadAll([&](const float* s, std::size_t n) { all.insert(all.end(), s, s + n); });
