@@ -218,8 +218,8 @@ int BenchAlign(const QString& folder, int runs) {
       analysis.push_back(a.Milliseconds);
       decode.push_back(d.Milliseconds);
       read.push_back(r);
-      peak = std::max(peak, a.PeakKiB);
     }
+    peak = bench::PeakKiBOf({cli, "--plan", "--align-to", reference.toStdString(), take.toStdString()});
     std::printf("  %-10s analysis %8.0f ms  decode %8.0f ms  read %6.0f ms  x %5.2f  peak %6.1f MiB\n",
                 take == hour ? "1 h" : "30 min", Median(analysis), Median(decode), Median(read), Median(ratios),
                 static_cast<double>(peak) / 1024);

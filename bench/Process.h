@@ -4,9 +4,7 @@
 // end with their peak memory: what a run really costs, the dynamic linker,
 // the page cache and the file system included.
 
-#include <QDir>
-#include <QFileInfo>
-#include <QString>
+#include "platform/PathParts.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,7 +12,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -25,12 +22,11 @@ namespace bench {
 
 struct TTimedRun {
   double Milliseconds = 0;
-  long PeakKiB = 0;
   int Status = -1;
 };
 
-// Runs a program, its time and its peak resident memory (getrusage of the
-// child), its output to /dev/null.
+// Runs a program, its time and its exit status, its output to /dev/null.
+// (Not its peak memory: see PeakKiBOf.)
 inline TTimedRun RunTimed(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -44,10 +40,8 @@ inline TTimedRun RunTimed(const std::vector<std::string>& argv) {
   const auto t0 = std::chrono::steady_clock::now();
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     r.Milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    r.PeakKiB = usage.ru_maxrss;
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -78,12 +72,6 @@ inline long PeakKiBOf(const std::vector<std::string>& argv) {
 }
 
 // The varnelo-cli built beside this benchmark.
-inline std::string VarneloCli() {
-  char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "varnelo-cli";
-  self[n] = 0;
-  return QFileInfo(QString::fromLocal8Bit(self)).dir().filePath(QStringLiteral("varnelo-cli")).toStdString();
-}
+inline std::string VarneloCli() { return (platform::ProgramFolder().Bytes() + "varnelo-cli").toStdString(); }
 
 }  // namespace bench

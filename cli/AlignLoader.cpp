@@ -3,6 +3,7 @@
 
 #include "cli/Messages.h"
 #include "platform/Errors.h"
+#include "platform/PathParts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,22 +13,13 @@
 
 namespace {
 
-// The folder of the running program, with its slash.
-QByteArray ProgramFolder() {
-  char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return {};
-  const QByteArray path(self, static_cast<qsizetype>(n));
-  return path.left(path.lastIndexOf('/') + 1);
-}
-
 align::TOpenMeasurer LoadModule() {
   // Loaded once and never let go: its objects, and the errors it raises,
   // live until the program ends.
   static align::TOpenMeasurer open = nullptr;
   if (open) return open;
   QString why;
-  const QByteArray program = ProgramFolder();
+  const QByteArray program = platform::ProgramFolder().Bytes();
   for (const QByteArray& folder : {program, program + VARNELO_MODULE_DIR "/"}) {
     const QByteArray path = folder + align::kModuleFileName;
     if (::access(path.constData(), F_OK) != 0) continue;

@@ -10,6 +10,7 @@
 
 // A measurer against `reference` from the alignment module, which is loaded
 // now (beside the program, as in the build folder, or from the library
-// folder installed beside the program's, ../lib/varnelo). Raises platform::Exception naming the module where it
-// cannot be loaded, and the reference's EReferenceError.
+// folder installed beside the program's, ../lib/varnelo). Raises
+// platform::Exception naming the module where it cannot be loaded, and the
+// reference's EReferenceError.
 std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference, std::optional<int> stream);

@@ -21,14 +21,15 @@ std::uint64_t WindowFrames(const wave::TTimeValue& window, std::uint32_t rate) {
   return frames >= wave::kMaxSmoothWindow ? wave::kMaxSmoothWindow : frames.get_ui();
 }
 
-// The takes among `infos`, each as the indices of its tracks, in the order
-// of their first tracks: files of one TTakeKey together, or each alone.
-template <typename TInfoOf>
-std::vector<std::vector<std::size_t>> GroupIntoTakes(std::size_t count, TInfoOf infoOf, bool separate) {
+// The takes among the loaded files, each as the indices of its tracks, in
+// the order of their first tracks: files of one TTakeKey together, or each
+// alone.
+std::vector<std::vector<std::size_t>> GroupIntoTakes(
+    const std::vector<std::pair<platform::TPath, wave::TWaveInfo>>& loaded, bool separate) {
   std::vector<std::vector<std::size_t>> takes;
   std::map<wave::TTakeKey, std::size_t> byKey;
-  for (std::size_t i = 0; i < count; ++i) {
-    const wave::TTakeKey key = wave::TakeKeyOf(infoOf(i));
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    const wave::TTakeKey key = wave::TakeKeyOf(loaded[i].second);
     const auto it = byKey.find(key);
     if (separate || it == byKey.end()) {
       byKey[key] = takes.size();
@@ -79,8 +80,7 @@ void TTakePass::LoadAll() {
 }
 
 void TTakePass::Measure(align::TMeasurer& measurer) {
-  const auto infoOf = [this](std::size_t i) -> const wave::TWaveInfo& { return loaded_[i].second; };
-  for (const std::vector<std::size_t>& take : GroupIntoTakes(loaded_.size(), infoOf, options_.AlignSeparate)) {
+  for (const std::vector<std::size_t>& take : GroupIntoTakes(loaded_, options_.AlignSeparate)) {
     std::vector<wave::TTrackSource> tracks;
     for (std::size_t i : take) tracks.push_back({&loaded_[i].second, loaded_[i].first});
     const platform::TPath& first = loaded_[take.front()].first;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PathParts.h"
 
+#include <unistd.h>
+
 namespace platform {
 namespace {
 
@@ -14,6 +16,13 @@ qsizetype ExtensionStart(const QByteArray& fileName) {
 }
 
 }  // namespace
+
+TPath ProgramFolder() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
+  if (n <= 0 || n == static_cast<ssize_t>(sizeof self)) return {};
+  return ExtractFilePath(TPath::FromBytes(QByteArray(self, static_cast<qsizetype>(n))));
+}
 
 TPath ExtractFilePath(const TPath& fileName) {
   const QByteArray& b = fileName.Bytes();

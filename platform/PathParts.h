@@ -9,6 +9,10 @@ namespace platform {
 
 inline constexpr char kPathDelimiter = '/';
 
+// The folder of the running program's own file, with its '/' (links
+// resolved, as the system knows it); empty where the system does not say.
+TPath ProgramFolder();
+
 // Everything up to and including the last '/'; empty when there is none.
 TPath ExtractFilePath(const TPath& fileName);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PathParts.h"
 
+#include <QFileInfo>
+
 #include "tests/QStringPrinter.h"
 
 #include <gtest/gtest.h>
@@ -43,5 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"Japanese", u"/音声/テイク1.wav", u"/音声/", u"テイク1.wav", u".wav",
                  u"/音声/テイク1"}),
     [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
+// The folder of this test program, as the system knows it: the program's
+// own file stands in it.
+TEST(ProgramFolderTest, HoldsTheRunningProgram) {
+  const platform::TPath folder = platform::ProgramFolder();
+  ASSERT_TRUE(folder.Bytes().startsWith('/') && folder.Bytes().endsWith('/')) << folder.Bytes().constData();
+  EXPECT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(folder.Bytes() + "platform_tests")));
+}
 
 }  // namespace
