@@ -127,7 +127,6 @@ QString WindowLeftOutText(const QString& program, const QString& file, double at
       .arg(program, file, QString::number(at, 'f', 3), QString::number(score, 'f', 1));
 }
 QString LoadingText() { return QCoreApplication::translate("Cli", "読み込み中"); }
-QString PlacingText() { return QCoreApplication::translate("Cli", "配置中"); }
 QString ChunksText() { return QCoreApplication::translate("Cli", "チャンク:"); }
 QString AlreadyOfTheLengthText(const QString& program, const QString& file) {
   return QCoreApplication::translate("Cli", "%1: %2: 既に目標の長さです。コピーは作りません\n").arg(program, file);

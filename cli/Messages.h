@@ -25,7 +25,6 @@ QString NeedsAlignToText(const QString& option);  // an option of --align-to wit
 
 // Progress and reports.
 QString LoadingText();
-QString PlacingText();
 QString AligningText();
 // The alignment's module is not where it is looked for, or does not load
 // (`why`: the system's reason; empty where it was not found).

@@ -138,12 +138,8 @@ bool TTakePass::PlacedSmooth(const platform::TPath& file, const wave::TWaveInfo&
 }
 
 wave::TEditFrames TTakePass::EditsFor(const platform::TPath& file, const wave::TWaveInfo& info,
-                                      const wave::TCorrectionPlan& plan, TProgressLine& progress) {
+                                      const wave::TCorrectionPlan& plan) {
   const std::uint64_t window = WindowFrames(*options_.Smooth, info.Header.SampleRate);
-  const auto placed = [&progress](std::uint64_t done, std::uint64_t total) {
-    CheckInterrupt();
-    progress.Update(done, total, PlacingText());
-  };
-  if (options_.SmoothSeparate) return wave::PlaceSmoothEdits({{&info, file}}, plan, window, placed);
-  return takes_.EditsFor(file, info, plan, window, placed);
+  if (options_.SmoothSeparate) return wave::StartSmoothEdits({{&info, file}}, plan, window);
+  return takes_.EditsFor(file, info, plan, window);
 }

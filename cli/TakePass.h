@@ -49,8 +49,7 @@ public:
 
   bool PlacedSmooth(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TCorrectionPlan& plan) const;
 
-  wave::TEditFrames EditsFor(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TCorrectionPlan& plan,
-                             TProgressLine& progress);
+  wave::TEditFrames EditsFor(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TCorrectionPlan& plan);
 
 private:
   struct TMeasured {

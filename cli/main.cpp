@@ -134,7 +134,7 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
                                                    SameNameAsEarlierCopyText(earlier->second.Display())));
   }
   const wave::TEditFrames edits =
-      options.Smooth ? takes.EditsFor(file, info, *f.Plan, progress) : wave::TEditFrames(*f.Plan);
+      options.Smooth ? takes.EditsFor(file, info, *f.Plan) : wave::TEditFrames(*f.Plan);
   progress.Clear();
   wave::WriteCorrectedWave(
       info, file, *f.Output, edits, f.Asked, {},

@@ -107,10 +107,6 @@
         <translation>-i cannot be used with a correction, --plain, --plan or --smooth</translation>
     </message>
     <message>
-        <source>配置中</source>
-        <translation>placing</translation>
-    </message>
-    <message>
         <source>使い方: varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] MS FILE...
         varnelo-cli [-o DIR] [--plain] [--plan] [--smooth[=MS]] FORM FILE...
         varnelo-cli -i FILE...

@@ -107,17 +107,16 @@ bool TTakes::PlacedSmooth(const platform::TPath& file, const TWaveInfo& info, co
 }
 
 TEditFrames TTakes::EditsFor(const platform::TPath& file, const TWaveInfo& info, const TCorrectionPlan& plan,
-                             std::uint64_t window, const platform::TProgress& progress) {
+                             std::uint64_t window) {
   const auto it = Find(takes_, file, info, plan);
-  if (it == takes_.end()) return PlaceSmoothEdits({{&info, file}}, plan, window, progress);
+  if (it == takes_.end()) return StartSmoothEdits({{&info, file}}, plan, window);
   TTake& take = it->second;
   if (!take.Edits) {
     std::vector<TTrackSource> tracks;
     for (std::size_t t = 0; t < take.Paths.size(); ++t) tracks.push_back({&take.Infos[t], take.Paths[t]});
-    take.Edits = PlaceSmoothEdits(tracks, plan, window, progress);
+    take.Edits = StartSmoothEdits(tracks, plan, window);
   }
-  // The last track takes the take's edits over rather than a copy of them:
-  // two bytes an edit, millions of edits at a dense correction.
+  // After the last track the take's edits are let go.
   if (++take.Done < take.Paths.size()) return *take.Edits;
   TEditFrames edits = std::move(*take.Edits);
   takes_.erase(it);

@@ -69,10 +69,11 @@ public:
   // decoded, or, in a take, those of any of its tracks.
   bool PlacedSmooth(const platform::TPath& file, const TWaveInfo& info, const TCorrectionPlan& plan) const;
 
-  // The edit frames for `file`: its take's, placed when its first track's
-  // turn comes and let go after its last, or its own.
+  // The edit frames for `file`: its take's, whose placement starts on a
+  // thread of its own when its first track's turn comes (StartSmoothEdits)
+  // and is let go after its last; or its own.
   TEditFrames EditsFor(const platform::TPath& file, const TWaveInfo& info, const TCorrectionPlan& plan,
-                       std::uint64_t window, const platform::TProgress& progress);
+                       std::uint64_t window);
 
 private:
   // One take's tracks: equal frames and rate (TTakeKey), changed alike.

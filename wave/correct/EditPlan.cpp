@@ -7,6 +7,13 @@
 #include "wave/format/FormatErrors.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <optional>
 
@@ -62,17 +69,122 @@ std::uint64_t EvenEditFrame(const TCorrectionPlan& plan, std::uint64_t g) {
   return static_cast<std::uint64_t>(TProduct{g + 1} * plan.Total / plan.K) - 1;
 }
 
+// The offsets of a placement, shared by every copy of its TEditFrames;
+// with the thread that works them out, while it is at work. Offsets that
+// all fit in a byte are kept in one: a dense correction has millions.
+class TPlacement : public TPlacementSink {
+public:
+  // A placement already made.
+  explicit TPlacement(const std::vector<std::int16_t>& offsets) : TPlacement(offsets.size(), Widest(offsets)) {
+    Add(offsets.data(), offsets.size());
+  }
+
+  // Starts `place` on a thread of its own.
+  TPlacement(std::uint64_t k, std::uint64_t widest, TPlacer place) : TPlacement(k, widest) {
+    thread_ = std::thread([this, place = std::move(place)] {
+      try {
+        place(*this);
+      } catch (const TAbandoned&) {
+      } catch (...) {
+        const std::lock_guard lock(mutex_);
+        failure_ = std::current_exception();
+      }
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+      changed_.notify_all();
+    });
+  }
+
+  ~TPlacement() override {
+    abandoned_.store(true, std::memory_order_relaxed);
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Add(const std::int16_t* offsets, std::size_t count) override {
+    if (abandoned_.load(std::memory_order_relaxed)) throw TAbandoned{};
+    const std::uint64_t placed = placed_.load(std::memory_order_relaxed);
+    if (count > k_ - placed) throw std::logic_error("a placement gave more offsets than edits");
+    if (!narrow_.empty()) std::copy(offsets, offsets + count, narrow_.begin() + static_cast<std::ptrdiff_t>(placed));
+    else std::copy(offsets, offsets + count, wide_.begin() + static_cast<std::ptrdiff_t>(placed));
+    const std::lock_guard lock(mutex_);
+    placed_.store(placed + count, std::memory_order_release);
+    changed_.notify_all();
+  }
+
+  const std::int8_t* Narrow() const { return narrow_.empty() ? nullptr : narrow_.data(); }
+  const std::int16_t* Wide() const { return wide_.empty() ? nullptr : wide_.data(); }
+
+  // Offset g, once every offset is placed.
+  std::int64_t At(std::uint64_t g) {
+    if (PlacedNow() < k_) PlacedBeyond(k_ - 1);
+    return narrow_.empty() ? wide_[g] : narrow_[g];
+  }
+
+  std::uint64_t PlacedNow() const { return placed_.load(std::memory_order_acquire); }
+
+  // Once edit g is placed (or all are), how many are; raises the failure of
+  // a placement that ended before placing edit g, or that placed too few.
+  std::uint64_t PlacedBeyond(std::uint64_t g) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return PlacedNow() > g || ended_; });
+    if (PlacedNow() > g) return PlacedNow();
+    if (failure_) std::rethrow_exception(failure_);
+    throw std::logic_error("a placement ended before placing every edit");
+  }
+
+private:
+  struct TAbandoned {};
+
+  TPlacement(std::uint64_t k, std::uint64_t widest) : k_(k) {
+    if (widest <= std::numeric_limits<std::int8_t>::max()) narrow_.resize(k);
+    else wide_.resize(k);
+  }
+
+  static std::uint64_t Widest(const std::vector<std::int16_t>& offsets) {
+    std::uint64_t widest = 0;
+    for (const std::int16_t o : offsets) widest = std::max<std::uint64_t>(widest, static_cast<std::uint64_t>(std::abs(o)));
+    return widest;
+  }
+
+  std::uint64_t k_;
+  std::vector<std::int8_t> narrow_;
+  std::vector<std::int16_t> wide_;
+  std::atomic<std::uint64_t> placed_{0};
+  std::atomic<bool> abandoned_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::exception_ptr failure_;
+  bool ended_ = false;
+  std::thread thread_;
+};
+
 TEditFrames TEditFrames::Moved(const TCorrectionPlan& plan, std::vector<std::int16_t> offsets) {
   TEditFrames edits(plan);
   // All offsets 0 is even placement, which needs no list.
   if (std::any_of(offsets.begin(), offsets.end(), [](std::int16_t o) { return o != 0; }))
-    edits.offsets_ = std::move(offsets);
+    edits.placement_ = std::make_shared<TPlacement>(offsets);
   return edits;
+}
+
+TEditFrames TEditFrames::Placing(const TCorrectionPlan& plan, std::uint64_t widest, TPlacer place) {
+  TEditFrames edits(plan);
+  edits.placement_ = std::make_shared<TPlacement>(plan.K, widest, std::move(place));
+  return edits;
+}
+
+const std::int8_t* TEditFrames::NarrowOffsets() const { return placement_ ? placement_->Narrow() : nullptr; }
+const std::int16_t* TEditFrames::WideOffsets() const { return placement_ ? placement_->Wide() : nullptr; }
+
+std::uint64_t TEditFrames::PlacedNow() const { return placement_ ? placement_->PlacedNow() : plan_.K; }
+
+std::uint64_t TEditFrames::PlacedBeyond(std::uint64_t g) const {
+  return placement_ ? placement_->PlacedBeyond(g) : plan_.K;
 }
 
 std::uint64_t TEditFrames::At(std::uint64_t g) const {
   const std::uint64_t even = EvenEditFrame(plan_, g);
-  return offsets_.empty() ? even : even + static_cast<std::uint64_t>(static_cast<std::int64_t>(offsets_[g]));
+  if (!placement_) return even;
+  return even + static_cast<std::uint64_t>(placement_->At(g));
 }
 
 std::uint64_t TEditFrames::EditsBefore(std::uint64_t p) const {

@@ -16,6 +16,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace wave {
@@ -50,19 +52,42 @@ TCorrectionPlan PlanFrames(const TWaveInfo& source, std::int64_t k);
 // frames of equal groups; the last edit is always on the last frame.
 std::uint64_t EvenEditFrame(const TCorrectionPlan& plan, std::uint64_t g);
 
+// Where a placement worked out on a thread of its own writes: each edit's
+// offset from its even frame, in order, a batch at a time. A placement whose
+// edits nobody needs any more is abandoned: its next Add() throws, and the
+// thread ends.
+class TPlacementSink {
+public:
+  virtual ~TPlacementSink() = default;
+  // The offsets of the next `count` edits, final from now on.
+  virtual void Add(const std::int16_t* offsets, std::size_t count) = 0;
+};
+
+// Adds the K edits' offsets to the sink, none beyond `widest` frames from
+// its edit's even frame; may throw, and the failure reaches whoever waits
+// for the edits.
+using TPlacer = std::function<void(TPlacementSink&)>;
+
+class TPlacement;
+
 // The frames of a correction's K edits, strictly increasing: the even line,
-// or a placement that moves each edit near its even frame (two bytes an edit).
+// or a placement that moves each edit near its even frame (two bytes an
+// edit, shared by every copy of the value). A placement may still be worked
+// out on a thread of its own (Placing): a TEditCursor walks the edits as
+// they are placed, and every other question waits until all are.
 class TEditFrames {
 public:
   explicit TEditFrames(const TCorrectionPlan& plan) : plan_(plan) {}
   static TEditFrames Moved(const TCorrectionPlan& plan, std::vector<std::int16_t> offsets);
+  // Starts `place`, which moves no edit more than `widest` frames, on a
+  // thread of its own. The thread ends with its work, or soon after the last
+  // copy of the value is gone.
+  static TEditFrames Placing(const TCorrectionPlan& plan, std::uint64_t widest, TPlacer place);
 
-  bool Even() const { return offsets_.empty(); }
+  bool Even() const { return !placement_; }
   std::uint64_t Count() const { return plan_.K; }
   std::uint64_t At(std::uint64_t g) const;
   const TCorrectionPlan& Plan() const { return plan_; }
-  // Each edit's offset from its even frame; empty for even placement.
-  const std::vector<std::int16_t>& Offsets() const { return offsets_; }
 
   // The edits on source frames before `p`.
   std::uint64_t EditsBefore(std::uint64_t p) const;
@@ -83,8 +108,18 @@ public:
   std::uint64_t MapLastFrame(std::uint64_t last, std::uint64_t firstInCopy) const;
 
 private:
+  friend class TEditCursor;
+  // The offsets as they are, without waiting: one byte or two an edit,
+  // nullptr where they are kept in the other width or lie on the even line;
+  // and how many of them are final now; after `g`, once one more is, or
+  // all are, raising the placement's failure.
+  const std::int8_t* NarrowOffsets() const;
+  const std::int16_t* WideOffsets() const;
+  std::uint64_t PlacedNow() const;
+  std::uint64_t PlacedBeyond(std::uint64_t g) const;
+
   TCorrectionPlan plan_;
-  std::vector<std::int16_t> offsets_;
+  std::shared_ptr<TPlacement> placement_;
 };
 
 // Hands out the edit frames in order, at a few additions each: the copy's
@@ -94,8 +129,11 @@ private:
 class TEditCursor {
 public:
   explicit TEditCursor(const TEditFrames& edits, std::uint64_t unit = 1)
-      : offsets_(edits.Offsets().empty() ? nullptr : edits.Offsets().data()),
+      : edits_(edits),
+        narrow_(edits.NarrowOffsets()),
+        wide_(edits.WideOffsets()),
         count_(edits.Count()),
+        placed_(edits.PlacedNow()),
         unit_(unit),
         step_(edits.Count() ? edits.Plan().Total / edits.Count() : 0),
         carry_(edits.Count() ? edits.Plan().Total % edits.Count() : 0),
@@ -103,17 +141,25 @@ public:
         even_((step_ - 1) * unit),
         remainder_(carry_) {}
 
-  bool Done() const { return g_ == count_; }
+  // No edit is placed beyond the current one yet: every edit, unless a
+  // placement is still at work.
+  bool Done() const { return g_ == placed_; }
+  // Every edit walked.
+  bool Finished() const { return g_ == count_; }
+  // Waits until the edit at the cursor is placed (Done() and not
+  // Finished()), raising the placement's failure.
+  void WaitForPlacement() { placed_ = edits_.PlacedBeyond(g_); }
   std::uint64_t Index() const { return g_; }
   // Whether the edits lie on the even line (no placement moved them).
-  bool Even() const { return offsets_ == nullptr; }
+  bool Even() const { return !narrow_ && !wide_; }
   // The most frames from one edit to the next (and to the first): on the
   // even line, ceil(T / K).
   std::uint64_t LongestGap() const { return step_ + (carry_ ? 1 : 0); }
   // The current edit's frame, in units; Done() must be false.
   std::uint64_t Frame() const {
-    if (!offsets_) return even_;
-    const auto offset = static_cast<std::int64_t>(offsets_[g_]) * static_cast<std::int64_t>(unit_);
+    if (Even()) return even_;
+    const std::int64_t moved = narrow_ ? narrow_[g_] : wide_[g_];
+    const auto offset = moved * static_cast<std::int64_t>(unit_);
     return even_ + static_cast<std::uint64_t>(offset);
   }
   // Calls `edit` with each of the next `n` edits' frames (in units), on the
@@ -151,8 +197,11 @@ public:
   }
 
 private:
-  const std::int16_t* offsets_;
+  const TEditFrames& edits_;
+  const std::int8_t* narrow_;
+  const std::int16_t* wide_;
   std::uint64_t count_;
+  std::uint64_t placed_;
   std::uint64_t unit_;
   std::uint64_t step_;   // T / K
   std::uint64_t carry_;  // T mod K

@@ -106,7 +106,11 @@ public:
     // Positions in bytes of the sample data.
     TEditCursor cursor(edits_, frame);
     std::uint64_t next = 0;  // the first source byte not yet written or passed
-    while (!cursor.Done()) {
+    while (!cursor.Finished()) {
+      if (cursor.Done()) {
+        cursor.WaitForPlacement();
+        continue;
+      }
       const std::uint64_t at = cursor.Frame();
       const std::uint64_t run = at - next;
       if (run >= kGatherMinimum) {

@@ -5,10 +5,12 @@
 #include "wave/format/SampleDecoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace wave {
 namespace {
@@ -37,6 +39,53 @@ void SetSteps(const std::uint8_t* data, std::size_t frame, std::size_t runtimeCh
               std::uint64_t last, int back, double* out) {
   const std::size_t channels = Channels ? Channels : runtimeChannels;
   const std::size_t bytes = frame / channels;
+  if constexpr (!kIsFloat<Kind> && Channels != 0) {
+    // Integer samples of a channel count known when compiled: each frame
+    // decoded once, as it passes through the frames a step is taken from.
+    // Samples of up to 24 bits on up to two channels sum below 2^26, in 32
+    // bits; their sums are made to doubles in a pass of their own, which
+    // the compiler does several at a time.
+    constexpr bool kNarrow = Kind != TSampleKind::Signed32 && Channels <= 2;
+    using TSample = std::conditional_t<kNarrow, std::int32_t, std::int64_t>;
+    using TRow = std::array<TSample, Channels>;
+    const auto decode = [&](std::uint64_t i, TRow& row) {
+      const std::uint8_t* p = data + i * frame;
+      for (std::size_t c = 0; c < Channels; ++c) row[c] = static_cast<TSample>(IntegerSample<Kind, Order>(p + c * bytes));
+    };
+    const auto sum = [](const TRow& after, const TRow& other) {
+      TSample total = 0;
+      for (std::size_t c = 0; c < Channels; ++c) {
+        const TSample d = after[c] - other[c];
+        total += d < 0 ? -d : d;
+      }
+      return total;
+    };
+    constexpr std::size_t kPiece = 256;
+    std::array<TSample, kPiece> sums;
+    const auto steps = [&]<bool FromBefore>() {
+      TRow before{}, at{}, after{};
+      if constexpr (FromBefore) decode(first - 1, before);
+      decode(first, at);
+      for (std::uint64_t piece = first; piece <= last; piece += kPiece) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, last - piece + 1));
+        for (std::size_t j = 0; j < n; ++j) {
+          decode(piece + j + 1, after);
+          if constexpr (FromBefore) {
+            sums[j] = sum(after, before);
+            before = at;
+          } else {
+            sums[j] = sum(after, at);
+          }
+          at = after;
+        }
+        double* to = out + (piece - first);
+        for (std::size_t j = 0; j < n; ++j) to[j] = static_cast<double>(sums[j]) / kFullScale<Kind>;
+      }
+    };
+    if (back == 0) steps.template operator()<false>();
+    else steps.template operator()<true>();
+    return;
+  }
   for (std::uint64_t i = first; i <= last; ++i) {
     const std::uint8_t* after = data + (i + 1) * frame;
     const std::uint8_t* other = data + static_cast<std::size_t>(static_cast<std::int64_t>(i) + back) * frame;
@@ -164,22 +213,78 @@ private:
   std::vector<double> sum_;
 };
 
-}  // namespace
+// Every so many edits a placement tells how far it is.
+constexpr std::uint64_t kPlacedBatch = 4096;
 
-TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditCost& cost) {
+// Whether PlaceInto would move any edit at all: not where the frames whose
+// cost is defined are too few, nor a shortening whose groups keep no frame
+// between edits.
+bool CanMove(const TCorrectionPlan& plan) {
+  const std::uint64_t firstDefined = plan.Lengthen ? 0 : 1;
+  return plan.K != 0 && plan.Total >= firstDefined + 2 && (plan.Lengthen || plan.S != 0);
+}
+
+// A cost as a key that orders as the cost does: costs are never below 0,
+// and the bits of a double from +0 to +infinity order as the numbers do;
+// every NaN's bits lie at or above kNoCost, the key of "no frame yet",
+// so that no NaN is ever taken for the least.
+constexpr std::uint64_t kNoCost = 0x7FF0000000000001;
+inline std::uint64_t CostKey(double cost) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &cost, sizeof bits);
+  return bits;
+}
+
+// The first frame of least cost in one direction from a start, and its key.
+struct TNearestLeast {
+  std::uint64_t Key = kNoCost;
+  std::uint64_t Frame = 0;
+};
+
+// Frames from `from` down to `lo` (their costs at costs[frame - lo]); with
+// no branch on the costs, which with noise would be mispredicted half the
+// time.
+inline TNearestLeast LeastDownward(const double* costs, std::uint64_t lo, std::uint64_t from) {
+  TNearestLeast least;
+  if (from < lo) return least;
+  for (std::uint64_t i = from + 1; i-- > lo;) {
+    const std::uint64_t key = CostKey(costs[i - lo]);
+    const bool less = key < least.Key;
+    least.Key = less ? key : least.Key;
+    least.Frame = less ? i : least.Frame;
+  }
+  return least;
+}
+
+// Frames from `from` up to `hi`.
+inline TNearestLeast LeastUpward(const double* costs, std::uint64_t lo, std::uint64_t from, std::uint64_t hi) {
+  TNearestLeast least;
+  for (std::uint64_t i = from; i <= hi; ++i) {
+    const std::uint64_t key = CostKey(costs[i - lo]);
+    const bool less = key < least.Key;
+    least.Key = less ? key : least.Key;
+    least.Frame = less ? i : least.Frame;
+  }
+  return least;
+}
+
+// Adds each edit's offset from its even frame to `sink`, a batch of
+// kPlacedBatch at a time (where CanMove allows a placement).
+void PlaceInto(const TCorrectionPlan& plan, std::uint64_t window, TEditCost& cost, TPlacementSink& sink) {
   const bool lengthen = plan.Lengthen;
   // A left-out frame keeps a kept frame between it and the one before, so
   // that each cost is that of the frames really beside it.
   const std::uint64_t gap = lengthen ? 1 : 2;
   // The frames whose cost is defined.
   const std::uint64_t firstDefined = lengthen ? 0 : 1;
-  if (plan.K == 0 || plan.Total < firstDefined + 2 || (!lengthen && plan.S == 0)) return TEditFrames(plan);
   const std::uint64_t lastDefined = plan.Total - 2;
   window = std::min(window, kMaxSmoothWindow);
 
-  std::vector<std::int16_t> offsets(plan.K, 0);
+  std::array<std::int16_t, kPlacedBatch> batch;
+  std::size_t batched = 0;
   std::optional<std::uint64_t> previous;
-  TEditCursor line{TEditFrames(plan)};
+  const TEditFrames evenLine(plan);
+  TEditCursor line(evenLine);
   for (std::uint64_t g = 0; g < plan.K; ++g) {
     const std::uint64_t even = line.Frame();
     line.Next();
@@ -191,38 +296,59 @@ TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditC
     std::uint64_t chosen = even;
     if (lo <= hi) {
       const double* costs = cost.Costs(lo, hi);
-      const std::uint64_t count = hi - lo + 1;
       // The smallest cost; then, of the frames that have it, the nearest to
       // the even one, and of two as near the earlier, which comes first. A
       // cost that is not a number (a NaN sample) is never the smallest.
-      double best = std::numeric_limits<double>::infinity();
-      for (std::uint64_t j = 0; j < count; ++j)
-        if (costs[j] < best) best = costs[j];
-      std::uint64_t bestDistance = std::numeric_limits<std::uint64_t>::max();
-      for (std::uint64_t j = 0; j < count; ++j) {
-        if (!(costs[j] == best)) continue;
-        const std::uint64_t i = lo + j;
-        const std::uint64_t distance = i > even ? i - even : even - i;
-        if (distance < bestDistance) {
-          chosen = i;
-          bestDistance = distance;
-        }
-      }
+      const TNearestLeast left = LeastDownward(costs, lo, std::min(even, hi));
+      const TNearestLeast right = LeastUpward(costs, lo, std::max(even + 1, lo), hi);
+      if (left.Key < right.Key || (left.Key == right.Key && left.Key != kNoCost && even - left.Frame <= right.Frame - even))
+        chosen = left.Frame;
+      else if (right.Key != kNoCost)
+        chosen = right.Frame;
     }
-    offsets[g] = static_cast<std::int16_t>(static_cast<std::int64_t>(chosen) - static_cast<std::int64_t>(even));
+    batch[batched++] = static_cast<std::int16_t>(static_cast<std::int64_t>(chosen) - static_cast<std::int64_t>(even));
     previous = chosen;
+    if (batched == kPlacedBatch) {
+      sink.Add(batch.data(), batched);
+      batched = 0;
+    }
   }
-  return TEditFrames::Moved(plan, std::move(offsets));
+  sink.Add(batch.data(), batched);
 }
 
-TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan,
-                             std::uint64_t window, const platform::TProgress& progress) {
-  window = std::min(window, kMaxSmoothWindow);
+}  // namespace
+
+TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditCost& cost) {
+  if (!CanMove(plan)) return TEditFrames(plan);
+  class TCollected : public TPlacementSink {
+  public:
+    void Add(const std::int16_t* offsets, std::size_t count) override { All.insert(All.end(), offsets, offsets + count); }
+    std::vector<std::int16_t> All;
+  } collected;
+  collected.All.reserve(plan.K);
+  PlaceInto(plan, window, cost, collected);
+  return TEditFrames::Moved(plan, std::move(collected.All));
+}
+
+namespace {
+
+// The cost summed over the channels of each track that can be decoded;
+// empty where none can.
+TTakeCost CostOfTracks(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan, std::uint64_t window) {
   TTakeCost cost;
   const std::uint64_t spacing = plan.Lengthen ? plan.S : plan.S + 1;
   for (const TTrackSource& t : tracks)
     if (const auto kind = SampleKindOf(*t.Info))
       cost.Add(std::make_unique<TTrackWindows>(t, *kind, plan.Lengthen, window, spacing));
+  return cost;
+}
+
+}  // namespace
+
+TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan,
+                             std::uint64_t window, const platform::TProgress& progress) {
+  window = std::min(window, kMaxSmoothWindow);
+  TTakeCost cost = CostOfTracks(tracks, plan, window);
   if (cost.Empty()) return TEditFrames(plan);
 
   // Progress is told between windows, through the cost.
@@ -242,6 +368,30 @@ TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCor
     std::uint64_t windows_ = 0;
   } reporting(cost, progress, plan.K);
   return PlaceEdits(plan, window, reporting);
+}
+
+TEditFrames StartSmoothEdits(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan,
+                             std::uint64_t window) {
+  window = std::min(window, kMaxSmoothWindow);
+  if (!CanMove(plan) || std::none_of(tracks.begin(), tracks.end(), [](const TTrackSource& t) {
+        return CanDecodeSamples(*t.Info);
+      }))
+    return TEditFrames(plan);
+  // The thread keeps its own copies of what it reads: the caller's may be
+  // gone before the edits are.
+  std::vector<TWaveInfo> infos;
+  std::vector<platform::TPath> paths;
+  for (const TTrackSource& t : tracks) {
+    infos.push_back(*t.Info);
+    paths.push_back(t.Path);
+  }
+  return TEditFrames::Placing(plan, window, [plan, window, infos = std::move(infos), paths = std::move(paths)](
+                                                TPlacementSink& sink) {
+    std::vector<TTrackSource> own;
+    for (std::size_t t = 0; t < infos.size(); ++t) own.push_back({&infos[t], paths[t]});
+    TTakeCost cost = CostOfTracks(own, plan, window);
+    PlaceInto(plan, window, cost, sink);
+  });
 }
 
 }  // namespace wave

@@ -52,4 +52,12 @@ TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditC
 TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan,
                              std::uint64_t window, const platform::TProgress& progress = {});
 
+// The same placement worked out on a thread of its own (TEditFrames::
+// Placing), so that a copy walks the edits as they are placed: the copy's
+// reading and writing and the placement's working out share the time. A
+// failure to read the tracks reaches the copy, or whatever else asks the
+// edits.
+TEditFrames StartSmoothEdits(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan,
+                             std::uint64_t window);
+
 }  // namespace wave

@@ -21,10 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -479,11 +482,13 @@ TEST(MovedEditsTest, EveryRunLengthOnEitherFileSystem) {
   const struct {
     const char* name;
     std::uint64_t frames;
-    std::int64_t k;  // runs of frames / |k| frames of 4 bytes
+    std::int64_t k;        // runs of frames / |k| frames of 4 bytes
+    std::int16_t spread;   // the offsets' scale: beyond 127 frames, two bytes an edit
   } cases[] = {
-      {"ShortRuns", 20000, 200},        // 100 frames: 400 B, gathered
-      {"MiddlingRuns", 40000, 40},      // 1000 frames: 4 KB, from the input buffer
-      {"LongRuns", 1200000, 3},         // 400 000 frames: 1.6 MB, by the kernel's copy
+      {"ShortRuns", 20000, 200, 1},        // 100 frames: 400 B, gathered
+      {"MiddlingRuns", 40000, 40, 1},      // 1000 frames: 4 KB, from the input buffer
+      {"WideOffsets", 40000, 40, 100},     // the same, moved by up to 300 frames
+      {"LongRuns", 1200000, 3, 1},         // 400 000 frames: 1.6 MB, by the kernel's copy
   };
   for (const auto& c : cases) {
     const Bytes data = NumberedFrames(c.frames, 4);
@@ -497,11 +502,11 @@ TEST(MovedEditsTest, EveryRunLengthOnEitherFileSystem) {
       std::vector<std::uint64_t> frames(count);
       for (std::uint64_t g = 0; g < count; ++g) {
         // -3, +2, -1, ... and the last edit, on the last frame, moved back.
-        offsets[g] = static_cast<std::int16_t>(g + 1 == count ? -1 : g % 3 == 0 ? -3 : g % 3 == 1 ? 2 : -1);
+        offsets[g] = static_cast<std::int16_t>(c.spread * (g + 1 == count ? -1 : g % 3 == 0 ? -3 : g % 3 == 1 ? 2 : -1));
         const std::uint64_t even = (g + 1) * c.frames / count - 1;  // no overflow at these sizes
         frames[g] = even + static_cast<std::uint64_t>(static_cast<std::int64_t>(offsets[g]));
       }
-      const wave::TEditFrames edits = wave::TEditFrames::Moved(plan, offsets);
+      const wave::TEditFrames moved = wave::TEditFrames::Moved(plan, offsets);
       Bytes expected;
       std::size_t next = 0;
       for (std::uint64_t p = 0; p < c.frames; ++p) {
@@ -512,15 +517,67 @@ TEST(MovedEditsTest, EveryRunLengthOnEitherFileSystem) {
         if (edited && k > 0) expected.insert(expected.end(), frame, frame + 4);
       }
       for (const QTemporaryDir* where : {&memory, &disk}) {
-        const QString out = where->filePath(QStringLiteral("out.wav"));
-        wave::WriteCorrectedWave(info, in, out, edits, "test");
-        const Bytes copy = ReadFile(out);
-        ASSERT_EQ(copy.size(), 44 + expected.size()) << c.name << " " << k;
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), copy.begin() + 44))
-            << c.name << " " << k << (where == &memory ? " in memory" : " on disk");
+        for (const bool onThread : {false, true}) {
+          // Placed on a thread in batches of 7 that wait for one another,
+          // so that the copy catches up with the placement and waits too.
+          const wave::TEditFrames edits =
+              !onThread ? moved : wave::TEditFrames::Placing(plan, 3 * c.spread, [&offsets](wave::TPlacementSink& sink) {
+                for (std::size_t at = 0; at < offsets.size(); at += 7) {
+                  std::this_thread::sleep_for(std::chrono::microseconds(50));
+                  sink.Add(offsets.data() + at, std::min<std::size_t>(7, offsets.size() - at));
+                }
+              });
+          const QString out = where->filePath(QStringLiteral("out.wav"));
+          wave::WriteCorrectedWave(info, in, out, edits, "test");
+          const Bytes copy = ReadFile(out);
+          ASSERT_EQ(copy.size(), 44 + expected.size()) << c.name << " " << k;
+          EXPECT_TRUE(std::equal(expected.begin(), expected.end(), copy.begin() + 44))
+              << c.name << " " << k << (where == &memory ? " in memory" : " on disk")
+              << (onThread ? ", placed on a thread" : "");
+          for (std::uint64_t g = 0; g < count; ++g) ASSERT_EQ(edits.At(g), frames[g]) << c.name << " edit " << g;
+        }
       }
     }
   }
+}
+
+// A placement on a thread that fails part-way fails the copy with its
+// error, and no copy is left; one nobody waits for any more ends when the
+// last copy of its edits is gone.
+TEST(MovedEditsTest, PlacementOnAThreadFailsTheCopyOrEndsWithItsEdits) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath(QStringLiteral("in.wav"));
+  WriteFile(in, Pcm(1000, 4, NumberedFrames(20000, 4)).Build());
+  const wave::TWaveInfo info = wave::ReadWaveInfo(in);
+  const wave::TCorrectionPlan plan = wave::PlanFrames(info, 200);
+  const platform::TPath unreadable(QStringLiteral("track.wav"));
+  {
+    const wave::TEditFrames edits = wave::TEditFrames::Placing(plan, 0, [&](wave::TPlacementSink& sink) {
+      const std::vector<std::int16_t> zeros(100, 0);
+      sink.Add(zeros.data(), zeros.size());
+      throw platform::EReadError(unreadable, platform::TFileReason::EndedEarly(10, 4));
+    });
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    try {
+      wave::WriteCorrectedWave(info, in, out, edits, "test");
+      ADD_FAILURE() << "the copy succeeded";
+    } catch (const platform::EReadError& e) {
+      EXPECT_EQ(e.Path().Display(), unreadable.Display());
+    }
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_THROW(edits.At(150), platform::EReadError) << "every later question raises it too";
+  }
+  std::atomic<bool> ended = false;
+  {
+    const wave::TEditFrames edits = wave::TEditFrames::Placing(plan, 0, [&](wave::TPlacementSink& sink) {
+      struct TEnd {
+        std::atomic<bool>& Ended;
+        ~TEnd() { Ended = true; }
+      } end{ended};
+      for (;;) sink.Add(nullptr, 0);  // until the edits are let go
+    });
+  }
+  EXPECT_TRUE(ended);
 }
 
 TEST(CorrectedHeaderTest, Rf64OnlyPastFourGiB) {

@@ -253,6 +253,12 @@ TEST(PlaceEditsTest, CostThatIsNotANumberIsNeverTheSmallest) {
   std::vector<std::pair<std::uint64_t, double>> allNan;
   for (std::uint64_t f = 75; f < 124; ++f) allNan.emplace_back(f, nan);
   EXPECT_EQ(Placed(2, 200, allNan), (std::vector<std::uint64_t>{99, 198})) << "nothing to compare: the even frame";
+  // Infinite steps (an infinite float sample) are still steps, larger than
+  // any other but smaller than none: the nearest of them, never the NaN.
+  std::vector<std::pair<std::uint64_t, double>> infinite;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (std::uint64_t f = 75; f < 124; ++f) infinite.emplace_back(f, f == 99 ? nan : inf);
+  EXPECT_EQ(Placed(2, 200, infinite), (std::vector<std::uint64_t>{98, 198})) << "equally near infinities: the earlier";
 }
 
 TEST(PlaceEditsTest, EditsStayInOrderAndApart) {
@@ -316,11 +322,6 @@ TEST(SmoothCopyTest, IsTheSourcesFramesWithEachEditAtItsFrame) {
     WriteFile(path, w.Build());
     const wave::TWaveInfo info = wave::ReadWaveInfo(path);
     const wave::TCorrectionPlan plan = wave::PlanFrames(info, k);
-    const wave::TEditFrames edits = wave::PlaceSmoothEdits({{&info, path}}, plan, 24);
-    ASSERT_FALSE(edits.Even()) << "noise moves some edits";
-    const QString out = dir.filePath(QStringLiteral("out.wav"));
-    wave::WriteCorrectedWave(info, path, out, edits, "test");
-
     // Expected: the source's frames in order, each edit's frame (by the
     // model) written twice or not at all.
     const std::vector<std::uint64_t> model = ModelPlacement(w.Data, 37, k > 0, 24);
@@ -332,8 +333,16 @@ TEST(SmoothCopyTest, IsTheSourcesFramesWithEachEditAtItsFrame) {
       if (!(edited && k < 0)) expected.push_back(static_cast<std::uint16_t>(f));
       if (edited && k > 0) expected.push_back(static_cast<std::uint16_t>(f));
     }
-    for (std::uint64_t e = 0; e < edits.Count(); ++e) EXPECT_EQ(edits.At(e), model[e]) << "edit " << e;
-    EXPECT_EQ(testing_support::NumberedNoiseOrigins(ReadFile(out)), expected);
+    // Placed first, and placed on a thread of its own while the copy streams.
+    for (const bool onThread : {false, true}) {
+      const wave::TEditFrames edits = onThread ? wave::StartSmoothEdits({{&info, path}}, plan, 24)
+                                               : wave::PlaceSmoothEdits({{&info, path}}, plan, 24);
+      const QString out = dir.filePath(QStringLiteral("out.wav"));
+      wave::WriteCorrectedWave(info, path, out, edits, "test");
+      ASSERT_FALSE(edits.Even()) << "noise moves some edits";
+      for (std::uint64_t e = 0; e < edits.Count(); ++e) EXPECT_EQ(edits.At(e), model[e]) << "edit " << e;
+      EXPECT_EQ(testing_support::NumberedNoiseOrigins(ReadFile(out)), expected) << (onThread ? "on a thread" : "");
+    }
   }
 }
 
