@@ -619,8 +619,11 @@ int BenchProcess(TBench& b) {
   std::printf("\nWhole processes, median of %d interleaved rounds; start-up: varnelo-cli --version %.1f ms, "
               "cp --version %.1f ms; varnelo-cli's own peak %.1f MiB\n",
               runs, median(cliStart), median(cpStart), static_cast<double>(ownKiB) / 1024);
-  std::printf("%-7s %-18s %-12s %-12s %9s %9s %7s %9s\n", "medium", "source", "case", "against", "that ms",
-              "varnelo", "x", "MiB over");
+  // The ratio once more with each program's start-up taken off both runs
+  // (dd's is cp's), so that what the copy itself costs stands apart.
+  const double cliStartMs = median(cliStart), cpStartMs = median(cpStart);
+  std::printf("%-7s %-18s %-12s %-12s %9s %9s %7s %7s %9s\n", "medium", "source", "case", "against", "that ms",
+              "varnelo", "x", "x -start", "MiB over");
   for (const bool onDisk : {false, true}) {
     const QString folder = onDisk ? disk.path() : memory.path();
     for (const TSource* s : {&b.sources[0], &b.sources[1]}) {
@@ -679,9 +682,11 @@ int BenchProcess(TBench& b) {
         QFile::remove(copy);
         const long peakKiB = bench::PeakKiBOf(mine);
         QFile::remove(copy);
-        std::printf("%-7s %-18s %-12s %-12s %9.1f %9.1f %7.2f %9.1f\n", onDisk ? "disk" : "memory", s->label.c_str(),
-                    (c.Name + (c.Smooth ? " smooth" : "")).c_str(), against.c_str(), median(a),
-                    median(v), Median(ratios), static_cast<double>(peakKiB - ownKiB) / 1024);
+        const double theirStartMs = c.Smooth ? cliStartMs : cpStartMs;
+        std::printf("%-7s %-18s %-12s %-12s %9.1f %9.1f %7.2f %7.2f %9.1f\n", onDisk ? "disk" : "memory",
+                    s->label.c_str(), (c.Name + (c.Smooth ? " smooth" : "")).c_str(), against.c_str(), median(a),
+                    median(v), Median(ratios), (median(v) - cliStartMs) / (median(a) - theirStartMs),
+                    static_cast<double>(peakKiB - ownKiB) / 1024);
         std::fflush(stdout);
       }
       QFile::remove(source);

@@ -136,13 +136,15 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
   const wave::TEditFrames edits =
       options.Smooth ? takes.EditsFor(file, info, *f.Plan) : wave::TEditFrames(*f.Plan);
   progress.Clear();
+  wave::TCopyOptions copyOptions;
+  copyOptions.Plain = options.Plain;
   wave::WriteCorrectedWave(
       info, file, *f.Output, edits, f.Asked, {},
       [&progress](std::uint64_t done, std::uint64_t total) {
         CheckInterrupt();
         progress.Update(done, total);
       },
-      wave::TCopyOptions{options.Plain});
+      copyOptions);
   progress.Clear();
   if (const auto id = platform::FileIdOf(*f.Output)) written.emplace(*id, file);
   PrintBytes(stdout, f.Output->Bytes() + '\n');

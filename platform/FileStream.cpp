@@ -269,6 +269,15 @@ void TFileStream::StartWriteBack() {
   writeBackFrom_ = written_;
 }
 
+bool TFileStream::OnNetworkFileSystem() const {
+  // The magic numbers of linux/magic.h and the SMB client's.
+  constexpr std::uint32_t kNfs = 0x6969, kSmb = 0x517B, kCifs = 0xFF534D42, kSmb2 = 0xFE534D42;
+  struct statfs fs {};
+  if (::fstatfs(fd_, &fs) != 0) return false;
+  const auto type = static_cast<std::uint32_t>(fs.f_type);
+  return type == kNfs || type == kSmb || type == kCifs || type == kSmb2;
+}
+
 void TFileStream::Reserve(std::int64_t size) {
   if (mode_ != Mode::Create || size <= written_) return;
   // tmpfs takes a reservation as pages it allocates and zero-fills at once,

@@ -93,6 +93,11 @@ public:
   // `count` bytes and EWriteError on any other failure.
   bool CopyFrom(const TFileStream& source, std::int64_t offset, std::int64_t count);
 
+  // Whether the file lies on a network file system (NFS, SMB), where the
+  // kernel's copy may become a copy on the server, the bytes never crossing
+  // the network.
+  bool OnNetworkFileSystem() const;
+
   // Create mode only: reserves room for a file of `size` bytes on the
   // device, so that a disk without that room fails here, before the copy;
   // on tmpfs, where reserving costs a write of its own, checks its free

@@ -5,12 +5,14 @@
 
 namespace wave::copy {
 
-TSourceBytes::TSourceBytes(TFileStream& in, TFileStream& out, std::uint64_t total, const platform::TProgress& onBlock)
+TSourceBytes::TSourceBytes(TFileStream& in, TFileStream& out, std::uint64_t total, const platform::TProgress& onBlock,
+                           bool kernelCopy)
     : in_(in),
       out_(out),
       memory_(kCopyMemory),
       input_(memory_.Data()),
-      output_(out, input_ + kCopyBlockSize + kFixedCopy, total, onBlock) {}
+      output_(out, input_ + kCopyBlockSize + kFixedCopy, total, onBlock),
+      kernelCopy_(kernelCopy) {}
 
 std::uint64_t TSourceBytes::KernelCopy(std::uint64_t offset, std::uint64_t count) {
   if (!kernelCopy_) return 0;

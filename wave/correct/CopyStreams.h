@@ -43,14 +43,11 @@ constexpr std::size_t kStagingSize = kCopyMemory - kCopyBlockSize - 2 * kFixedCo
 // shorter ones are gathered in the staging buffer first.
 constexpr std::size_t kGatherMinimum = std::size_t{2} << 10;
 
-// The bytes of a run beyond what the input buffer already holds go by the
-// kernel's own copy, where the file systems allow it, once they are at
-// least this many: past this length one call costs less than the two
+// Where the kernel's copy is used (TCopyOptions::KernelCopy), the bytes of
+// a run beyond what the input buffer already holds go by it once they are
+// at least this many: past this length one call costs less than the two
 // copies through our buffer (measured in memory: 86 KB runs 0.7 x the time
-// of reading and writing them, 9.6 KB runs 1.5 x). As whole processes
-// (varnelo-bench --part process, -250 ms and +1 ms, both files, in memory
-// and on disk), 256 KiB, 1 MiB and no kernel copy at all were each within
-// the rounds' noise of this threshold (0.1 x). What the buffer holds
+// of reading and writing them, 9.6 KB runs 1.5 x). What the buffer holds
 // is always written from it, so runs up to a block's length never take the
 // kernel's copy. Each call moves at most kKernelCopyStep bytes, so a long
 // run can be abandoned between calls.
@@ -222,7 +219,9 @@ private:
 // it. Owns the copy's one block of memory.
 class TSourceBytes {
 public:
-  TSourceBytes(TFileStream& in, TFileStream& out, std::uint64_t total, const platform::TProgress& onBlock);
+  // The kernel's copy is tried for long stretches where `kernelCopy` asks for it.
+  TSourceBytes(TFileStream& in, TFileStream& out, std::uint64_t total, const platform::TProgress& onBlock,
+               bool kernelCopy);
 
   TFileStream& In() { return in_; }
   TCopyOutput& Output() { return output_; }
@@ -250,7 +249,7 @@ private:
   platform::TCopyBuffer memory_;
   std::uint8_t* input_;
   TCopyOutput output_;
-  bool kernelCopy_ = true;
+  bool kernelCopy_;
 };
 
 }  // namespace copy

@@ -46,7 +46,7 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
   platform::TFileStream out(outputPath, platform::TFileStream::Mode::Create, in.Id());
   const std::uint64_t total = header.size() + plan.NewSize + pad + trailing;
   out.Reserve(static_cast<std::int64_t>(total));
-  copy::TSourceBytes io(in, out, total, onBlock);
+  copy::TSourceBytes io(in, out, total, onBlock, options.KernelCopy.value_or(out.OnNetworkFileSystem()));
   io.Output().Write(header.data(), header.size());
   copy::CopySamples(io, source, edits, progress);
   // Chunks are 2-byte aligned: sample data of odd length is followed by a

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace wave {
@@ -25,6 +26,13 @@ struct TCopyOptions {
   // Only the header and the sample data, as the first versions wrote them:
   // no chunk of the source is carried over.
   bool Plain = false;
+  // Whether the long runs of the sample data go by the kernel's own copy
+  // (copy_file_range); by default only where the copy is written to a
+  // network file system, where that may become a copy on the server. On
+  // local disks and tmpfs reading and writing them through the copy's
+  // buffer costs less (measured on ext4: 0.70-0.95 x the time against
+  // 0.80-1.27 x, and within noise on tmpfs).
+  std::optional<bool> KernelCopy;
 };
 
 // Called during a copy with the step just done (1..K) and trunc(step*100/K),

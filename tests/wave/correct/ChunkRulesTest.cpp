@@ -446,7 +446,9 @@ TEST(BroadcastTest, PlainCopyHasOnlyTheHeaderAndTheData) {
   const QString source = dir.filePath(QStringLiteral("in.wav"));
   const QString output = dir.filePath(QStringLiteral("out.wav"));
   testing_support::WriteFile(source, Broadcast().Build());
-  wave::WriteCorrectedWave(wave::ReadWaveInfo(source), source, output, 10, {}, {}, wave::TCopyOptions{true});
+  wave::TCopyOptions plain;
+  plain.Plain = true;
+  wave::WriteCorrectedWave(wave::ReadWaveInfo(source), source, output, 10, {}, {}, plain);
   const Bytes out = ReadFile(output);
   EXPECT_EQ(out.size(), 44u + 2020u);
   EXPECT_EQ(U32At(out, 4), 36u + 2020u);

@@ -447,7 +447,8 @@ TEST_F(CopyTest, RifxCopyStaysBigEndian) {
 }
 
 // Where the kernel cannot copy between the two file systems (a source in
-// memory, the copy on disk), long runs go through the copy's own buffers.
+// memory, the copy on disk), long runs asked to go by the kernel's copy go
+// through the copy's own buffers, as they do unasked.
 TEST(KernelCopyTest, LongRunsAcrossFileSystems) {
   if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) GTEST_SKIP() << "no /dev/shm";
   QTemporaryDir memory(QStringLiteral("/dev/shm/varnelo-XXXXXX"));
@@ -458,12 +459,14 @@ TEST(KernelCopyTest, LongRunsAcrossFileSystems) {
   WriteFile(in, source);
   const wave::TWaveInfo info = wave::ReadWaveInfo(in);
   for (const std::int32_t n : {1, -1}) {
-    const QString out = disk.filePath(QStringLiteral("out.wav"));
-    WriteCorrectedWave(info, in, out, n);
-    const Bytes expected = ExpectedData(Bytes(source.begin() + 44, source.end()), 4, 8, n > 0);
-    const Bytes copy = ReadFile(out);
-    ASSERT_EQ(copy.size(), 44 + expected.size());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), copy.begin() + 44)) << n;
+    for (const std::optional<bool> kernelCopy : {std::optional<bool>{}, std::optional<bool>{true}}) {
+      const QString out = disk.filePath(QStringLiteral("out.wav"));
+      WriteCorrectedWave(info, in, out, n, {}, {}, wave::TCopyOptions{.KernelCopy = kernelCopy});
+      const Bytes expected = ExpectedData(Bytes(source.begin() + 44, source.end()), 4, 8, n > 0);
+      const Bytes copy = ReadFile(out);
+      ASSERT_EQ(copy.size(), 44 + expected.size());
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), copy.begin() + 44)) << n << (kernelCopy ? " asked" : "");
+    }
   }
 }
 
@@ -471,8 +474,8 @@ TEST(KernelCopyTest, LongRunsAcrossFileSystems) {
 // data of odd length counts its pad byte.
 // Edits moved off the even line (as a smooth placement moves them) go
 // through the same copy as even ones: short runs gathered, middling ones
-// from the input buffer, long ones by the kernel's copy, into the same or
-// another file system. The model: the source's frames in order, each edit
+// from the input buffer, long ones by the kernel's copy (asked for here, as
+// on a network share), into the same or another file system. The model: the source's frames in order, each edit
 // frame written twice or left out, the edit frames worked out here from
 // the line floor((g + 1) T / K) - 1 and the offsets.
 TEST(MovedEditsTest, EveryRunLengthOnEitherFileSystem) {
@@ -528,7 +531,7 @@ TEST(MovedEditsTest, EveryRunLengthOnEitherFileSystem) {
                 }
               });
           const QString out = where->filePath(QStringLiteral("out.wav"));
-          wave::WriteCorrectedWave(info, in, out, edits, "test");
+          wave::WriteCorrectedWave(info, in, out, edits, "test", {}, {}, wave::TCopyOptions{.KernelCopy = true});
           const Bytes copy = ReadFile(out);
           ASSERT_EQ(copy.size(), 44 + expected.size()) << c.name << " " << k;
           EXPECT_TRUE(std::equal(expected.begin(), expected.end(), copy.begin() + 44))
