@@ -2,6 +2,7 @@
 #include "align/Reference.h"
 
 #include "align/AlignErrors.h"
+#include "platform/FileStream.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -194,6 +195,15 @@ void TReferenceAudio::TState::Open() {
   TState& s = *this;
   const std::optional<int>& stream = requested;
   s.stream = -1;
+  // The reference is opened here first, without waiting on it, and refused
+  // unless it is a regular file: FFmpeg's own open of a FIFO would wait for
+  // a writer for ever, and no signal ends that wait. FFmpeg opens it by its
+  // name, whose extension helps it tell raw streams apart.
+  try {
+    const platform::TFileStream checked(path, platform::TFileStream::Mode::OpenRead);
+  } catch (const platform::EFileError& e) {
+    throw EReferenceError(EReferenceError::TWhat::Open, s.name, platform::ReasonText(e.Reason()));
+  }
   AVFormatContext* opened = nullptr;  // freed by FFmpeg itself where the open fails
   int r = avformat_open_input(&opened, path.Bytes().constData(), nullptr, nullptr);
   if (r < 0) s.Fail(EReferenceError::TWhat::Open, r);

@@ -223,8 +223,11 @@ TEST_F(AlignTest, TracksOfATakeShareOneMeasurement) {
 }
 
 TEST_F(AlignTest, UnusableReferenceFailsTheRun) {
+  // A FIFO nobody writes is refused at once, never waited on (the run has
+  // two minutes before the test gives up on it).
   ASSERT_TRUE(testing_support::RunShell(
-      QStringLiteral("cd '%1' && ffmpeg -v error -f lavfi -i color=c=black:s=64x36:r=25 -t 1 -c:v mpeg4 picture.mov")
+      QStringLiteral("cd '%1' && ffmpeg -v error -f lavfi -i color=c=black:s=64x36:r=25 -t 1 -c:v mpeg4 picture.mov"
+                     " && mkfifo camera.fifo")
           .arg(dir_.path())));
   struct TCase {
     QStringList Args;
@@ -234,7 +237,9 @@ TEST_F(AlignTest, UnusableReferenceFailsTheRun) {
                          TCase{{QStringLiteral("--align-to"), QStringLiteral("picture.mov")},
                                QStringLiteral("参照 picture.mov に音声のストリームがありません")},
                          TCase{{QStringLiteral("--align-to"), QStringLiteral("picture.mov"), QStringLiteral("--ref-stream"), QStringLiteral("0")},
-                               QStringLiteral("参照 picture.mov のストリーム 0 は音声ではありません")}}) {
+                               QStringLiteral("参照 picture.mov のストリーム 0 は音声ではありません")},
+                         TCase{{QStringLiteral("--align-to"), QStringLiteral("camera.fifo")},
+                               QStringLiteral("参照 camera.fifo を開けません: 通常のファイルではありません")}}) {
     const TRun r = Run(c.Args + QStringList{QStringLiteral("take.wav")});
     EXPECT_EQ(r.exitCode, 1) << c.Args.join(u' ').toStdString();
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: ") + c.Error)) << r.err.toStdString();
