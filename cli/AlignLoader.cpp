@@ -42,3 +42,5 @@ align::TOpenMeasurer LoadModule() {
 std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference, std::optional<int> stream) {
   return std::unique_ptr<align::TMeasurer>(LoadModule()(reference, stream));
 }
+
+void LoadAlignModule() { LoadModule(); }

@@ -14,3 +14,8 @@
 // platform::Exception naming the module where it cannot be loaded, and the
 // reference's EReferenceError.
 std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference, std::optional<int> stream);
+
+// Loads the alignment module now, raising as OpenMeasurer does where it
+// cannot be loaded: after this, OpenMeasurer raises only the reference's
+// own errors.
+void LoadAlignModule();

@@ -44,6 +44,9 @@ QString HelpText() {
       "                  --sync と同じに補正します。コピーを REF の「offset at A」の\n"
       "                  位置に置くと、最初から最後まで REF と合います。フレーム数と\n"
       "                  レートが同じファイルは一つのテイクとして和で一度に測ります。\n"
+      "                  REF はフォルダでもよく（中の各ファイルがそのカメラの\n"
+      "                  クリップ）、カメラごとに何度でも指定できます。各テイクは\n"
+      "                  合うクリップに置かれ、最初のカメラの時計に合わせます。\n"
       "  --ref-stream N  REF のストリーム N（ffprobe の番号）を使います。\n"
       "  --align-separate  テイクのファイルも一つずつ測ります。\n"
       "  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。\n"
@@ -136,4 +139,26 @@ QString SameNameAsEarlierCopyText(const QString& earlierSource) {
 }
 QString InterruptedText(const QString& program, const QString& file) {
   return QCoreApplication::translate("Cli", "%1: %2: 中断されました\n").arg(program, file);
+}
+QString PassedOverText(const QString& program, const QString& file, const QString& why) {
+  return QCoreApplication::translate("Cli", "%1: %2: 参照にしません: %3\n").arg(program, file, why);
+}
+QString NoClipInFolderText(const QString& folder) {
+  return QCoreApplication::translate("Cli", "%1 に音声のあるファイルがありません").arg(folder);
+}
+// One form in every language, as the line of a single reference: scripts read these.
+QString OffsetLineText(const QString& program, const QString& file, const QString& clip, const QString& offset) {
+  return QStringLiteral("%1: %2: %3: offset at A: %4 s\n").arg(program, file, clip, offset);
+}
+QString OtherCameraText(const QString& program, const QString& file, const QString& clip, const QString& offset,
+                        const QString& drift) {
+  return QStringLiteral("%1: %2: %3: offset at A: %4 s, drift against the copy: %5 ppm\n")
+      .arg(program, file, clip, offset, drift);
+}
+QString PassedOverMatchText(const QString& program, const QString& file, const QString& clip, const QString& better) {
+  return QCoreApplication::translate("Cli", "%1: %2: %3 は同じ部分により良く合う %4 のため使いません\n")
+      .arg(program, file, clip, better);
+}
+QString NoTakeMatchedText(const QString& program, const QString& clip) {
+  return QCoreApplication::translate("Cli", "%1: %2: どのテイクとも合いませんでした\n").arg(program, clip);
 }

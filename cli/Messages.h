@@ -34,3 +34,15 @@ QString ChunksText();
 QString AlreadyOfTheLengthText(const QString& program, const QString& file);
 QString SameNameAsEarlierCopyText(const QString& earlierSource);
 QString InterruptedText(const QString& program, const QString& file);
+// A day of clips (several --align-to, or a folder): a file of a folder that
+// is no clip; a folder with none; a take's match beside the one its copy
+// follows, of the same camera or (with its drift against the copy) of
+// another; a match passed over for a clearly better one of the same
+// moment; a clip no take was placed on.
+QString PassedOverText(const QString& program, const QString& file, const QString& why);
+QString NoClipInFolderText(const QString& folder);
+QString OffsetLineText(const QString& program, const QString& file, const QString& clip, const QString& offset);
+QString OtherCameraText(const QString& program, const QString& file, const QString& clip, const QString& offset,
+                        const QString& drift);
+QString PassedOverMatchText(const QString& program, const QString& file, const QString& clip, const QString& better);
+QString NoTakeMatchedText(const QString& program, const QString& clip);

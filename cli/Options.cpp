@@ -89,7 +89,7 @@ constexpr TOptionRow kOptions[] = {
     {"--align-to", TValueKind::Required, "form",
      [](TOptions& o, const QByteArray& v) {
        SetForm(o, TFormKind::Align);
-       o.AlignTo = platform::TPath::FromBytes(v);  // read when the run starts
+       o.AlignTo.push_back(platform::TPath::FromBytes(v));  // read when the run starts
      }},
     {"--ref-stream", TValueKind::Required, "ref-stream",
      [](TOptions& o, const QByteArray& v) {
@@ -171,7 +171,9 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
       value = words[i];
     }
     const auto earlier = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == row->Group; });
-    if (earlier != given.end()) {
+    // --align-to names one camera each time it is given.
+    const bool anotherCamera = earlier != given.end() && earlier->second == "--align-to" && name == "--align-to";
+    if (earlier != given.end() && !anotherCamera) {
       if (std::string_view(row->Group) == "form") throw EUsageError(OneFormOnlyText(Text(name)));
       if (earlier->second == name) throw EUsageError(OnceOnlyText(Text(name)));
       throw EUsageError(TogetherText(Text(earlier->second), Text(name)));

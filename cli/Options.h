@@ -29,9 +29,10 @@ struct TOptions {
   std::optional<wave::TTimeValue> Smooth;
   bool SmoothSeparate = false;
   wave::TCorrectionForm Form;
-  // --align-to REF: the reference recording; --ref-stream its audio stream;
-  // --align-separate measures each file alone rather than with its take.
-  std::optional<platform::TPath> AlignTo;
+  // --align-to REF, once for each camera: its recording, or a folder of its
+  // clips; --ref-stream their audio stream; --align-separate measures each
+  // file alone rather than with its take.
+  std::vector<platform::TPath> AlignTo;
   std::optional<int> RefStream;
   bool AlignSeparate = false;
   std::optional<platform::TPath> OutputDir;  // ends with '/'

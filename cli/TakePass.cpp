@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/TakePass.h"
 
+#include "align/AlignErrors.h"
+#include "align/ClipMatch.h"
 #include "cli/Messages.h"
 #include "platform/Errors.h"
 #include "platform/PathParts.h"
@@ -54,12 +56,12 @@ platform::TPath FolderFor(const platform::TPath& file, const TOptions& options) 
   return options.OutputDir ? *options.OutputDir : platform::ExtractFilePath(file);
 }
 
-TTakePass::TTakePass(const TOptions& options, align::TMeasurer* measurer) : options_(options) {
+TTakePass::TTakePass(const TOptions& options, std::vector<TCamera>* cameras) : options_(options) {
   const bool smoothTakes = options.Smooth && !options.SmoothSeparate;
-  if (!smoothTakes && !measurer) return;
+  if (!smoothTakes && !cameras) return;
   try {
     LoadAll();
-    if (measurer) Measure(*measurer);
+    if (cameras) Measure(*cameras);
     if (smoothTakes) GroupSmoothTakes();
   } catch (const TInterrupted&) {
     interruptedAt_ = at_;
@@ -79,24 +81,72 @@ void TTakePass::LoadAll() {
   }
 }
 
-void TTakePass::Measure(align::TMeasurer& measurer) {
+void TTakePass::Measure(std::vector<TCamera>& cameras) {
   for (const std::vector<std::size_t>& take : GroupIntoTakes(loaded_, options_.AlignSeparate)) {
     std::vector<wave::TTrackSource> tracks;
     for (std::size_t i : take) tracks.push_back({&loaded_[i].second, loaded_[i].first});
     const platform::TPath& first = loaded_[take.front()].first;
     at_ = first;
-    TMeasured measured;
-    try {
-      TProgressLine progress(first.Display(), ProgressWanted());
-      measured.Alignment = measurer.Measure(tracks, [&progress](std::uint64_t done, std::uint64_t total) {
-        CheckInterrupt();
-        progress.Update(done, total, AligningText());
-      });
-    } catch (const platform::Exception&) {
-      measured.Failure = std::current_exception();
-    }
+    TProgressLine progress(first.Display(), ProgressWanted());
+    const TMeasured measured = MeasureTake(tracks, cameras, progress);
     for (std::size_t i : take) measured_.emplace(loaded_[i].first.Bytes(), measured);
   }
+}
+
+TTakePass::TMeasured TTakePass::MeasureTake(const std::vector<wave::TTrackSource>& tracks,
+                                            std::vector<TCamera>& cameras, TProgressLine& progress) {
+  std::vector<TClip*> clips;
+  std::vector<align::TClipOutcome> outcomes;
+  for (std::size_t c = 0; c < cameras.size(); ++c)
+    for (TClip& clip : cameras[c].Clips) {
+      clips.push_back(&clip);
+      outcomes.push_back({c, clip.Path.Display(), {}, {}});
+    }
+  // The progress runs over the whole take's measurements, clip after clip.
+  const std::uint64_t parts = clips.size();
+  std::exception_ptr onlyFailure;
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    try {
+      outcomes[i].Alignment = clips[i]->Measurer->Measure(tracks, [&](std::uint64_t done, std::uint64_t total) {
+        CheckInterrupt();
+        progress.Update(i * total + done, parts * total, AligningText());
+      });
+    } catch (const align::ENoCommonSound& e) {
+      outcomes[i].BestScore = e.BestScore();
+      onlyFailure = std::current_exception();
+    } catch (const platform::Exception&) {
+      onlyFailure = std::current_exception();
+    }
+  }
+  TMeasured measured;
+  // One reference: its own measurement and failure, as they are.
+  if (clips.size() == 1) {
+    measured.Alignment = outcomes.front().Alignment;
+    measured.Failure = measured.Alignment ? nullptr : onlyFailure;
+    clips.front()->Matched = clips.front()->Matched || measured.Alignment.has_value();
+    return measured;
+  }
+  try {
+    const align::TTakeMatch match = align::MatchTake(outcomes);
+    const align::TClipOutcome& followed = outcomes[match.Followed];
+    measured.Alignment = followed.Alignment;
+    measured.FollowedClip = followed.Clip;
+    clips[match.Followed]->Matched = true;
+    for (const std::size_t i : match.Others) {
+      measured.Others.push_back({outcomes[i].Clip, *outcomes[i].Alignment, outcomes[i].Camera != followed.Camera, {}});
+      clips[i]->Matched = true;
+    }
+    for (const std::size_t i : match.PassedOver)
+      measured.Others.push_back({outcomes[i].Clip, *outcomes[i].Alignment, false, followed.Clip});
+  } catch (const platform::Exception&) {
+    // Every clip refused for one reason of the take's own (too short, say):
+    // that reason; otherwise the day's.
+    const bool anyScore = std::any_of(outcomes.begin(), outcomes.end(), [](const align::TClipOutcome& o) {
+      return o.BestScore.has_value();
+    });
+    measured.Failure = anyScore || !onlyFailure ? std::current_exception() : onlyFailure;
+  }
+  return measured;
 }
 
 void TTakePass::GroupSmoothTakes() {
@@ -117,6 +167,16 @@ std::optional<wave::TWaveInfo> TTakePass::TakeLoaded(const platform::TPath& file
     loaded_.erase(it);
   }
   return info;
+}
+
+QString TTakePass::FollowedClipOf(const platform::TPath& file) const {
+  const auto it = measured_.find(file.Bytes());
+  return it == measured_.end() ? QString() : it->second.FollowedClip;
+}
+
+std::vector<TTakePass::TOtherMatch> TTakePass::OtherMatchesOf(const platform::TPath& file) const {
+  const auto it = measured_.find(file.Bytes());
+  return it == measured_.end() ? std::vector<TOtherMatch>{} : it->second.Others;
 }
 
 const align::TAlignment* TTakePass::AlignmentOf(const platform::TPath& file) const {

@@ -8,6 +8,7 @@
 // was at.
 
 #include "align/AlignModule.h"
+#include "cli/Cameras.h"
 #include "cli/Options.h"
 #include "cli/Terminal.h"
 #include "platform/Path.h"
@@ -31,7 +32,9 @@ platform::TPath FolderFor(const platform::TPath& file, const TOptions& options);
 
 class TTakePass {
 public:
-  TTakePass(const TOptions& options, align::TMeasurer* measurer);
+  // `cameras` (null without --align-to) are measured against, and told
+  // which of their clips a take was placed on.
+  TTakePass(const TOptions& options, std::vector<TCamera>* cameras);
 
   const std::optional<platform::TPath>& InterruptedAt() const { return interruptedAt_; }
 
@@ -42,6 +45,19 @@ public:
   // The measurement of `file`'s take, or null; raises the measurement's
   // failure, which is the file's.
   const align::TAlignment* AlignmentOf(const platform::TPath& file) const;
+
+  // A match of a take in a day of several clips, beside the one its copy
+  // follows.
+  struct TOtherMatch {
+    QString Clip;
+    align::TAlignment Alignment;
+    bool OtherCamera = false;  // of another camera than the followed clip's
+    QString BetterClip;        // not empty: passed over for this clip of the same moment
+  };
+  // Where several clips were measured against: the clip `file`'s copy
+  // follows, and the take's other matches (empty otherwise).
+  QString FollowedClipOf(const platform::TPath& file) const;
+  std::vector<TOtherMatch> OtherMatchesOf(const platform::TPath& file) const;
 
   // The correction form for `file`: the options', with the sync points
   // measured for it under --align-to.
@@ -55,11 +71,15 @@ private:
   struct TMeasured {
     std::optional<align::TAlignment> Alignment;
     std::exception_ptr Failure;
+    QString FollowedClip;
+    std::vector<TOtherMatch> Others;
   };
   using TLoaded = std::vector<std::pair<platform::TPath, wave::TWaveInfo>>;
 
   void LoadAll();
-  void Measure(align::TMeasurer& measurer);
+  void Measure(std::vector<TCamera>& cameras);
+  TMeasured MeasureTake(const std::vector<wave::TTrackSource>& tracks, std::vector<TCamera>& cameras,
+                        TProgressLine& progress);
   void GroupSmoothTakes();
 
   const TOptions& options_;

@@ -65,9 +65,17 @@ void ShowInfo(const platform::TPath& file) {
 // refused, so that two sources of one name never overwrite each other.
 using TWrittenCopies = std::map<platform::TFileId, platform::TPath>;
 
+// Another camera's clock against the copy's, which follows the first
+// camera's: the drift of one line against the other, in ppm.
+QString DriftAgainstCopy(double otherPpm, double followedPpm) {
+  constexpr double kPerMillion = 1e6;
+  return QString::asprintf("%+.1f", ((1 + otherPpm / kPerMillion) / (1 + followedPpm / kPerMillion) - 1) * kPerMillion);
+}
+
 // One line of --plan: what a real run would do with this file.
 void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TFilePlan& f,
-               const TOptions& options, bool smooth, const align::TAlignment* alignment) {
+               const TOptions& options, bool smooth, const align::TAlignment* alignment, const QString& followedClip,
+               const std::vector<TTakePass::TOtherMatch>& others) {
   const std::uint64_t before = wave::PlayingFrames(info);
   const std::uint32_t rate = info.Header.SampleRate;
   const wave::TRational::TWide magnitude = abs(wave::TRational::TWide(static_cast<long>(f.K)));
@@ -101,6 +109,21 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const w
                                                      {"windows", windows},
                                                      {"residual_frames", alignment->ResidualFrames}});
   }
+  // A day of several clips: the clip the copy follows, and the take's
+  // other matches.
+  if (!followedClip.isEmpty()) {
+    plan.insert(QStringLiteral("reference"), followedClip);
+    QJsonArray matches;
+    for (const TTakePass::TOtherMatch& m : others) {
+      QJsonObject match{{"reference", m.Clip},
+                        {"offset_seconds", m.Alignment.OffsetSeconds},
+                        {"drift_ppm", m.Alignment.DriftPpm},
+                        {"other_camera", m.OtherCamera}};
+      if (!m.BetterClip.isEmpty()) match.insert(QStringLiteral("passed_over_for"), m.BetterClip);
+      matches.append(match);
+    }
+    plan.insert(QStringLiteral("matches"), matches);
+  }
   PrintBytes(stdout, QJsonDocument(plan).toJson(QJsonDocument::Compact) + '\n');
 }
 
@@ -112,16 +135,33 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
   progress.Clear();
   const align::TAlignment* alignment = takes.AlignmentOf(file);
   const wave::TFilePlan f = wave::PlanFile(file, info, takes.FormFor(file), FolderFor(file, options));
-  if (f.Offset)
+  const QString followedClip = takes.FollowedClipOf(file);
+  if (f.Offset) {
     // One form in every language: scripts read this line.
-    Print(stderr, QStringLiteral("%1: %2: offset at A: %3 s\n")
-                      .arg(QLatin1String(kProgram), file.Display(), wave::SignedDecimal(*f.Offset, 6)));
+    if (followedClip.isEmpty())
+      Print(stderr, QStringLiteral("%1: %2: offset at A: %3 s\n")
+                        .arg(QLatin1String(kProgram), file.Display(), wave::SignedDecimal(*f.Offset, 6)));
+    else
+      Print(stderr, OffsetLineText(QLatin1String(kProgram), file.Display(), followedClip,
+                                   wave::SignedDecimal(*f.Offset, 6)));
+  }
+  for (const TTakePass::TOtherMatch& m : takes.OtherMatchesOf(file)) {
+    const QString offset = QString::asprintf("%+.6f", m.Alignment.OffsetSeconds);
+    if (!m.BetterClip.isEmpty())
+      Print(stderr, PassedOverMatchText(QLatin1String(kProgram), file.Display(), m.Clip, m.BetterClip));
+    else if (m.OtherCamera && alignment)
+      Print(stderr, OtherCameraText(QLatin1String(kProgram), file.Display(), m.Clip, offset,
+                                    DriftAgainstCopy(m.Alignment.DriftPpm, alignment->DriftPpm)));
+    else
+      Print(stderr, OffsetLineText(QLatin1String(kProgram), file.Display(), m.Clip, offset));
+  }
   if (alignment) {
     for (const align::TAlignWindow& w : alignment->Windows)
       if (!w.Used) Print(stderr, WindowLeftOutText(QLatin1String(kProgram), file.Display(), w.At, w.Score));
   }
   if (options.Plan) {
-    PrintPlan(file, info, f, options, f.Plan && takes.PlacedSmooth(file, info, *f.Plan), alignment);
+    PrintPlan(file, info, f, options, f.Plan && takes.PlacedSmooth(file, info, *f.Plan), alignment, followedClip,
+              takes.OtherMatchesOf(file));
     return;
   }
   if (!f.Output) {
@@ -186,18 +226,18 @@ int main(int argc, char** argv) {
 
   int status = kExitOk;
   TWrittenCopies written;
-  // The reference of --align-to, opened once for every file; one that
-  // cannot be opened fails the run before any file is read.
-  std::unique_ptr<align::TMeasurer> measurer;
-  if (options.AlignTo) {
+  // The cameras of --align-to, each clip opened once for every file; a
+  // reference that cannot be used fails the run before any file is read.
+  std::vector<TCamera> cameras;
+  if (!options.AlignTo.empty()) {
     try {
-      measurer = OpenMeasurer(*options.AlignTo, options.RefStream);
+      cameras = OpenCameras(options);
     } catch (const platform::Exception& e) {
       Print(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), e.Message()));
       return kExitFailed;
     }
   }
-  TTakePass takes(options, measurer.get());
+  TTakePass takes(options, options.AlignTo.empty() ? nullptr : &cameras);
   if (takes.InterruptedAt()) Print(stderr, InterruptedText(QLatin1String(kProgram), takes.InterruptedAt()->Display()));
   for (const platform::TPath& file : options.Files) {
     if (takes.InterruptedAt()) break;
@@ -218,6 +258,13 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
+  // A day of several clips: each clip no take was placed on.
+  std::size_t clipCount = 0;
+  for (const TCamera& camera : cameras) clipCount += camera.Clips.size();
+  if (clipCount > 1 && interruptedBy == 0 && !takes.InterruptedAt())
+    for (const TCamera& camera : cameras)
+      for (const TClip& clip : camera.Clips)
+        if (!clip.Matched) Print(stderr, NoTakeMatchedText(QLatin1String(kProgram), clip.Path.Display()));
   if (interruptedBy != 0) {
     // Leave by the signal's own way, so the shell sees what ended us.
     const int signal = interruptedBy;

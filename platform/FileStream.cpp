@@ -2,6 +2,7 @@
 #include "platform/FileStream.h"
 
 #include "platform/Errors.h"
+#include "platform/PathParts.h"
 
 #include <QRandomGenerator>
 
@@ -10,9 +11,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -63,6 +66,27 @@ std::optional<TFileId> FileIdOf(const TPath& path) {
 bool IsFolder(const TPath& path) {
   struct stat st {};
   return ::stat(path.CStr(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<TPath> FolderFiles(const TPath& folder) {
+  DIR* opened = ::opendir(folder.CStr());
+  if (!opened) throw EFOpenError(folder, TFileReason::System(errno));
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, ::closedir);
+  const QByteArray prefix = IncludeTrailingDelimiter(folder).Bytes();
+  std::vector<QByteArray> names;
+  for (;;) {
+    errno = 0;  // readdir tells its end and its failure apart only by errno
+    const dirent* entry = ::readdir(dir.get());
+    if (!entry) break;
+    const QByteArray name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    if (!IsFolder(TPath::FromBytes(prefix + name))) names.push_back(name);
+  }
+  if (errno != 0) throw EFOpenError(folder, TFileReason::System(errno));
+  std::sort(names.begin(), names.end());
+  std::vector<TPath> files;
+  for (const QByteArray& name : names) files.push_back(TPath::FromBytes(prefix + name));
+  return files;
 }
 
 void TFileStream::ForceNamedTemporaries(bool force) { forceNamedTemporaries = force; }

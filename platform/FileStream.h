@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -33,6 +34,11 @@ std::optional<TFileId> FileIdOf(const TPath& path);
 
 // Whether `path` names a folder (following links, as opening would).
 bool IsFolder(const TPath& path);
+
+// The entries directly in `folder` but folders ("." and ".." left out),
+// each as the folder's path joined to its name, in the byte order of the
+// names. Raises EFOpenError where the folder cannot be read.
+std::vector<TPath> FolderFiles(const TPath& folder);
 
 // A file opened for reading, or created for writing, with 64-bit positions.
 //

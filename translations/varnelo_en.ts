@@ -43,6 +43,18 @@
         <source>解析用のリサンプラーを %1 Hz で用意できません</source>
         <translation>Cannot set up the analysis resampler at %1 Hz</translation>
     </message>
+    <message>
+        <source>どの参照とも共通の音がありません</source>
+        <translation>no common sound with any reference</translation>
+    </message>
+    <message>
+        <source>どの参照とも共通の音がありません（最良: %1、ピークはノイズの %2 倍）</source>
+        <translation>no common sound with any reference (best: %1, peak %2 × the noise)</translation>
+    </message>
+    <message>
+        <source>同じカメラの %1 と %2 がテイクの同じ部分に合い、どちらが正しいか決められません</source>
+        <translation>%1 and %2, of one camera, both match the same part of the take, and neither is clearly the better: refused</translation>
+    </message>
 </context>
 <context>
     <name>Cli</name>
@@ -141,6 +153,36 @@
 </translation>
     </message>
     <message>
+        <source>照合のモジュール %1 がプログラムの隣にも %2 にもありません</source>
+        <translation>The alignment module %1 is neither beside the program nor in %2</translation>
+    </message>
+    <message>
+        <source>照合のモジュール %1 を読み込めません: %2</source>
+        <translation>Cannot load the alignment module %1: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2: 参照にしません: %3
+</source>
+        <translation>%1: %2: not used as a reference: %3
+</translation>
+    </message>
+    <message>
+        <source>%1 に音声のあるファイルがありません</source>
+        <translation>no file with sound in %1</translation>
+    </message>
+    <message>
+        <source>%1: %2: %3 は同じ部分により良く合う %4 のため使いません
+</source>
+        <translation>%1: %2: %3 passed over: %4 matches the same part clearly better
+</translation>
+    </message>
+    <message>
+        <source>%1: %2: どのテイクとも合いませんでした
+</source>
+        <translation>%1: %2: no take matched
+</translation>
+    </message>
+    <message>
         <source>WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを
 等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。
 元のファイルは変更されず、コピーは「名前 (MSms).wav」として書かれます。
@@ -169,6 +211,9 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
                   --sync と同じに補正します。コピーを REF の「offset at A」の
                   位置に置くと、最初から最後まで REF と合います。フレーム数と
                   レートが同じファイルは一つのテイクとして和で一度に測ります。
+                  REF はフォルダでもよく（中の各ファイルがそのカメラの
+                  クリップ）、カメラごとに何度でも指定できます。各テイクは
+                  合うクリップに置かれ、最初のカメラの時計に合わせます。
   --ref-stream N  REF のストリーム N（ffprobe の番号）を使います。
   --align-separate  テイクのファイルも一つずつ測ります。
   --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。
@@ -240,6 +285,9 @@ copied, and a line says so).
                   that line. Placed at REF&apos;s &quot;offset at A&quot;, the copy plays in
                   step with REF from its first frame to its last. Files of equal
                   frame count and rate are one take, measured once on their sum.
+                  REF may be a folder (each file in it one clip of that camera),
+                  and may be given once for each camera: each take is placed on
+                  the clips it matches and follows the first camera&apos;s clock.
   --ref-stream N  uses REF&apos;s stream N (as ffprobe numbers them).
   --align-separate  measures each file of a take on its own.
   --plan          writes nothing; prints each file&apos;s plan as one line of JSON.
@@ -281,14 +329,6 @@ Examples:
   varnelo-cli -o /srv/out +100 take1.wav  writes /srv/out/take1 (100ms).wav
   varnelo-cli -i take1.wav                shows the playing time and attributes
 </translation>
-    </message>
-    <message>
-        <source>照合のモジュール %1 がプログラムの隣にも %2 にもありません</source>
-        <translation>The alignment module %1 is neither beside the program nor in %2</translation>
-    </message>
-    <message>
-        <source>照合のモジュール %1 を読み込めません: %2</source>
-        <translation>Cannot load the alignment module %1: %2</translation>
     </message>
 </context>
 <context>

@@ -37,6 +37,12 @@ const QString kSpeech = QStringLiteral(
 const QString kOtherSpeech = QStringLiteral(
     "Tomorrow the market opens early, so bring the blue crates and the long ladder from the barn. My grandfather "
     "kept bees behind the orchard, and every August the whole village smelled of honey and smoke.");
+const QString kThirdSpeech = QStringLiteral(
+    "Nobody remembered who had painted the lighthouse green, but the ferry captain swore it was his uncle, "
+    "on a bet, in the winter the river froze.");
+const QString kFourthSpeech = QStringLiteral(
+    "Quarter past nine on the platform, and the night train to the coast is running forty minutes late again; "
+    "passengers for the islands should change at the junction.");
 
 struct TRun {
   int exitCode = -1;
@@ -220,6 +226,73 @@ TEST_F(AlignTest, TracksOfATakeShareOneMeasurement) {
   EXPECT_EQ(apart.exitCode, 1);
   EXPECT_EQ(apart.out.count(u'\n'), 1) << apart.out.toStdString();
   EXPECT_TRUE(apart.err.contains(QStringLiteral("varnelo-cli: room.wav: REF と共通の音がありません"))) << apart.err.toStdString();
+}
+
+// A day: camera A's folder holds the take's clip, another take's clip, a
+// clip of sound no take holds and a file that is no clip; camera B, with a
+// clock of its own, also rolled on the first take; a wild take has no clip.
+// Each take is placed on its clip and follows camera A; B's match is told
+// with its drift against the copy; the wild take and the clip without a
+// take are named; nothing is guessed.
+TEST_F(AlignTest, ADayPlacesEachTakeOnItsClips) {
+  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("other.wav")), kOtherSpeech));
+  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("wild.wav")), kThirdSpeech));
+  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("broll.wav")), kFourthSpeech));
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("A")));
+  const TReferenceRecipe a{1.00003, 2.0, 48000, true, "m4a"};
+  ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("take.wav")), a, Path(QStringLiteral("A/A001.m4a"))));
+  ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("other.wav")), a, Path(QStringLiteral("A/A002.m4a"))));
+  ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("broll.wav")), a, Path(QStringLiteral("A/A003.m4a"))));
+  QFile notes(Path(QStringLiteral("A/notes.txt")));
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly) && notes.write("slate notes\n") > 0);
+  notes.close();
+  const TReferenceRecipe b{0.99996, 1.25, 48000, true, "m4a"};
+  ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("take.wav")), b, Path(QStringLiteral("B.m4a"))));
+
+  const TRun r = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("--align-to"),
+                      QStringLiteral("B.m4a"), QStringLiteral("take.wav"), QStringLiteral("other.wav"), QStringLiteral("wild.wav")});
+  EXPECT_EQ(r.exitCode, 1) << "the wild take fails";
+  const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << r.out.toStdString() << r.err.toStdString();
+  const QJsonObject take = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+  const QJsonObject other = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+  EXPECT_EQ(take.value("reference").toString(), QStringLiteral("A/A001.m4a"));
+  EXPECT_NEAR(take.value("align").toObject().value("offset_seconds").toDouble(), 2.0, 1e-3);
+  EXPECT_NEAR(take.value("align").toObject().value("drift_ppm").toDouble(), 1e6 * (1 / 1.00003 - 1), 1.0);
+  const QJsonArray matches = take.value("matches").toArray();
+  ASSERT_EQ(matches.size(), 1) << "camera B";
+  EXPECT_EQ(matches[0].toObject().value("reference").toString(), QStringLiteral("B.m4a"));
+  EXPECT_TRUE(matches[0].toObject().value("other_camera").toBool());
+  EXPECT_NEAR(matches[0].toObject().value("offset_seconds").toDouble(), 1.25, 1e-3);
+  EXPECT_EQ(other.value("reference").toString(), QStringLiteral("A/A002.m4a"));
+  EXPECT_EQ(other.value("matches").toArray().size(), 0);
+
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: A/notes.txt: 参照にしません: "))) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: take.wav: A/A001.m4a: offset at A: +2.0"))) << r.err.toStdString();
+  // B's clock against A's: (1 / 0.99996) / (1 / 1.00003) - 1, 70 ppm.
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: take.wav: B.m4a: offset at A: +1.2"))) << r.err.toStdString();
+  const qsizetype drift = r.err.indexOf(QStringLiteral("drift against the copy: "));
+  ASSERT_GE(drift, 0) << r.err.toStdString();
+  EXPECT_NEAR(r.err.mid(drift + 24).section(u' ', 0, 0).toDouble(), 70.0, 1.0);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: wild.wav: どの参照とも共通の音がありません（最良: ")))
+      << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: A/A003.m4a: どのテイクとも合いませんでした"))) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains(QStringLiteral("A/A001.m4a: どのテイク"))) << r.err.toStdString();
+}
+
+// Two clips of one camera that both hold the same part of a take (a clip
+// copied, another take of the same lines): neither is clearly the better,
+// and the take is refused naming both, never placed on a guess.
+TEST_F(AlignTest, TwoClipsOfOneMomentAreRefused) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("A")));
+  const TReferenceRecipe a{1.0, 0.5, 48000, false, "wav"};
+  ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("take.wav")), a, Path(QStringLiteral("A/A001.wav"))));
+  ASSERT_TRUE(QFile::copy(Path(QStringLiteral("A/A001.wav")), Path(QStringLiteral("A/A002.wav"))));
+  const TRun r = Run({QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("take.wav")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: take.wav: 同じカメラの A/A001.wav と A/A002.wav が")))
+      << r.err.toStdString();
+  EXPECT_FALSE(QDir(dir_.path()).entryList(QDir::Files).join(u' ').contains(QStringLiteral("frames"))) << "no copy written";
 }
 
 TEST_F(AlignTest, UnusableReferenceFailsTheRun) {

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/Cameras.h"
+
+#include "cli/AlignLoader.h"
+#include "cli/Messages.h"
+#include "cli/Terminal.h"
+#include "platform/FileStream.h"
+
+std::vector<TCamera> OpenCameras(const TOptions& options) {
+  LoadAlignModule();
+  std::vector<TCamera> cameras;
+  for (const platform::TPath& given : options.AlignTo) {
+    TCamera camera;
+    if (!platform::IsFolder(given)) {
+      camera.Clips.push_back({given, OpenMeasurer(given, options.RefStream)});
+    } else {
+      for (const platform::TPath& file : platform::FolderFiles(given)) {
+        try {
+          camera.Clips.push_back({file, OpenMeasurer(file, options.RefStream)});
+        } catch (const platform::Exception& e) {
+          Print(stderr, PassedOverText(QLatin1String(kProgram), file.Display(), e.Message()));
+        }
+      }
+      if (camera.Clips.empty()) throw platform::Exception(NoClipInFolderText(given.Display()));
+    }
+    cameras.push_back(std::move(camera));
+  }
+  return cameras;
+}

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The cameras of --align-to, each its recording or a folder of its clips,
+// every clip opened once for the whole run.
+
+#include "align/AlignModule.h"
+#include "cli/Options.h"
+#include "platform/Path.h"
+
+#include <memory>
+#include <vector>
+
+struct TClip {
+  platform::TPath Path;
+  std::unique_ptr<align::TMeasurer> Measurer;
+  bool Matched = false;  // a take was placed on it
+};
+
+struct TCamera {
+  std::vector<TClip> Clips;
+};
+
+// Opens every --align-to in the order given: a file is a camera of one
+// clip; a folder, every file directly in it, in name order, that opens with
+// an audio stream, each other file passed over with a line on stderr (a
+// FIFO, a device or a socket among them, never waited on). Raises
+// platform::Exception, the run's failure, for a file named on its own that
+// cannot be used and for a folder with no clip.
+std::vector<TCamera> OpenCameras(const TOptions& options);
