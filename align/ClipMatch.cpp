@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 
 namespace align {
 namespace {
@@ -44,6 +45,43 @@ bool ClearlyBetter(const TAlignment& a, const TAlignment& b) {
 bool SameMoment(const TAlignment& a, const TAlignment& b) {
   const TSpan x = SpanOf(a), y = SpanOf(b);
   return std::min(x.To, y.To) - std::max(x.From, y.From) > kMostSharedSeconds;
+}
+
+std::int64_t Nanoseconds(double seconds) { return std::llround(seconds * kNanosecondsPerSecond); }
+
+// One drift through the used windows of several clips of one camera, each
+// clip with its own offset: lag = offset_j + slope t, least squares. Sets
+// match.Line from the followed clip's line and match.OffsetOnLine.
+void FitCameraLine(const std::vector<TClipOutcome>& outcomes, const std::vector<std::size_t>& clips, TTakeMatch& match) {
+  double num = 0, den = 0;
+  std::vector<std::pair<double, double>> means;  // each clip's mean take time and lag
+  for (const std::size_t i : clips) {
+    double t = 0, lag = 0;
+    int n = 0;
+    for (const TAlignWindow& w : outcomes[i].Alignment->Windows)
+      if (w.Used) t += w.At, lag += w.LagSeconds, ++n;
+    t /= n, lag /= n;
+    means.emplace_back(t, lag);
+    for (const TAlignWindow& w : outcomes[i].Alignment->Windows)
+      if (w.Used) num += (w.At - t) * (w.LagSeconds - lag), den += (w.At - t) * (w.At - t);
+  }
+  if (den <= 0) return;
+  const double slope = num / den;
+  std::int64_t first = 0, last = 0;
+  for (std::size_t c = 0; c < clips.size(); ++c) {
+    const TAlignment& a = *outcomes[clips[c]].Alignment;
+    match.OffsetOnLine[clips[c]] = means[c].second - slope * means[c].first;
+    first = c == 0 ? a.SyncNanoseconds[0] : std::min(first, a.SyncNanoseconds[0]);
+    last = c == 0 ? a.SyncNanoseconds[2] : std::max(last, a.SyncNanoseconds[2]);
+  }
+  TAlignment& line = match.Line;
+  line.OffsetSeconds = match.OffsetOnLine[match.Followed];
+  line.DriftPpm = slope * 1e6;
+  const auto refTime = [&](std::int64_t t) {
+    const double seconds = static_cast<double>(t) / kNanosecondsPerSecond;
+    return Nanoseconds(seconds + line.OffsetSeconds + slope * seconds);
+  };
+  line.SyncNanoseconds = {first, refTime(first), last, refTime(last)};
 }
 
 }  // namespace
@@ -93,6 +131,11 @@ TTakeMatch MatchTake(const std::vector<TClipOutcome>& outcomes) {
   match.Followed = *followed;
   for (const std::size_t i : matched)
     if (!dropped[i] && i != match.Followed) match.Others.push_back(i);
+  match.Line = *outcomes[match.Followed].Alignment;
+  std::vector<std::size_t> camera{match.Followed};
+  for (const std::size_t i : match.Others)
+    if (outcomes[i].Camera == outcomes[match.Followed].Camera) camera.push_back(i);
+  if (camera.size() > 1) FitCameraLine(outcomes, camera, match);
   return match;
 }
 

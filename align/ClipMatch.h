@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,15 @@ struct TTakeMatch {
   std::size_t Followed = 0;             // the match the copy follows: the first camera's best
   std::vector<std::size_t> Others;      // every other match, in the outcomes' order
   std::vector<std::size_t> PassedOver;  // matches of one camera's clip dropped for a clearly better one
+  // The line the copy follows: the followed clip's own; or, where other
+  // clips of its camera matched other parts of the take (the camera cut and
+  // restarted), one drift fitted through the windows of them all, since
+  // they share the camera's clock, with an offset for each clip, and its
+  // sync points the first and last instants of all their overlaps.
+  TAlignment Line;
+  // The offset of each of the followed camera's matches on that line, by
+  // outcome index (the reference's time at the take's first frame).
+  std::map<std::size_t, double> OffsetOnLine;
 };
 
 // Two matches of one camera overlap in the take when they share more than

@@ -129,11 +129,17 @@ TTakePass::TMeasured TTakePass::MeasureTake(const std::vector<wave::TTrackSource
   try {
     const align::TTakeMatch match = align::MatchTake(outcomes);
     const align::TClipOutcome& followed = outcomes[match.Followed];
-    measured.Alignment = followed.Alignment;
+    measured.Alignment = match.Line;
     measured.FollowedClip = followed.Clip;
     clips[match.Followed]->Matched = true;
     for (const std::size_t i : match.Others) {
-      measured.Others.push_back({outcomes[i].Clip, *outcomes[i].Alignment, outcomes[i].Camera != followed.Camera, {}});
+      align::TAlignment line = *outcomes[i].Alignment;
+      // A clip of the followed camera lies on the camera's one line.
+      if (const auto on = match.OffsetOnLine.find(i); on != match.OffsetOnLine.end()) {
+        line.OffsetSeconds = on->second;
+        line.DriftPpm = match.Line.DriftPpm;
+      }
+      measured.Others.push_back({outcomes[i].Clip, line, outcomes[i].Camera != followed.Camera, {}});
       clips[i]->Matched = true;
     }
     for (const std::size_t i : match.PassedOver)

@@ -280,6 +280,30 @@ TEST_F(AlignTest, ADayPlacesEachTakeOnItsClips) {
   EXPECT_FALSE(r.err.contains(QStringLiteral("A/A001.m4a: どのテイク"))) << r.err.toStdString();
 }
 
+// The camera cut and restarted during a long take: two clips, one clock.
+// The copy follows one drift fitted through both clips' windows, and each
+// clip's offset lies on that line.
+TEST_F(AlignTest, ATakeOverTwoClipsFollowsOneClock) {
+  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("long.wav")), kSpeech + u' ' + kOtherSpeech));
+  const TReferenceRecipe truth{1.00005, 1.0, 48000, false, "wav"};
+  ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("long.wav")), truth, Path(QStringLiteral("whole.wav"))));
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("A")));
+  ASSERT_TRUE(testing_support::RunShell(
+      QStringLiteral("cd '%1' && sox whole.wav A/A001.wav trim 0 14 && sox whole.wav A/A002.wav trim 16").arg(dir_.path())));
+  const TRun r = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("long.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QJsonObject plan = PlanOf(r);
+  EXPECT_EQ(plan.value("reference").toString(), QStringLiteral("A/A001.wav"));
+  const double drift = 1e6 * (1 / truth.Speed - 1);
+  EXPECT_NEAR(plan.value("align").toObject().value("drift_ppm").toDouble(), drift, 0.1);
+  EXPECT_NEAR(plan.value("align").toObject().value("offset_seconds").toDouble(), 1.0, 1e-4);
+  const QJsonArray matches = plan.value("matches").toArray();
+  ASSERT_EQ(matches.size(), 1);
+  EXPECT_FALSE(matches[0].toObject().value("other_camera").toBool());
+  EXPECT_EQ(matches[0].toObject().value("drift_ppm").toDouble(), plan.value("align").toObject().value("drift_ppm").toDouble());
+  EXPECT_NEAR(matches[0].toObject().value("offset_seconds").toDouble(), 1.0 - 16, 1e-4);
+}
+
 // Two clips of one camera that both hold the same part of a take (a clip
 // copied, another take of the same lines): neither is clearly the better,
 // and the take is refused naming both, never placed on a guess.

@@ -49,6 +49,33 @@ TEST(ClipMatchTest, FollowsTheFirstCameraAndKeepsEveryOtherMatch) {
   }
 }
 
+// A take over two clips of one camera: one drift through the windows of
+// both (one clock), each clip with its own offset. Each clip's windows lie
+// on lag = offset + 50 ppm x t; the clips' own drifts, from their shorter
+// spans, are off.
+TEST(ClipMatchTest, ClipsOfOneCameraShareOneDrift) {
+  const double slope = 50e-6;
+  const auto clip = [&](const char* name, double offset, double from, double to, double ownPpm) {
+    align::TClipOutcome o = Match(0, name, from, to, 0, 20);
+    for (double t = from; t <= to; t += (to - from) / 4) o.Alignment->Windows.push_back({t, offset + slope * t, 20, true});
+    o.Alignment->DriftPpm = ownPpm;
+    o.Alignment->OffsetSeconds = offset;
+    return o;
+  };
+  const align::TTakeMatch m =
+      align::MatchTake({clip("A1", 2.0, 0, 40, 41.0), clip("A2", -40.0, 45, 90, 63.0), Match(1, "B1", 0, 90, 3, 20)});
+  EXPECT_EQ(m.Followed, 0u);
+  EXPECT_NEAR(m.Line.DriftPpm, 50.0, 1e-6);
+  EXPECT_NEAR(m.Line.OffsetSeconds, 2.0, 1e-9);
+  ASSERT_EQ(m.OffsetOnLine.size(), 2u) << "not camera B's";
+  EXPECT_NEAR(m.OffsetOnLine.at(1), -40.0, 1e-9);
+  // Sync points at the first and last instants of both overlaps, on A1's line.
+  EXPECT_EQ(m.Line.SyncNanoseconds[0], 0);
+  EXPECT_EQ(m.Line.SyncNanoseconds[1], 2'000'000'000);
+  EXPECT_EQ(m.Line.SyncNanoseconds[2], 90'000'000'000);
+  EXPECT_EQ(m.Line.SyncNanoseconds[3], 92'004'500'000);  // 2 s + 90 s x (1 + 50e-6)
+}
+
 TEST(ClipMatchTest, RefusesRatherThanGuesses) {
   // More windows but a lower peak, or a higher peak but too few more
   // windows: neither is clearly the better.
