@@ -97,6 +97,12 @@ constexpr TOptionRow kOptions[] = {
        if (stream < 0) throw platform::EConvertError(Text(v));
        o.RefStream = stream;
      }},
+    {"--threads", TValueKind::Required, "threads",
+     [](TOptions& o, const QByteArray& v) {
+       const int threads = platform::StrToInt(Text(v));
+       if (threads < 1) throw platform::EConvertError(Text(v));
+       o.Threads = threads;
+     }},
     {"--align-separate", TValueKind::None, "align-separate",
      [](TOptions& o, const QByteArray&) { o.AlignSeparate = true; }},
     {"--smooth", TValueKind::Optional, "smooth",
@@ -194,6 +200,7 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
   if (options.Form.Kind != TFormKind::Align) {
     if (options.RefStream) throw EUsageError(NeedsAlignToText(QStringLiteral("--ref-stream")));
     if (options.AlignSeparate) throw EUsageError(NeedsAlignToText(QStringLiteral("--align-separate")));
+    if (options.Threads) throw EUsageError(NeedsAlignToText(QStringLiteral("--threads")));
   }
   if (hasForm && !corrections.empty()) throw EUsageError(OneFormOnlyText(Text(corrections.front())));
   if (corrections.size() > 1) throw EUsageError(OneFormOnlyText(Text(corrections[1])));

@@ -35,6 +35,9 @@ struct TOptions {
   std::vector<platform::TPath> AlignTo;
   std::optional<int> RefStream;
   bool AlignSeparate = false;
+  // --threads N: how many clips are measured at once (by default one for
+  // each core); the results do not depend on it.
+  std::optional<int> Threads;
   std::optional<platform::TPath> OutputDir;  // ends with '/'
   std::vector<platform::TPath> Files;
 };

@@ -13,6 +13,11 @@
 #include "wave/format/WaveReader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -81,50 +86,138 @@ void TTakePass::LoadAll() {
   }
 }
 
-void TTakePass::Measure(std::vector<TCamera>& cameras) {
-  for (const std::vector<std::size_t>& take : GroupIntoTakes(loaded_, options_.AlignSeparate)) {
-    std::vector<wave::TTrackSource> tracks;
-    for (std::size_t i : take) tracks.push_back({&loaded_[i].second, loaded_[i].first});
-    const platform::TPath& first = loaded_[take.front()].first;
-    at_ = first;
-    TProgressLine progress(first.Display(), ProgressWanted());
-    const TMeasured measured = MeasureTake(tracks, cameras, progress);
-    for (std::size_t i : take) measured_.emplace(loaded_[i].first.Bytes(), measured);
-  }
-}
+namespace {
 
-TTakePass::TMeasured TTakePass::MeasureTake(const std::vector<wave::TTrackSource>& tracks,
-                                            std::vector<TCamera>& cameras, TProgressLine& progress) {
+// How far the workers have come, for the progress line; and the stop that
+// ends them early.
+struct TDayProgress {
+  std::atomic<std::uint64_t> Done{0};  // thousandths of one measurement, summed over all
+  std::atomic<bool> Stop{false};
+  std::atomic<std::size_t> AtTake{0}, AtClip{0};  // the first worker's
+  std::mutex Lock;
+  std::condition_variable Measured;  // told at the end of each measurement, and of each worker
+};
+
+// Raised in a worker to end it once another has failed or the run is
+// interrupted.
+struct TStopped {};
+
+constexpr std::uint64_t kParts = 1000;
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+}  // namespace
+
+void TTakePass::Measure(std::vector<TCamera>& cameras) {
+  const std::vector<std::vector<std::size_t>> takes = GroupIntoTakes(loaded_, options_.AlignSeparate);
+  std::vector<std::vector<wave::TTrackSource>> tracks;
+  for (const std::vector<std::size_t>& take : takes) {
+    tracks.emplace_back();
+    for (std::size_t i : take) tracks.back().push_back({&loaded_[i].second, loaded_[i].first});
+  }
   std::vector<TClip*> clips;
-  std::vector<align::TClipOutcome> outcomes;
+  std::vector<std::size_t> cameraOf;
   for (std::size_t c = 0; c < cameras.size(); ++c)
     for (TClip& clip : cameras[c].Clips) {
       clips.push_back(&clip);
-      outcomes.push_back({c, clip.Path.Display(), {}, {}});
+      cameraOf.push_back(c);
     }
-  // The progress runs over the whole take's measurements, clip after clip.
-  const std::uint64_t parts = clips.size();
-  std::exception_ptr onlyFailure;
-  for (std::size_t i = 0; i < clips.size(); ++i) {
+  if (takes.empty()) return;
+
+  // Each clip's measurer serves one worker at a time: the workers take the
+  // clips in turn, each measuring every take against its clip. Whatever
+  // the count, each (take, clip) pair is measured alike, alone.
+  std::vector<std::vector<TOutcome>> outcomes(takes.size(), std::vector<TOutcome>(clips.size()));
+  TDayProgress day;
+  std::atomic<std::size_t> nextClip{0};
+  std::exception_ptr workerFailure;
+  std::mutex failureLock;
+  const auto work = [&](bool first) {
     try {
-      outcomes[i].Alignment = clips[i]->Measurer->Measure(tracks, [&](std::uint64_t done, std::uint64_t total) {
-        CheckInterrupt();
-        progress.Update(i * total + done, parts * total, AligningText());
-      });
-    } catch (const align::ENoCommonSound& e) {
-      outcomes[i].BestScore = e.BestScore();
-      onlyFailure = std::current_exception();
-    } catch (const platform::Exception&) {
-      onlyFailure = std::current_exception();
+      for (std::size_t c = nextClip++; c < clips.size(); c = nextClip++) {
+        for (std::size_t t = 0; t < takes.size(); ++t) {
+          if (first) day.AtTake = t, day.AtClip = c;
+          std::uint64_t told = 0;
+          TOutcome& o = outcomes[t][c];
+          try {
+            o.Alignment = clips[c]->Measurer->Measure(tracks[t], [&](std::uint64_t done, std::uint64_t total) {
+              if (day.Stop) throw TStopped{};
+              const std::uint64_t now = total ? std::min(done, total) * kParts / total : 0;
+              if (now > told) day.Done += now - told, told = now;
+            });
+          } catch (const align::ENoCommonSound& e) {
+            o.BestScore = e.BestScore();
+            o.Failure = std::current_exception();
+          } catch (const platform::Exception&) {
+            o.Failure = std::current_exception();
+          }
+          day.Done += kParts - told;
+          const std::lock_guard lock(day.Lock);
+          day.Measured.notify_all();
+        }
+      }
+    } catch (const TStopped&) {
+    } catch (...) {
+      const std::lock_guard lock(failureLock);
+      if (!workerFailure) workerFailure = std::current_exception();
+      day.Stop = true;
     }
+    const std::lock_guard lock(day.Lock);
+    day.Measured.notify_all();
+  };
+  const std::size_t count =
+      std::min<std::size_t>(clips.size(), options_.Threads ? static_cast<std::size_t>(*options_.Threads)
+                                                            : std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> workers;
+  for (std::size_t w = 0; w < count; ++w) workers.emplace_back(work, w == 0);
+  const auto finish = [&] {
+    for (std::thread& w : workers) w.join();
+    workers.clear();
+  };
+  // This thread tells the progress and watches for an interrupt, which
+  // ends the workers before it ends the pass.
+  const std::uint64_t whole = takes.size() * clips.size() * kParts;
+  TProgressLine progress(loaded_[takes.front().front()].first.Display(), ProgressWanted());
+  try {
+    for (;;) {
+      {
+        std::unique_lock lock(day.Lock);
+        if (day.Measured.wait_for(lock, kPollInterval, [&] { return day.Done >= whole || day.Stop; })) break;
+      }
+      at_ = loaded_[takes[day.AtTake].front()].first;
+      CheckInterrupt();
+      progress.Retitle(clips.size() > 1 ? clips[day.AtClip]->Path.Display() : at_.Display());
+      progress.Update(day.Done, whole, AligningText());
+    }
+  } catch (...) {
+    day.Stop = true;
+    finish();
+    throw;
   }
+  finish();
+  progress.Clear();
+  if (workerFailure) std::rethrow_exception(workerFailure);
+
+  for (std::size_t t = 0; t < takes.size(); ++t) {
+    const TMeasured measured = Decide(outcomes[t], clips, cameraOf);
+    for (std::size_t i : takes[t]) measured_.emplace(loaded_[i].first.Bytes(), measured);
+  }
+}
+
+TTakePass::TMeasured TTakePass::Decide(const std::vector<TOutcome>& raw, const std::vector<TClip*>& clips,
+                                       const std::vector<std::size_t>& cameraOf) {
   TMeasured measured;
   // One reference: its own measurement and failure, as they are.
   if (clips.size() == 1) {
-    measured.Alignment = outcomes.front().Alignment;
-    measured.Failure = measured.Alignment ? nullptr : onlyFailure;
+    measured.Alignment = raw.front().Alignment;
+    measured.Failure = raw.front().Failure;
     clips.front()->Matched = clips.front()->Matched || measured.Alignment.has_value();
     return measured;
+  }
+  std::vector<align::TClipOutcome> outcomes;
+  std::exception_ptr anyFailure;
+  for (std::size_t c = 0; c < clips.size(); ++c) {
+    outcomes.push_back({cameraOf[c], clips[c]->Path.Display(), raw[c].Alignment, raw[c].BestScore});
+    if (raw[c].Failure) anyFailure = raw[c].Failure;
   }
   try {
     const align::TTakeMatch match = align::MatchTake(outcomes);
@@ -150,7 +243,7 @@ TTakePass::TMeasured TTakePass::MeasureTake(const std::vector<wave::TTrackSource
     const bool anyScore = std::any_of(outcomes.begin(), outcomes.end(), [](const align::TClipOutcome& o) {
       return o.BestScore.has_value();
     });
-    measured.Failure = anyScore || !onlyFailure ? std::current_exception() : onlyFailure;
+    measured.Failure = anyScore || !anyFailure ? std::current_exception() : anyFailure;
   }
   return measured;
 }

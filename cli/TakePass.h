@@ -77,9 +77,18 @@ private:
   using TLoaded = std::vector<std::pair<platform::TPath, wave::TWaveInfo>>;
 
   void LoadAll();
+  // One take measured against one clip.
+  struct TOutcome {
+    std::optional<align::TAlignment> Alignment;
+    std::optional<double> BestScore;  // the best peak, where it found no common sound
+    std::exception_ptr Failure;
+  };
+
+  // Every take against every clip, the clips on as many threads as
+  // --threads says; then each take's decision.
   void Measure(std::vector<TCamera>& cameras);
-  TMeasured MeasureTake(const std::vector<wave::TTrackSource>& tracks, std::vector<TCamera>& cameras,
-                        TProgressLine& progress);
+  static TMeasured Decide(const std::vector<TOutcome>& raw, const std::vector<TClip*>& clips,
+                          const std::vector<std::size_t>& cameraOf);
   void GroupSmoothTakes();
 
   const TOptions& options_;

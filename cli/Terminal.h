@@ -40,6 +40,8 @@ public:
 
   // `what` says what is under way ("読み込み中" while loading), or is empty.
   void Update(std::uint64_t done, std::uint64_t total, const QString& what = {});
+  // What the line names from its next update on.
+  void Retitle(const QString& file) { file_ = file; }
   void Clear();
 
 private:

@@ -16,18 +16,18 @@ _varnelo_cli() {
       return
       ;;
     --align-to)
-      # a reference: a video or audio file of any kind
+      # a reference: a video or audio file of any kind, or a folder of clips
       _filedir
       return
       ;;
-    --frames | --to | --ratio | --ppm | --sync | --ref-stream)
+    --frames | --to | --ratio | --ppm | --sync | --ref-stream | --threads)
       return
       ;;
   esac
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--frames --to --like --ratio --ppm --sync --align-to --ref-stream
-      --align-separate --smooth --smooth-separate --plan --plain -o -i -h --help --version --' -- "$cur"))
+      --align-separate --threads --smooth --smooth-separate --plan --plain -o -i -h --help --version --' -- "$cur"))
     return
   fi
   _filedir '@(wav|WAV)'

@@ -278,6 +278,16 @@ TEST_F(AlignTest, ADayPlacesEachTakeOnItsClips) {
       << r.err.toStdString();
   EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: A/A003.m4a: どのテイクとも合いませんでした"))) << r.err.toStdString();
   EXPECT_FALSE(r.err.contains(QStringLiteral("A/A001.m4a: どのテイク"))) << r.err.toStdString();
+
+  // The clips measured one at a time or two at once: the same results.
+  for (const char* threads : {"1", "2"}) {
+    const TRun t = Run({QStringLiteral("--plan"), QStringLiteral("--threads"), QString::fromLatin1(threads),
+                        QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("--align-to"), QStringLiteral("B.m4a"),
+                        QStringLiteral("take.wav"), QStringLiteral("other.wav"), QStringLiteral("wild.wav")});
+    EXPECT_EQ(t.exitCode, r.exitCode) << threads;
+    EXPECT_EQ(t.out, r.out) << threads;
+    EXPECT_EQ(t.err, r.err) << threads;
+  }
 }
 
 // The camera cut and restarted during a long take: two clips, one clock.
