@@ -19,6 +19,11 @@
 #include "wave/format/WaveReader.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
 #include <QFile>
 #include <QFileInfo>
 
@@ -224,6 +229,156 @@ int BenchAlign(const QString& folder, int runs) {
                 take == hour ? "1 h" : "30 min", Median(analysis), Median(decode), Median(read), Median(ratios),
                 static_cast<double>(peak) / 1024);
     std::fflush(stdout);
+  }
+  return 0;
+}
+
+namespace {
+
+// The day's camera clock against the recorder's, and its clips: each
+// kClipSeconds of the camera's time, the camera stopped for the rest of
+// each kClipStride.
+constexpr double kDayDriftPpm = 40;
+constexpr double kClipStride = 300;
+constexpr double kClipSeconds = 290;
+constexpr int kDayClips = 11;  // of the hour's sound; a twelfth holds other sound
+
+// A take of the day: a stretch of the hour's sound, from..to seconds.
+struct TDayTake {
+  const char* Name;
+  double From;
+  double To;
+};
+
+// Inside one clip, across two or three; no two of one length, which would
+// make them the tracks of one take.
+const TDayTake kDayTakes[] = {
+    {"T01.wav", 10, 250},    {"T02.wav", 250, 620},   {"T03.wav", 905, 1185},  {"T04.wav", 1440, 1800},
+    {"T05.wav", 1812, 2090}, {"T06.wav", 2100, 2690}, {"T07.wav", 2710, 3280},
+};
+
+// The camera's time of the hour's second `t`.
+double CameraTime(double t) { return t * (1 + kDayDriftPpm * 1e-6); }
+
+}  // namespace
+
+int BenchDay(const QString& folder, int runs) {
+  if (const auto missing = testing_support::MissingAlignTools()) {
+    std::printf("\nA day: skipped (%s)\n", missing->toLocal8Bit().constData());
+    return 0;
+  }
+  const QDir dir(folder);
+  const QString hour = dir.filePath(QStringLiteral("align-hour.wav"));
+  const QString clips = dir.filePath(QStringLiteral("day-clips"));
+  const QString sound = dir.filePath(QStringLiteral("day-sound"));
+  dir.mkpath(clips);
+  dir.mkpath(sound);
+  std::printf("\nA day: making an hour of speech, a camera of %d clips (AAC, degraded, %+.0f ppm) and %zu takes ...\n",
+              kDayClips + 1, kDayDriftPpm, std::size(kDayTakes) + 1);
+  std::fflush(stdout);
+  if (!QFileInfo::exists(hour))
+    MakeOrDie(testing_support::MakeSpeechTake(hour, RandomText(60 * kWordsPerMinute, 1), 3600), "the hour's take");
+  const QString camera = dir.filePath(QStringLiteral("day-camera.wav"));
+  MakeOrDie(testing_support::MakeReference(hour, {1 / (1 + kDayDriftPpm * 1e-6), 0, 48000, true, "wav"}, camera),
+            "the camera's sound");
+  for (int k = 0; k < kDayClips; ++k)
+    MakeOrDie(testing_support::RunShell(
+                  QStringLiteral("sox '%1' -t wav - trim %2 %3 | ffmpeg -v error -nostdin -y -i - -c:a aac -b:a 128k '%4/A%5.m4a'")
+                      .arg(camera)
+                      .arg(k * kClipStride)
+                      .arg(kClipSeconds)
+                      .arg(clips)
+                      .arg(k + 1, 3, 10, QLatin1Char('0'))),
+              "a clip");
+  // B-roll: a clip whose sound no take holds; a wild take no clip holds.
+  const QString broll = dir.filePath(QStringLiteral("day-broll.wav"));
+  MakeOrDie(testing_support::MakeSpeechTake(broll, RandomText(5 * kWordsPerMinute, 3), kClipSeconds), "the b-roll");
+  MakeOrDie(testing_support::MakeReference(broll, {1, 0, 48000, true, "m4a"},
+                                           QStringLiteral("%1/A%2.m4a").arg(clips).arg(kDayClips + 1, 3, 10, QLatin1Char('0'))),
+            "the b-roll's clip");
+  QStringList takes;
+  for (const TDayTake& t : kDayTakes) {
+    takes << QStringLiteral("%1/%2").arg(sound, QString::fromLatin1(t.Name));
+    MakeOrDie(testing_support::RunShell(QStringLiteral("sox '%1' '%2' trim %3 =%4").arg(hour, takes.back()).arg(t.From).arg(t.To)),
+              "a take");
+  }
+  takes << sound + QStringLiteral("/T08-wild.wav");
+  MakeOrDie(testing_support::MakeSpeechTake(takes.back(), RandomText(2 * kWordsPerMinute, 4), 120), "the wild take");
+  QFile::remove(camera);
+  QFile::remove(broll);
+
+  const std::string cli = VarneloCli();
+  std::vector<std::string> run{cli, "--plan", "--align-to", clips.toStdString()};
+  for (const QString& t : takes) run.push_back(t.toStdString());
+  std::vector<std::string> oneThread = run, twoThreads = run;
+  oneThread.insert(oneThread.begin() + 1, {"--threads", "1"});
+  twoThreads.insert(twoThreads.begin() + 1, {"--threads", "2"});
+  // Decoding every clip's sound once, two at a time, and reading every take once.
+  const std::string baseline =
+      QStringLiteral("ls '%1'/*.m4a | xargs -P 2 -I{} ffmpeg -v error -nostdin -i {} -vn -f null - && cat '%2'/*.wav > /dev/null")
+          .arg(clips, sound)
+          .toStdString();
+  // In rounds: the decode and read, the run on every core, on two, on one.
+  const std::vector<std::vector<std::string>> commands{{"bash", "-c", baseline}, run, twoThreads, oneThread};
+  std::vector<std::vector<double>> ms(commands.size());
+  for (int round = 0; round <= runs; ++round)
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+      const TTimedRun r = RunTimed(commands[c]);
+      // The wild take fails the run.
+      if (r.Status != (c == 0 ? 0 : 1)) {
+        std::printf("  a run ended otherwise than expected (command %zu: %d)\n", c, r.Status);
+        return 1;
+      }
+      if (round > 0) ms[c].push_back(r.Milliseconds);
+    }
+  const long own = bench::PeakKiBOf({cli, "--plan", "--align-to", (clips + QStringLiteral("/A001.m4a")).toStdString(),
+                                     takes.front().toStdString()});
+  std::printf("  %d clips x %lld takes, median of %d rounds; one clip and one take peak at %.1f MiB\n", kDayClips + 1,
+              static_cast<long long>(takes.size()), runs, static_cast<double>(own) / 1024);
+  const char* const names[] = {"decode every clip (2 at a time) + read every take", "varnelo-cli --plan, every core",
+                               "varnelo-cli --plan --threads 2", "varnelo-cli --plan --threads 1"};
+  for (std::size_t c = 0; c < commands.size(); ++c) {
+    const long peak = c == 0 ? 0 : bench::PeakKiBOf(commands[c], true);
+    std::printf("  %-50s %8.0f ms  x decode %5.2f  x one thread %5.2f  peak %6.1f MiB\n", names[c], Median(ms[c]),
+                Median(ms[c]) / Median(ms[0]), Median(ms[c]) / Median(ms[3]), static_cast<double>(peak) / 1024);
+  }
+
+  // Each take's matches against the truth: the copy placed at each clip's
+  // offset, at the take's first and last frame.
+  std::printf("  matches (offset error at the take's first and last frame, us):\n");
+  QProcess process;
+  process.start(QString::fromStdString(cli), [&] {
+    QStringList a;
+    for (std::size_t i = 1; i < run.size(); ++i) a << QString::fromStdString(run[i]);
+    return a;
+  }());
+  process.waitForFinished(-1);
+  const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  // What the run told besides the offsets: refusals, clips without a take.
+  for (const QString& told : QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts))
+    if (!told.contains(QStringLiteral("offset at A"))) std::printf("    %s\n", told.toLocal8Bit().constData());
+  for (const QString& line : lines) {
+    const QJsonObject plan = QJsonDocument::fromJson(line.toUtf8()).object();
+    const QString source = QFileInfo(plan.value("source").toString()).fileName();
+    const auto it = std::find_if(std::begin(kDayTakes), std::end(kDayTakes),
+                                 [&](const TDayTake& t) { return source == QString::fromLatin1(t.Name); });
+    if (it == std::end(kDayTakes)) continue;
+    QJsonArray all = plan.value("matches").toArray();
+    all.prepend(QJsonObject{{"reference", plan.value("reference")},
+                            {"offset_seconds", plan.value("align").toObject().value("offset_seconds")},
+                            {"drift_ppm", plan.value("align").toObject().value("drift_ppm")}});
+    for (const QJsonValue& v : all) {
+      const QJsonObject m = v.toObject();
+      const int clip = QFileInfo(m.value("reference").toString()).baseName().mid(1).toInt() - 1;
+      const double length = it->To - it->From;
+      const auto error = [&](double u) {
+        const double truth = CameraTime(it->From + u) - clip * kClipStride;
+        const double measured = m.value("offset_seconds").toDouble() + u * (1 + m.value("drift_ppm").toDouble() * 1e-6);
+        return (measured - truth) * 1e6;
+      };
+      std::printf("    %-8s %-9s %+8.1f %+8.1f\n", it->Name, QFileInfo(m.value("reference").toString()).fileName().toLocal8Bit().constData(),
+                  error(0), error(length));
+    }
   }
   return 0;
 }

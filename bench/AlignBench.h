@@ -7,3 +7,10 @@
 // material it makes in `folder`; `runs` rounds for the cost. Returns the
 // program's exit status.
 int BenchAlign(const QString& folder, int runs);
+
+// A whole day (varnelo-bench --part day): a camera's hour in 12 clips and
+// 8 takes, some over two or three clips, one with no clip, one clip with no
+// take; the whole --plan run against decoding every clip once, two at a
+// time, plus reading every take, and against itself on one thread; then each
+// match against the truth.
+int BenchDay(const QString& folder, int runs);

@@ -52,8 +52,9 @@ inline TTimedRun RunTimed(const std::vector<std::string>& argv) {
 // it: a child's own peak cannot be read by the benchmark itself, since a
 // process spawned from it counts the benchmark's memory at the spawn in
 // its peak; time's small process stands between. -1 where GNU time (Debian's
-// package time) is not installed or the run fails.
-inline long PeakKiBOf(const std::vector<std::string>& argv) {
+// package time) is not installed or the run fails (unless `failing` says
+// the run is meant to end with a failure).
+inline long PeakKiBOf(const std::vector<std::string>& argv, bool failing = false) {
   if (::access("/usr/bin/time", X_OK) != 0) return -1;
   char path[] = "/tmp/varnelo-peak-XXXXXX";
   const int fd = ::mkstemp(path);
@@ -62,13 +63,17 @@ inline long PeakKiBOf(const std::vector<std::string>& argv) {
   std::vector<std::string> timed{"/usr/bin/time", "-f", "%M", "-o", path};
   timed.insert(timed.end(), argv.begin(), argv.end());
   const TTimedRun r = RunTimed(timed);
+  const bool ran = failing ? r.Status > 0 : r.Status == 0;
   long kib = -1;
   if (std::FILE* f = std::fopen(path, "r")) {
-    if (r.Status == 0 && std::fscanf(f, "%ld", &kib) != 1) kib = -1;
+    // After a failure, time's line about the exit status comes first.
+    char line[256];
+    while (ran && std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "%ld", &kib) != 1) kib = -1;
     std::fclose(f);
   }
   ::unlink(path);
-  return r.Status == 0 ? kib : -1;
+  return ran ? kib : -1;
 }
 
 // The varnelo-cli built beside this benchmark.
