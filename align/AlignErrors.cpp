@@ -58,4 +58,9 @@ ETooShortToAlign::ETooShortToAlign(TWhat what, double seconds, double leastSecon
 EResamplerError::EResamplerError(unsigned rate)
     : Exception(QCoreApplication::translate("Align", "解析用のリサンプラーを %1 Hz で用意できません").arg(rate)) {}
 
+EResamplerError::EResamplerError(unsigned rate, const QString& detail)
+    : Exception(QCoreApplication::translate("Align", "解析用のリサンプラーが %1 Hz の音を変換できません: %2")
+                    .arg(rate)
+                    .arg(detail)) {}
+
 }  // namespace align

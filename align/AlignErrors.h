@@ -62,10 +62,12 @@ private:
   double ppm_;
 };
 
-// The analysis resampler could not be set up for a reference's rate.
+// The analysis resampler could not be set up for a reference's rate, or
+// failed on its sound (`detail`: FFmpeg's reason).
 class EResamplerError : public platform::Exception {
 public:
   explicit EResamplerError(unsigned rate);
+  EResamplerError(unsigned rate, const QString& detail);
 };
 
 }  // namespace align

@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
 #include <libswresample/swresample.h>
 }
 
@@ -18,7 +19,8 @@ struct TDownsampler::TContext {
   ~TContext() { swr_free(&Swr); }
 };
 
-TDownsampler::TDownsampler(std::uint32_t rate, std::uint64_t expected) : swr_(std::make_unique<TContext>()) {
+TDownsampler::TDownsampler(std::uint32_t rate, std::uint64_t expected)
+    : swr_(std::make_unique<TContext>()), rate_(rate) {
   out_.reserve(static_cast<std::size_t>(expected * kCoarseRate / std::max<std::uint32_t>(rate, 1) + kCoarseRate));
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
   if (swr_alloc_set_opts2(&swr_->Swr, &mono, AV_SAMPLE_FMT_FLT, kCoarseRate, &mono, AV_SAMPLE_FMT_FLT,
@@ -43,7 +45,14 @@ void TDownsampler::Convert(const float* samples, int count) {
   std::uint8_t* out[] = {reinterpret_cast<std::uint8_t*>(out_.data() + at)};
   const std::uint8_t* in[] = {reinterpret_cast<const std::uint8_t*>(samples)};
   const int n = swr_convert(swr_->Swr, out, room, samples ? in : nullptr, count);
-  out_.resize(at + static_cast<std::size_t>(std::max(n, 0)));
+  // A failed conversion would leave the analysis a shorter, shifted sound:
+  // it is the measurement's failure.
+  if (n < 0) {
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(n, reason, sizeof reason);
+    throw EResamplerError(rate_, QString::fromUtf8(reason));
+  }
+  out_.resize(at + static_cast<std::size_t>(n));
 }
 
 std::vector<float> Downsample(const std::vector<float>& samples, std::uint32_t rate) {

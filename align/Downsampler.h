@@ -29,6 +29,7 @@ private:
   void Convert(const float* samples, int count);
 
   std::unique_ptr<TContext> swr_;
+  std::uint32_t rate_;
   std::vector<float> out_;
 };
 

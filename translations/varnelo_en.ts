@@ -55,6 +55,10 @@
         <source>同じカメラの %1 と %2 がテイクの同じ部分に合い、どちらが正しいか決められません</source>
         <translation>%1 and %2, of one camera, both match the same part of the take, and neither is clearly the better: refused</translation>
     </message>
+    <message>
+        <source>解析用のリサンプラーが %1 Hz の音を変換できません: %2</source>
+        <translation>the analysis resampler failed on sound at %1 Hz: %2</translation>
+    </message>
 </context>
 <context>
     <name>Cli</name>
