@@ -150,7 +150,8 @@ QString NoClipInFolderText(const QString& folder) {
 }
 // One form in every language, as the line of a single reference: scripts read these.
 QString OffsetLineText(const QString& program, const QString& file, const QString& clip, const QString& offset) {
-  return QStringLiteral("%1: %2: %3: offset at A: %4 s\n").arg(program, file, clip, offset);
+  const QString where = clip.isEmpty() ? file : file + QStringLiteral(": ") + clip;
+  return QStringLiteral("%1: %2: offset at A: %3 s\n").arg(program, where, offset);
 }
 QString OtherCameraText(const QString& program, const QString& file, const QString& clip, const QString& offset,
                         const QString& drift) {

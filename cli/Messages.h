@@ -41,6 +41,7 @@ QString InterruptedText(const QString& program, const QString& file);
 // moment; a clip no take was placed on.
 QString PassedOverText(const QString& program, const QString& file, const QString& why);
 QString NoClipInFolderText(const QString& folder);
+// The offset line; `clip` empty where only one reference was given.
 QString OffsetLineText(const QString& program, const QString& file, const QString& clip, const QString& offset);
 QString OtherCameraText(const QString& program, const QString& file, const QString& clip, const QString& offset,
                         const QString& drift);

@@ -136,15 +136,8 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
   const align::TAlignment* alignment = takes.AlignmentOf(file);
   const wave::TFilePlan f = wave::PlanFile(file, info, takes.FormFor(file), FolderFor(file, options));
   const QString followedClip = takes.FollowedClipOf(file);
-  if (f.Offset) {
-    // One form in every language: scripts read this line.
-    if (followedClip.isEmpty())
-      Print(stderr, QStringLiteral("%1: %2: offset at A: %3 s\n")
-                        .arg(QLatin1String(kProgram), file.Display(), wave::SignedDecimal(*f.Offset, 6)));
-    else
-      Print(stderr, OffsetLineText(QLatin1String(kProgram), file.Display(), followedClip,
-                                   wave::SignedDecimal(*f.Offset, 6)));
-  }
+  if (f.Offset)
+    Print(stderr, OffsetLineText(QLatin1String(kProgram), file.Display(), followedClip, wave::SignedDecimal(*f.Offset, 6)));
   for (const TTakePass::TOtherMatch& m : takes.OtherMatchesOf(file)) {
     const QString offset = QString::asprintf("%+.6f", m.Alignment.OffsetSeconds);
     if (!m.BetterClip.isEmpty())

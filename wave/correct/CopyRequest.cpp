@@ -116,10 +116,9 @@ TEditFrames TTakes::EditsFor(const platform::TPath& file, const TWaveInfo& info,
     for (std::size_t t = 0; t < take.Paths.size(); ++t) tracks.push_back({&take.Infos[t], take.Paths[t]});
     take.Edits = StartSmoothEdits(tracks, plan, window);
   }
-  // After the last track the take's edits are let go.
-  if (++take.Done < take.Paths.size()) return *take.Edits;
-  TEditFrames edits = std::move(*take.Edits);
-  takes_.erase(it);
+  // Copies share the placement; after the last track the take lets its own go.
+  TEditFrames edits = *take.Edits;
+  if (++take.Done == take.Paths.size()) takes_.erase(it);
   return edits;
 }
 

@@ -71,8 +71,8 @@ using TPlacer = std::function<void(TPlacementSink&)>;
 class TPlacement;
 
 // The frames of a correction's K edits, strictly increasing: the even line,
-// or a placement that moves each edit near its even frame (two bytes an
-// edit, shared by every copy of the value). A placement may still be worked
+// or a placement that moves each edit near its even frame (one byte or two
+// an edit, shared by every copy of the value). A placement may still be worked
 // out on a thread of its own (Placing): a TEditCursor walks the edits as
 // they are placed, and every other question waits until all are.
 class TEditFrames {

@@ -213,7 +213,18 @@ private:
   std::vector<double> sum_;
 };
 
-// Every so many edits a placement tells how far it is.
+// The cost summed over the channels of each track that can be decoded;
+// empty where none can.
+TTakeCost CostOfTracks(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan, std::uint64_t window) {
+  TTakeCost cost;
+  const std::uint64_t spacing = plan.Lengthen ? plan.S : plan.S + 1;
+  for (const TTrackSource& t : tracks)
+    if (const auto kind = SampleKindOf(*t.Info))
+      cost.Add(std::make_unique<TTrackWindows>(t, *kind, plan.Lengthen, window, spacing));
+  return cost;
+}
+
+// A placement hands its offsets on this many edits at a time.
 constexpr std::uint64_t kPlacedBatch = 4096;
 
 // Whether PlaceInto would move any edit at all: not where the frames whose
@@ -241,29 +252,17 @@ struct TNearestLeast {
   std::uint64_t Frame = 0;
 };
 
-// Frames from `from` down to `lo` (their costs at costs[frame - lo]); with
-// no branch on the costs, which with noise would be mispredicted half the
-// time.
-inline TNearestLeast LeastDownward(const double* costs, std::uint64_t lo, std::uint64_t from) {
+// Frames `from`, `from` + step, ... while within lo..hi (their costs at
+// costs[frame - lo]), step +1 or -1; with no branch on the costs, which with
+// noise would be mispredicted half the time.
+inline TNearestLeast NearestLeast(const double* costs, std::uint64_t lo, std::uint64_t hi, std::uint64_t from, int step) {
   TNearestLeast least;
-  if (from < lo) return least;
-  for (std::uint64_t i = from + 1; i-- > lo;) {
-    const std::uint64_t key = CostKey(costs[i - lo]);
+  for (auto i = static_cast<std::int64_t>(from); i >= static_cast<std::int64_t>(lo) && i <= static_cast<std::int64_t>(hi);
+       i += step) {
+    const std::uint64_t key = CostKey(costs[static_cast<std::uint64_t>(i) - lo]);
     const bool less = key < least.Key;
     least.Key = less ? key : least.Key;
-    least.Frame = less ? i : least.Frame;
-  }
-  return least;
-}
-
-// Frames from `from` up to `hi`.
-inline TNearestLeast LeastUpward(const double* costs, std::uint64_t lo, std::uint64_t from, std::uint64_t hi) {
-  TNearestLeast least;
-  for (std::uint64_t i = from; i <= hi; ++i) {
-    const std::uint64_t key = CostKey(costs[i - lo]);
-    const bool less = key < least.Key;
-    least.Key = less ? key : least.Key;
-    least.Frame = less ? i : least.Frame;
+    least.Frame = less ? static_cast<std::uint64_t>(i) : least.Frame;
   }
   return least;
 }
@@ -299,8 +298,8 @@ void PlaceInto(const TCorrectionPlan& plan, std::uint64_t window, TEditCost& cos
       // The smallest cost; then, of the frames that have it, the nearest to
       // the even one, and of two as near the earlier, which comes first. A
       // cost that is not a number (a NaN sample) is never the smallest.
-      const TNearestLeast left = LeastDownward(costs, lo, std::min(even, hi));
-      const TNearestLeast right = LeastUpward(costs, lo, std::max(even + 1, lo), hi);
+      const TNearestLeast left = NearestLeast(costs, lo, hi, std::min(even, hi), -1);
+      const TNearestLeast right = NearestLeast(costs, lo, hi, std::max(even + 1, lo), +1);
       if (left.Key < right.Key || (left.Key == right.Key && left.Key != kNoCost && even - left.Frame <= right.Frame - even))
         chosen = left.Frame;
       else if (right.Key != kNoCost)
@@ -329,21 +328,6 @@ TEditFrames PlaceEdits(const TCorrectionPlan& plan, std::uint64_t window, TEditC
   PlaceInto(plan, window, cost, collected);
   return TEditFrames::Moved(plan, std::move(collected.All));
 }
-
-namespace {
-
-// The cost summed over the channels of each track that can be decoded;
-// empty where none can.
-TTakeCost CostOfTracks(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan, std::uint64_t window) {
-  TTakeCost cost;
-  const std::uint64_t spacing = plan.Lengthen ? plan.S : plan.S + 1;
-  for (const TTrackSource& t : tracks)
-    if (const auto kind = SampleKindOf(*t.Info))
-      cost.Add(std::make_unique<TTrackWindows>(t, *kind, plan.Lengthen, window, spacing));
-  return cost;
-}
-
-}  // namespace
 
 TEditFrames PlaceSmoothEdits(const std::vector<TTrackSource>& tracks, const TCorrectionPlan& plan,
                              std::uint64_t window, const platform::TProgress& progress) {
