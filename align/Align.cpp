@@ -26,13 +26,16 @@ TAlignment MeasureAlignment(const std::vector<wave::TTrackSource>& take, TAlignR
                             const platform::TProgress& progress) {
   TTakeSignal signal(take);
   if (signal.Rate() == 0) throw platform::EDivByZero(wave::ZeroSampleRateText());
-  TCoarse line = CoarseLine(signal, reference.Coarse(progress));
+  return AlignAlong(signal, reference.Audio(), CoarseLine(signal, reference.Coarse(progress)), progress);
+}
+
+TAlignment AlignAlong(TTakeSignal& signal, TReferenceAudio& reference, TCoarse line, const platform::TProgress& progress) {
   TFineLine fine;
   for (int pass = 0; pass < kFinePasses; ++pass) {
     // The first pass runs on the coarse line, whose drift may smear the
     // windows' peaks: it takes weaker ones to fit a better line. Only a
     // pass whose line runs through clear peaks is kept.
-    fine = FineLine(signal, reference.Audio(), line, progress, pass, pass == 0 ? kFirstPassMinScore : kMinScore);
+    fine = FineLine(signal, reference, line, progress, pass, pass == 0 ? kFirstPassMinScore : kMinScore);
     const double moved = std::abs(fine.Line.Slope - line.Line.Slope) * fine.WindowSeconds * signal.Rate();
     line.Line = fine.Line;
     line.SlopeKnown = true;

@@ -10,7 +10,9 @@
 // (FineWindows.h). Plain values in and out: the line comes back as two
 // sync points, which the correction turns into a copy.
 
+#include "align/CoarseSearch.h"
 #include "align/FineWindows.h"
+#include "align/TakeSignal.h"
 #include "align/Reference.h"
 #include "platform/Progress.h"
 #include "wave/format/WaveInfo.h"
@@ -57,5 +59,10 @@ private:
 // the reference's and the take's read errors.
 TAlignment MeasureAlignment(const std::vector<wave::TTrackSource>& take, TAlignReference& reference,
                             const platform::TProgress& progress = {});
+
+// The line of `take` against `reference` from the coarse line `line`: the
+// fine windows measured along it, again along each line they fit until it
+// settles. Raises as MeasureAlignment does after its coarse search.
+TAlignment AlignAlong(TTakeSignal& take, TReferenceAudio& reference, TCoarse line, const platform::TProgress& progress);
 
 }  // namespace align

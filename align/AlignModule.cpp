@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The module's entry (AlignModule.h): the one symbol it exports.
+// The module's entries (AlignModule.h): the only symbols it exports.
 
 #include "align/AlignModule.h"
 #include "align/Reference.h"
@@ -15,6 +15,7 @@ public:
   TAlignment Measure(const std::vector<wave::TTrackSource>& take, const platform::TProgress& progress) override {
     return MeasureAlignment(take, reference_, progress);
   }
+  TAlignReference& Reference() override { return reference_; }
 
 private:
   TReferenceAudio audio_;
@@ -29,5 +30,14 @@ extern "C" __attribute__((visibility("default"))) align::TMeasurer* VarneloOpenM
   return new align::TReferenceMeasurer(path, stream);
 }
 
-// The entry's type is the one the loader looks for.
+extern "C" __attribute__((visibility("default"))) std::vector<std::vector<align::TDayOutcome>> VarneloMeasureDay(
+    const std::vector<std::vector<wave::TTrackSource>>& takes, const std::vector<align::TMeasurer*>& clips,
+    unsigned threads, const align::TDayProgress& progress) {
+  std::vector<align::TAlignReference*> references;
+  for (align::TMeasurer* clip : clips) references.push_back(&clip->Reference());
+  return align::MeasureDay(takes, references, threads, progress);
+}
+
+// The entries' types are the ones the loader looks for.
 static_assert(std::is_same_v<decltype(&VarneloOpenMeasurer), align::TOpenMeasurer>);
+static_assert(std::is_same_v<decltype(&VarneloMeasureDay), align::TMeasureDay>);

@@ -3,10 +3,12 @@
 // The measurement as a module that varnelo-cli loads only when a run
 // measures (--align-to): FFmpeg's libraries and what they pull in, some
 // hundred shared libraries, would otherwise be loaded and relocated at every
-// start, some 60 ms of a run that only copies. The module's one entry makes
-// a measurer against one reference; everything else is plain values.
+// start, some 60 ms of a run that only copies. The module's first entry makes
+// a measurer against one reference, the second measures a day against
+// several; everything else is plain values.
 
 #include "align/Align.h"
+#include "align/DaySearch.h"
 #include "platform/Path.h"
 #include "platform/Progress.h"
 #include "wave/format/WaveInfo.h"
@@ -22,6 +24,8 @@ public:
   virtual ~TMeasurer() = default;
   // MeasureAlignment against the reference; raises its errors.
   virtual TAlignment Measure(const std::vector<wave::TTrackSource>& take, const platform::TProgress& progress) = 0;
+  // The reference, for a day measured at once.
+  virtual TAlignReference& Reference() = 0;
 };
 
 // The module's entry, by this name: opens the reference at `path` (its
@@ -29,6 +33,13 @@ public:
 // raises EReferenceError.
 using TOpenMeasurer = TMeasurer* (*)(const platform::TPath& path, std::optional<int> stream);
 inline constexpr char kOpenMeasurerName[] = "VarneloOpenMeasurer";
+
+// The module's second entry, by this name: MeasureDay against the
+// references of `clips` (measurers the first entry made).
+using TMeasureDay = std::vector<std::vector<TDayOutcome>> (*)(const std::vector<std::vector<wave::TTrackSource>>& takes,
+                                                              const std::vector<TMeasurer*>& clips, unsigned threads,
+                                                              const TDayProgress& progress);
+inline constexpr char kMeasureDayName[] = "VarneloMeasureDay";
 
 // The module's file name, beside the program that loads it or in the
 // installed library folder.

@@ -11,6 +11,14 @@ namespace align {
 // location sound keep their low partials, and an hour of the reference is
 // 14 MB of floats, the only buffer that grows with its length.
 inline constexpr std::uint32_t kCoarseRate = 1000;
+// On the way there, a rate of more than twice this is first divided by a
+// whole factor (the largest that divides it and leaves at least this
+// rate) with a windowed-sinc low-pass of this many taps per step of the
+// factor: flat to beyond 600 Hz, and what it lets through above the new
+// Nyquist falls above the 500 Hz that are kept. FFmpeg's resampler then
+// takes the rest of the way at a twelfth of the cost it has at 48 kHz.
+inline constexpr std::uint32_t kPreRate = 4000;
+inline constexpr std::uint32_t kPreTapsPerStep = 8;
 // Segments of the take looked for in the whole reference, and how many at
 // most, spread through the take. A segment is short so that a drift of
 // 0.1 % smears its peak over no more than 3 ms.
@@ -74,6 +82,15 @@ inline constexpr int kSincHalfTaps = 32;
 inline constexpr std::size_t kSincPhases = 1024;
 // The take is read in blocks of this many frames.
 inline constexpr std::size_t kReadFrames = std::size_t{1} << 16;
+// A day's search: the segments of several takes are looked for together,
+// at most this many at once (their spectra, 128 KiB each, are held while
+// the clips are swept), in stretches of this many blocks of one clip, each
+// stretch one thread's work.
+inline constexpr std::size_t kDaySegmentBatch = 64;
+inline constexpr std::size_t kDayChunkBlocks = 8;
+// Where fewer than kCoarseAgreeing of a take's segments fell into a clip,
+// this many more are placed in the overlap the line found predicts.
+inline constexpr int kCheckSegments = 4;
 // Parts of the progress: the reference's decode, then the fine windows.
 inline constexpr std::uint64_t kProgressParts = 1000;
 inline constexpr std::uint64_t kDecodeParts = 900;

@@ -20,46 +20,102 @@ std::vector<float> CoarseReference(TReferenceAudio& reference, const platform::T
   return down.Finish();
 }
 
+void TPeakScan::Add(const float* c, std::int64_t size, std::int64_t origin, std::int64_t from, std::int64_t to) {
+  const auto lagValue = [&](std::int64_t l) { return c[static_cast<std::size_t>((size - l) % size)]; };
+  // Lags to .. from lie in this order in c: the sum of their squares and
+  // their highest in eight lanes side by side, which the compiler keeps in
+  // vector registers.
+  const float* run = c + (size - to);
+  const auto n = static_cast<std::size_t>(to - from + 1);
+  float squares[8] = {}, highest[8];
+  std::fill(std::begin(highest), std::end(highest), -std::numeric_limits<float>::infinity());
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (std::size_t j = 0; j < 8; ++j) {
+      const float v = run[i + j];
+      squares[j] += v * v;
+      highest[j] = highest[j] > v ? highest[j] : v;
+    }
+  for (; i < n; ++i) {
+    squares[0] += run[i] * run[i];
+    highest[0] = highest[0] > run[i] ? highest[0] : run[i];
+  }
+  sum_ += ((squares[0] + squares[1]) + (squares[2] + squares[3])) + ((squares[4] + squares[5]) + (squares[6] + squares[7]));
+  count_ += static_cast<std::int64_t>(n);
+  const float top = *std::max_element(std::begin(highest), std::end(highest));
+  if (!(top > best_)) return;
+  // The earliest lag that holds it: the last place in the run.
+  std::size_t k = n - 1;
+  while (k > 0 && !(run[k] == top)) --k;
+  const std::int64_t l = to - static_cast<std::int64_t>(k);
+  best_ = top, bestLag_ = origin + l, before_ = lagValue(l - 1), after_ = lagValue(l + 1);
+  nearSquares_ = 0, nearCount_ = 0;
+  for (std::int64_t near = std::max(from, l - kPeakWidth); near <= std::min(to, l + kPeakWidth); ++near)
+    nearSquares_ += static_cast<double>(lagValue(near)) * lagValue(near), ++nearCount_;
+}
+
+void TPeakScan::Merge(const TPeakScan& later) {
+  sum_ += later.sum_;
+  count_ += later.count_;
+  if (later.best_ > best_) {
+    best_ = later.best_, bestLag_ = later.bestLag_, before_ = later.before_, after_ = later.after_;
+    nearSquares_ = later.nearSquares_, nearCount_ = later.nearCount_;
+  }
+}
+
+TPeak TPeakScan::Peak() const {
+  return ScoredPeak(bestLag_, best_, before_, after_, sum_ - nearSquares_, count_ - nearCount_);
+}
+
+std::size_t CoarseBlockSize(std::size_t length) {
+  return std::max(kCoarseBlock, PowerOfTwoAtLeast(kCoarseBlockPerSegment * length));
+}
+
+std::int64_t BlockHop(std::size_t size, std::size_t length) {
+  return static_cast<std::int64_t>(size) - static_cast<std::int64_t>(length) - 1;
+}
+
 TPeak FindInReference(TPhat& phat, const TPhat::TSpectrum& spectrum, std::size_t length,
                       const std::vector<float>& reference, std::int64_t low, std::int64_t high) {
   const auto size = static_cast<std::int64_t>(phat.Size());
-  const auto span = static_cast<std::int64_t>(length);
-  // Lags 1 .. hop of a block are whole (the segment lies inside the block),
-  // with a whole neighbour on each side for the parabola.
-  const std::int64_t hop = size - span - 1;
+  const std::int64_t hop = BlockHop(phat.Size(), length);
   const auto refSize = static_cast<std::int64_t>(reference.size());
   std::vector<float> block(static_cast<std::size_t>(size));
-  double sum = 0;
-  std::int64_t count = 0;
-  float best = -std::numeric_limits<float>::infinity(), before = 0, after = 0;
-  std::int64_t bestLag = low;
-  // The squares of the lags of the best peak's block within kPeakWidth of
-  // it that the sum holds, and how many: they are no noise.
-  double nearSquares = 0;
-  std::int64_t nearCount = 0;
+  TPeakScan scan;
   for (std::int64_t origin = low - 1; origin + 1 <= high; origin += hop) {
     for (std::int64_t i = 0; i < size; ++i) {
       const std::int64_t r = origin + i;
       block[static_cast<std::size_t>(i)] = r >= 0 && r < refSize ? reference[static_cast<std::size_t>(r)] : 0.0f;
     }
-    // The block against the segment: lag l of the segment in the block is
-    // lag -l of the block against the segment, at index size - l.
-    const float* c = phat.Correlate(block.data(), block.size(), spectrum);
-    const auto lagValue = [&](std::int64_t l) { return c[static_cast<std::size_t>((size - l) % size)]; };
-    const std::int64_t last = std::min(hop, high - origin);
-    for (std::int64_t l = 1; l <= last; ++l) {
-      const float v = lagValue(l);
-      sum += static_cast<double>(v) * v;
-      ++count;
-      if (v > best) {
-        best = v, bestLag = origin + l, before = lagValue(l - 1), after = lagValue(l + 1);
-        nearSquares = 0, nearCount = 0;
-        for (std::int64_t k = std::max<std::int64_t>(1, l - kPeakWidth); k <= std::min(last, l + kPeakWidth); ++k)
-          nearSquares += static_cast<double>(lagValue(k)) * lagValue(k), ++nearCount;
-      }
-    }
+    scan.Add(phat.Correlate(block.data(), block.size(), spectrum), size, origin, 1, std::min(hop, high - origin));
   }
-  return ScoredPeak(bestLag, best, before, after, sum - nearSquares, count - nearCount);
+  return scan.Peak();
+}
+
+std::int64_t TSegmentLayout::First(int i, std::uint32_t rate) const {
+  const double start = (TakeSeconds - SegmentSeconds) * (i + 0.5) / Count;
+  return static_cast<std::int64_t>(std::llround(start * rate));
+}
+
+double TSegmentLayout::Middle(std::int64_t first, std::uint32_t rate) const {
+  return static_cast<double>(first) / rate + SegmentSeconds / 2;
+}
+
+TSegmentLayout SegmentLayout(std::uint64_t frames, std::uint32_t rate) {
+  TSegmentLayout layout;
+  layout.TakeSeconds = static_cast<double>(frames) / rate;
+  // Too short for a segment at the coarse rate: nothing to find.
+  constexpr double kLeastSeconds = static_cast<double>(kLeastCoarseSamples) / kCoarseRate;
+  if (layout.TakeSeconds * kCoarseRate < kLeastCoarseSamples)
+    throw ETooShortToAlign(ETooShortToAlign::TWhat::Take, layout.TakeSeconds, kLeastSeconds);
+  layout.SegmentSeconds = std::min(kCoarseSegmentSeconds, layout.TakeSeconds);
+  layout.Count = std::clamp(static_cast<int>(layout.TakeSeconds / layout.SegmentSeconds), 1, kMaxCoarseSegments);
+  layout.Samples = static_cast<std::int64_t>(layout.SegmentSeconds * kCoarseRate);
+  return layout;
+}
+
+std::vector<float> ReadSegment(TTakeSignal& take, const TSegmentLayout& layout, std::int64_t first) {
+  return Downsample(take.Read(first, static_cast<std::size_t>(layout.SegmentSeconds * take.Rate())), take.Rate());
 }
 
 std::vector<int> SegmentOrder(int segments) {
@@ -106,46 +162,44 @@ double TCoarse::Uncertainty(double t) const {
   return kSearchSeconds + (SlopeKnown ? 0.0 : kMaxDrift * std::abs(t - AnchorSeconds));
 }
 
+TCoarse CoarseLineThrough(const std::vector<double>& at, const std::vector<double>& lag,
+                          const std::vector<bool>& agreeing) {
+  TCoarse coarse;
+  coarse.Line = FitLine(at, lag, agreeing);
+  coarse.SlopeKnown = std::count(agreeing.begin(), agreeing.end(), true) >= 2;
+  for (std::size_t i = 0; i < at.size(); ++i)
+    if (agreeing[i]) coarse.AnchorSeconds = at[i];
+  return coarse;
+}
+
 TCoarse CoarseLine(TTakeSignal& take, const std::vector<float>& reference) {
-  const double takeSeconds = static_cast<double>(take.Frames()) / take.Rate();
-  // Too short for a segment at the coarse rate: nothing to find.
-  constexpr double kLeastSeconds = static_cast<double>(kLeastCoarseSamples) / kCoarseRate;
-  if (takeSeconds * kCoarseRate < kLeastCoarseSamples)
-    throw ETooShortToAlign(ETooShortToAlign::TWhat::Take, takeSeconds, kLeastSeconds);
+  const TSegmentLayout layout = SegmentLayout(take.Frames(), take.Rate());
   if (reference.size() < kLeastCoarseSamples)
     throw ETooShortToAlign(ETooShortToAlign::TWhat::Reference, static_cast<double>(reference.size()) / kCoarseRate,
-                           kLeastSeconds);
-  const double segmentSeconds = std::min(kCoarseSegmentSeconds, takeSeconds);
-  const int segments = std::clamp(static_cast<int>(takeSeconds / segmentSeconds), 1, kMaxCoarseSegments);
-  const auto segmentSamples = static_cast<std::int64_t>(segmentSeconds * kCoarseRate);
-  TPhat phat(std::max(kCoarseBlock, PowerOfTwoAtLeast(kCoarseBlockPerSegment * static_cast<std::size_t>(segmentSamples))));
+                           static_cast<double>(kLeastCoarseSamples) / kCoarseRate);
+  TPhat phat(CoarseBlockSize(static_cast<std::size_t>(layout.Samples)));
 
   std::vector<double> at, lag, score;
-  TCoarse coarse;
+  double bestScore = 0;
   std::vector<bool> best;
-  for (const int i : SegmentOrder(segments)) {
-    const double start = (takeSeconds - segmentSeconds) * (i + 0.5) / segments;
-    const auto first = static_cast<std::int64_t>(std::llround(start * take.Rate()));
-    const std::vector<float> segment =
-        Downsample(take.Read(first, static_cast<std::size_t>(segmentSeconds * take.Rate())), take.Rate());
-    // At least half the segment within the reference.
+  for (const int i : SegmentOrder(layout.Count)) {
+    const std::int64_t first = layout.First(i, take.Rate());
+    const std::vector<float> segment = ReadSegment(take, layout, first);
     const TPeak peak = FindInReference(phat, phat.Spectrum(segment.data(), segment.size()), segment.size(), reference,
-                                       -segmentSamples / 2, static_cast<std::int64_t>(reference.size()) - segmentSamples / 2);
-    coarse.BestScore = std::max(coarse.BestScore, peak.Score);
+                                       layout.LowLag(), layout.HighLag(reference.size()));
+    bestScore = std::max(bestScore, peak.Score);
     if (peak.Score < kMinScore) continue;
     const double startSeconds = static_cast<double>(first) / take.Rate();
-    at.push_back(startSeconds + segmentSeconds / 2);
+    at.push_back(layout.Middle(first, take.Rate()));
     lag.push_back(peak.Lag / kCoarseRate - startSeconds);
     score.push_back(peak.Score);
     best = AgreeingSegments(at, lag, score);
     // Enough segments on one line: the fine windows check it all along.
     if (static_cast<std::size_t>(std::count(best.begin(), best.end(), true)) >= kCoarseAgreeing) break;
   }
-  if (at.empty()) throw ENoCommonSound(coarse.BestScore);
-  coarse.Line = FitLine(at, lag, best);
-  coarse.SlopeKnown = std::count(best.begin(), best.end(), true) >= 2;
-  for (std::size_t i = 0; i < at.size(); ++i)
-    if (best[i]) coarse.AnchorSeconds = at[i];
+  if (at.empty()) throw ENoCommonSound(bestScore);
+  TCoarse coarse = CoarseLineThrough(at, lag, best);
+  coarse.BestScore = bestScore;
   return coarse;
 }
 

@@ -5,6 +5,7 @@
 // the take's place in the reference to a few milliseconds, and its drift
 // where two or more segments agree.
 
+#include "align/AlignTuning.h"
 #include "align/LineFit.h"
 #include "align/Phat.h"
 #include "align/Reference.h"
@@ -12,6 +13,7 @@
 #include "platform/Progress.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace align {
@@ -19,14 +21,72 @@ namespace align {
 // The whole reference at the coarse rate; progress in parts of kProgressParts.
 std::vector<float> CoarseReference(TReferenceAudio& reference, const platform::TProgress& progress);
 
+// The best peak of a segment's correlation with a reference, gathered
+// block by block (overlap-save: each block of the transform's size
+// correlated with the segment), so that no transform of the reference's
+// whole length is held. Scans of consecutive stretches of the reference,
+// merged in their order, give the scan of the whole, whatever order they
+// were made in. The score counts every lag of every block.
+class TPeakScan {
+public:
+  // Lags [from, to] (1 <= from, to < size) of `c`, the correlation of the
+  // block from reference sample `origin` against the segment: lag l (the
+  // segment's first sample at reference sample origin + l) at index size - l.
+  void Add(const float* c, std::int64_t size, std::int64_t origin, std::int64_t from, std::int64_t to);
+  // `later`, the scan of the stretch after this one's, folded in.
+  void Merge(const TPeakScan& later);
+  TPeak Peak() const;
+
+private:
+  double sum_ = 0;
+  std::int64_t count_ = 0;
+  float best_ = -std::numeric_limits<float>::infinity(), before_ = 0, after_ = 0;
+  std::int64_t bestLag_ = 0;
+  // The squares of the lags of the best peak's block within kPeakWidth of
+  // it that the sum holds, and how many: they are no noise.
+  double nearSquares_ = 0;
+  std::int64_t nearCount_ = 0;
+};
+
+// The transform's size for blocks of the reference searched with a
+// segment of `length` samples, and the lags 1 .. BlockHop of each block
+// that are whole (the segment inside the block, with a whole neighbour on
+// each side for the parabola).
+std::size_t CoarseBlockSize(std::size_t length);
+std::int64_t BlockHop(std::size_t size, std::size_t length);
+
 // The best match of a segment (its `spectrum` at the transform's size, of
 // `length` samples) in `reference`, over lags [low, high] (the segment's
-// first sample at reference sample `lag`). The reference is taken in
-// blocks of the transform's size, each correlated with the segment
-// (overlap-save), so no transform of the reference's whole length is held.
-// The score counts every lag of every block.
+// first sample at reference sample `lag`).
 TPeak FindInReference(TPhat& phat, const TPhat::TSpectrum& spectrum, std::size_t length,
                       const std::vector<float>& reference, std::int64_t low, std::int64_t high);
+
+// Where a take's segments lie: at most kMaxCoarseSegments of
+// kCoarseSegmentSeconds (all of a shorter take), spread through it.
+struct TSegmentLayout {
+  double TakeSeconds = 0;
+  double SegmentSeconds = 0;
+  int Count = 0;
+  std::int64_t Samples = 0;  // a segment's length at the coarse rate
+  // The take frame segment i begins on, and the take time of its middle.
+  std::int64_t First(int i, std::uint32_t rate) const;
+  double Middle(std::int64_t first, std::uint32_t rate) const;
+  // The lags a segment is looked for over in a reference of `size`
+  // samples: at least half of it within the reference.
+  std::int64_t LowLag() const { return -Samples / 2; }
+  std::int64_t HighLag(std::size_t size) const { return static_cast<std::int64_t>(size) - Samples / 2; }
+};
+
+// The segments of a take of `frames` frames at `rate`. Raises
+// ETooShortToAlign for a take under the least the search needs.
+TSegmentLayout SegmentLayout(std::uint64_t frames, std::uint32_t rate);
+
+// The longest segment, at the coarse rate, with room for the resampler's
+// rounding.
+inline constexpr std::size_t kLongestSegment = static_cast<std::size_t>(kCoarseSegmentSeconds * kCoarseRate) + 16;
+
+// The segment of the take from frame `first`, at the coarse rate.
+std::vector<float> ReadSegment(TTakeSignal& take, const TSegmentLayout& layout, std::int64_t first);
 
 // The order in which `segments` segments are searched: both ends first,
 // then each next one in the middle of the widest gap left, so that the
@@ -49,6 +109,11 @@ struct TCoarse {
   double BestScore = 0;
   double Uncertainty(double t) const;
 };
+
+// The line through the segments found (take times `at`, lags `lag`) that
+// agree (`agreeing`), or nothing where none did.
+TCoarse CoarseLineThrough(const std::vector<double>& at, const std::vector<double>& lag,
+                          const std::vector<bool>& agreeing);
 
 // Raises ETooShortToAlign for a take or reference under the least the
 // search needs, ENoCommonSound where no segment gives a clear peak.

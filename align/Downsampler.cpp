@@ -11,8 +11,77 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace align {
+
+// The factor a rate is first divided by: the largest whole one that
+// divides it and leaves at least kPreRate; 1 below twice that.
+std::uint32_t PreFactor(std::uint32_t rate) {
+  for (std::uint32_t d = rate / kPreRate; d >= 2; --d)
+    if (rate % d == 0) return d;
+  return 1;
+}
+
+// A rate divided by a whole factor D: output j is input j x D through a
+// low-pass centred on it (a Blackman-windowed sinc of cut-off 1 / 2D,
+// kPreTapsPerStep x D + 1 taps), so the first output keeps the first
+// input's time, as the resampler after it does.
+class TDownsampler::TDecimator {
+public:
+  explicit TDecimator(std::uint32_t factor) : factor_(factor), half_(kPreTapsPerStep / 2 * factor) {
+    const std::size_t n = 2 * half_ + 1;
+    taps_.resize(n);
+    double sum = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double m = static_cast<double>(k) - static_cast<double>(half_);
+      const double x = std::numbers::pi * m / factor;
+      const double sinc = m == 0 ? 1.0 : std::sin(x) / x;
+      const double w = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n - 1);
+      taps_[k] = static_cast<float>(sinc * (0.42 - 0.5 * std::cos(w) + 0.08 * std::cos(2 * w)));
+      sum += taps_[k];
+    }
+    for (float& t : taps_) t = static_cast<float>(t / sum);
+    pending_.assign(half_, 0.0f);  // the silence before the first sample
+  }
+
+  void Push(const float* samples, std::size_t count, std::vector<float>& out) {
+    pending_.insert(pending_.end(), samples, samples + count);
+    pushed_ += count;
+    Drain(out, UINT64_MAX);
+  }
+
+  void Finish(std::vector<float>& out) {
+    pending_.resize(pending_.size() + half_, 0.0f);  // and after the last
+    Drain(out, (pushed_ + factor_ - 1) / factor_);
+  }
+
+private:
+  void Drain(std::vector<float>& out, std::uint64_t wanted) {
+    std::size_t at = 0;
+    for (; at + taps_.size() <= pending_.size() && produced_ < wanted; at += factor_, ++produced_)
+      out.push_back(Filtered(pending_.data() + at));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(std::min(at, pending_.size())));
+  }
+
+  // Eight sums side by side, which the compiler keeps in vector registers.
+  float Filtered(const float* x) const {
+    float s[8] = {};
+    const std::size_t n = taps_.size();
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8)
+      for (std::size_t i = 0; i < 8; ++i) s[i] += x[k + i] * taps_[k + i];
+    for (; k < n; ++k) s[0] += x[k] * taps_[k];
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+  }
+
+  std::uint32_t factor_;
+  std::size_t half_;
+  std::vector<float> taps_;
+  std::vector<float> pending_;  // the input from the next output's first tap on
+  std::uint64_t pushed_ = 0, produced_ = 0;
+};
 
 struct TDownsampler::TContext {
   SwrContext* Swr = nullptr;
@@ -21,19 +90,31 @@ struct TDownsampler::TContext {
 
 TDownsampler::TDownsampler(std::uint32_t rate, std::uint64_t expected)
     : swr_(std::make_unique<TContext>()), rate_(rate) {
+  const std::uint32_t factor = rate > 0 ? PreFactor(rate) : 1;
+  if (factor > 1) decimator_ = std::make_unique<TDecimator>(factor);
   out_.reserve(static_cast<std::size_t>(expected * kCoarseRate / std::max<std::uint32_t>(rate, 1) + kCoarseRate));
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
   if (swr_alloc_set_opts2(&swr_->Swr, &mono, AV_SAMPLE_FMT_FLT, kCoarseRate, &mono, AV_SAMPLE_FMT_FLT,
-                          static_cast<int>(rate), 0, nullptr) < 0 ||
+                          static_cast<int>(rate / factor), 0, nullptr) < 0 ||
       swr_init(swr_->Swr) < 0)
     throw EResamplerError(rate);
 }
 
 TDownsampler::~TDownsampler() = default;
 
-void TDownsampler::Push(const float* samples, std::size_t count) { Convert(samples, static_cast<int>(count)); }
+void TDownsampler::Push(const float* samples, std::size_t count) {
+  if (!decimator_) return Convert(samples, static_cast<int>(count));
+  decimator_->Push(samples, count, lowered_);
+  Convert(lowered_.data(), static_cast<int>(lowered_.size()));
+  lowered_.clear();
+}
 
 std::vector<float> TDownsampler::Finish() {
+  if (decimator_) {
+    decimator_->Finish(lowered_);
+    Convert(lowered_.data(), static_cast<int>(lowered_.size()));
+    lowered_.clear();
+  }
   Convert(nullptr, 0);
   return std::move(out_);
 }

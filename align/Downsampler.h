@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Mono samples brought to the coarse search's rate by FFmpeg's resampler,
-// which keeps the first output sample at the first input sample's time.
+// Mono samples brought to the coarse search's rate: by a whole factor
+// first, where the rate allows it, then by FFmpeg's resampler; both keep
+// the first output sample at the first input sample's time.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,12 @@ public:
 
 private:
   struct TContext;
+  class TDecimator;
   void Convert(const float* samples, int count);
 
   std::unique_ptr<TContext> swr_;
+  std::unique_ptr<TDecimator> decimator_;
+  std::vector<float> lowered_;  // the decimator's output, on its way to the resampler
   std::uint32_t rate_;
   std::vector<float> out_;
 };

@@ -59,23 +59,54 @@ TPhat::TPhat(std::size_t size) : size_(size), plans_(std::make_unique<TPlans>())
 TPhat::~TPhat() = default;
 
 TPhat::TSpectrum TPhat::Spectrum(const float* x, std::size_t count) {
+  TSpectrum s;
+  Spectrum(x, count, s);
+  return s;
+}
+
+void TPhat::Spectrum(const float* x, std::size_t count, TSpectrum& into) {
   const std::complex<float>* c = Transform(x, count);
-  return TSpectrum(c, c + size_ / 2 + 1);
+  into.assign(c, c + size_ / 2 + 1);
 }
 
 const float* TPhat::Correlate(const float* x, std::size_t count, const TSpectrum& b) {
-  std::complex<float>* c = Transform(x, count);
-  // Magnitudes as sqrt(norm), not std::abs: hypot's care for overflow is
-  // not needed here and costs several times as much.
-  double sum = 0;
-  for (std::size_t k = 0; k < b.size(); ++k) {
-    c[k] = std::conj(c[k]) * b[k];
-    sum += std::sqrt(std::norm(c[k]));
+  return Whitened(Transform(x, count), b);
+}
+
+const float* TPhat::Correlate(const TSpectrum& a, const TSpectrum& b) {
+  auto* c = reinterpret_cast<std::complex<float>*>(plans_->Complex.get());
+  std::copy(a.begin(), a.end(), c);
+  return Whitened(c, b);
+}
+
+const float* TPhat::Whitened(std::complex<float>* c, const TSpectrum& b) {
+  // On the floats side by side rather than std::complex, whose product
+  // checks every bin for infinities, so that the loops run in vector
+  // registers: the cross spectrum conj(c) x b and each bin's magnitude.
+  auto* x = reinterpret_cast<float*>(c);
+  const auto* y = reinterpret_cast<const float*>(b.data());
+  const std::size_t n = b.size();
+  magnitudes_.resize(n);
+  float* m = magnitudes_.data();
+  for (std::size_t k = 0; k < n; ++k) {
+    const float re = x[2 * k] * y[2 * k] + x[2 * k + 1] * y[2 * k + 1];
+    const float im = x[2 * k] * y[2 * k + 1] - x[2 * k + 1] * y[2 * k];
+    x[2 * k] = re, x[2 * k + 1] = im;
+    m[k] = std::sqrt(re * re + im * im);
   }
+  float sums[8] = {};
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8)
+    for (std::size_t i = 0; i < 8; ++i) sums[i] += m[k + i];
+  for (; k < n; ++k) sums[0] += m[k];
+  const double sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
   // A floor under the magnitudes, so that bins where either signal is
   // silent add nothing rather than noise blown up to unit size.
-  const float floor = static_cast<float>(1e-3 * sum / static_cast<double>(b.size()));
-  for (std::size_t k = 0; k < b.size(); ++k) c[k] /= std::sqrt(std::norm(c[k])) + floor;
+  const float floor = static_cast<float>(1e-3 * sum / static_cast<double>(n));
+  for (std::size_t j = 0; j < n; ++j) {
+    const float scale = 1.0f / (m[j] + floor);
+    x[2 * j] *= scale, x[2 * j + 1] *= scale;
+  }
   fftwf_execute(plans_->Backward.get());
   return plans_->Real.get();
 }

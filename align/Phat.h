@@ -27,6 +27,8 @@ public:
 
   // The spectrum of x (count samples, zero-padded).
   TSpectrum Spectrum(const float* x, std::size_t count);
+  // The same into `into`, whose room is used again.
+  void Spectrum(const float* x, std::size_t count, TSpectrum& into);
 
   // c[l] for l = 0 .. size - 1 (negative lags wrap around): how well the
   // signal of spectrum b, moved l samples earlier, matches x (count
@@ -34,14 +36,19 @@ public:
   // in place, so that no second spectrum of the transform's size is kept.
   // Valid until the next call.
   const float* Correlate(const float* x, std::size_t count, const TSpectrum& b);
+  // The same for x given by its spectrum `a` (Spectrum at this size).
+  const float* Correlate(const TSpectrum& a, const TSpectrum& b);
 
 private:
   struct TPlans;
   // The spectrum of x (count samples, zero-padded), in the work buffer.
   std::complex<float>* Transform(const float* x, std::size_t count);
+  // The whitened correlation of the spectrum in the work buffer `c` with b.
+  const float* Whitened(std::complex<float>* c, const TSpectrum& b);
 
   std::size_t size_;
   std::unique_ptr<TPlans> plans_;
+  std::vector<float> magnitudes_;  // Whitened's, kept for the next call
 };
 
 // A correlation's highest peak, to a fraction of a lag, and its score: its

@@ -13,11 +13,16 @@
 
 namespace {
 
-align::TOpenMeasurer LoadModule() {
+struct TEntries {
+  align::TOpenMeasurer Open = nullptr;
+  align::TMeasureDay MeasureDay = nullptr;
+};
+
+const TEntries& LoadModule() {
   // Loaded once and never let go: its objects, and the errors it raises,
   // live until the program ends.
-  static align::TOpenMeasurer open = nullptr;
-  if (open) return open;
+  static TEntries entries;
+  if (entries.Open) return entries;
   QString why;
   const QByteArray program = platform::ProgramFolder().Bytes();
   for (const QByteArray& folder : {program, program + VARNELO_MODULE_DIR "/"}) {
@@ -28,8 +33,12 @@ align::TOpenMeasurer LoadModule() {
       why = QString::fromLocal8Bit(::dlerror());
       break;
     }
-    open = reinterpret_cast<align::TOpenMeasurer>(::dlsym(module, align::kOpenMeasurerName));
-    if (open) return open;
+    const auto open = reinterpret_cast<align::TOpenMeasurer>(::dlsym(module, align::kOpenMeasurerName));
+    const auto day = reinterpret_cast<align::TMeasureDay>(::dlsym(module, align::kMeasureDayName));
+    if (open && day) {
+      entries = {open, day};
+      return entries;
+    }
     why = QString::fromLocal8Bit(::dlerror());
     break;
   }
@@ -40,7 +49,13 @@ align::TOpenMeasurer LoadModule() {
 }  // namespace
 
 std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference, std::optional<int> stream) {
-  return std::unique_ptr<align::TMeasurer>(LoadModule()(reference, stream));
+  return std::unique_ptr<align::TMeasurer>(LoadModule().Open(reference, stream));
+}
+
+std::vector<std::vector<align::TDayOutcome>> MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
+                                                        const std::vector<align::TMeasurer*>& clips, unsigned threads,
+                                                        const align::TDayProgress& progress) {
+  return LoadModule().MeasureDay(takes, clips, threads, progress);
 }
 
 void LoadAlignModule() { LoadModule(); }

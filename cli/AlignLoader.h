@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A measurer against `reference` from the alignment module, which is loaded
 // now (beside the program, as in the build folder, or from the library
@@ -14,6 +15,11 @@
 // platform::Exception naming the module where it cannot be loaded, and the
 // reference's EReferenceError.
 std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference, std::optional<int> stream);
+
+// The module's MeasureDay: every take against every clip at once.
+std::vector<std::vector<align::TDayOutcome>> MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
+                                                        const std::vector<align::TMeasurer*>& clips, unsigned threads,
+                                                        const align::TDayProgress& progress);
 
 // Loads the alignment module now, raising as OpenMeasurer does where it
 // cannot be loaded: after this, OpenMeasurer raises only the reference's

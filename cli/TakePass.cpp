@@ -3,6 +3,7 @@
 
 #include "align/AlignErrors.h"
 #include "align/ClipMatch.h"
+#include "cli/AlignLoader.h"
 #include "cli/Messages.h"
 #include "platform/Errors.h"
 #include "platform/PathParts.h"
@@ -13,10 +14,6 @@
 #include "wave/format/WaveReader.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -86,27 +83,6 @@ void TTakePass::LoadAll() {
   }
 }
 
-namespace {
-
-// How far the workers have come, for the progress line; and the stop that
-// ends them early.
-struct TDayProgress {
-  std::atomic<std::uint64_t> Done{0};  // thousandths of one measurement, summed over all
-  std::atomic<bool> Stop{false};
-  std::atomic<std::size_t> AtTake{0}, AtClip{0};  // the first worker's
-  std::mutex Lock;
-  std::condition_variable Measured;  // told at the end of each measurement, and of each worker
-};
-
-// Raised in a worker to end it once another has failed or the run is
-// interrupted.
-struct TStopped {};
-
-constexpr std::uint64_t kParts = 1000;
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
-
-}  // namespace
-
 void TTakePass::Measure(std::vector<TCamera>& cameras) {
   const std::vector<std::vector<std::size_t>> takes = GroupIntoTakes(loaded_, options_.AlignSeparate);
   std::vector<std::vector<wave::TTrackSource>> tracks;
@@ -115,87 +91,49 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
     for (std::size_t i : take) tracks.back().push_back({&loaded_[i].second, loaded_[i].first});
   }
   std::vector<TClip*> clips;
+  std::vector<align::TMeasurer*> measurers;
   std::vector<std::size_t> cameraOf;
   for (std::size_t c = 0; c < cameras.size(); ++c)
     for (TClip& clip : cameras[c].Clips) {
       clips.push_back(&clip);
+      measurers.push_back(clip.Measurer.get());
       cameraOf.push_back(c);
     }
   if (takes.empty()) return;
 
-  // Each clip's measurer serves one worker at a time: the workers take the
-  // clips in turn, each measuring every take against its clip. Whatever
-  // the count, each (take, clip) pair is measured alike, alone.
-  std::vector<std::vector<TOutcome>> outcomes(takes.size(), std::vector<TOutcome>(clips.size()));
-  TDayProgress day;
-  std::atomic<std::size_t> nextClip{0};
-  std::exception_ptr workerFailure;
-  std::mutex failureLock;
-  const auto work = [&](bool first) {
-    try {
-      for (std::size_t c = nextClip++; c < clips.size(); c = nextClip++) {
-        for (std::size_t t = 0; t < takes.size(); ++t) {
-          if (first) day.AtTake = t, day.AtClip = c;
-          std::uint64_t told = 0;
-          TOutcome& o = outcomes[t][c];
-          try {
-            o.Alignment = clips[c]->Measurer->Measure(tracks[t], [&](std::uint64_t done, std::uint64_t total) {
-              if (day.Stop) throw TStopped{};
-              const std::uint64_t now = total ? std::min(done, total) * kParts / total : 0;
-              if (now > told) day.Done += now - told, told = now;
-            });
-          } catch (const align::ENoCommonSound& e) {
-            o.BestScore = e.BestScore();
-            o.Failure = std::current_exception();
-          } catch (const platform::Exception&) {
-            o.Failure = std::current_exception();
-          }
-          day.Done += kParts - told;
-          const std::lock_guard lock(day.Lock);
-          day.Measured.notify_all();
-        }
+  std::vector<std::vector<align::TDayOutcome>> outcomes(takes.size(), std::vector<align::TDayOutcome>(clips.size()));
+  if (clips.size() == 1) {
+    // One reference: each take measured against it in turn.
+    for (std::size_t t = 0; t < takes.size(); ++t) {
+      at_ = loaded_[takes[t].front()].first;
+      TProgressLine progress(at_.Display(), ProgressWanted());
+      align::TDayOutcome& o = outcomes[t].front();
+      try {
+        o.Alignment = clips.front()->Measurer->Measure(tracks[t], [&](std::uint64_t done, std::uint64_t total) {
+          CheckInterrupt();
+          progress.Update(done, total, AligningText());
+        });
+      } catch (const align::ENoCommonSound& e) {
+        o.BestScore = e.BestScore();
+        o.Failure = std::current_exception();
+      } catch (const platform::Exception&) {
+        o.Failure = std::current_exception();
       }
-    } catch (const TStopped&) {
-    } catch (...) {
-      const std::lock_guard lock(failureLock);
-      if (!workerFailure) workerFailure = std::current_exception();
-      day.Stop = true;
     }
-    const std::lock_guard lock(day.Lock);
-    day.Measured.notify_all();
-  };
-  const std::size_t count =
-      std::min<std::size_t>(clips.size(), options_.Threads ? static_cast<std::size_t>(*options_.Threads)
-                                                            : std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> workers;
-  for (std::size_t w = 0; w < count; ++w) workers.emplace_back(work, w == 0);
-  const auto finish = [&] {
-    for (std::thread& w : workers) w.join();
-    workers.clear();
-  };
-  // This thread tells the progress and watches for an interrupt, which
-  // ends the workers before it ends the pass.
-  const std::uint64_t whole = takes.size() * clips.size() * kParts;
-  TProgressLine progress(loaded_[takes.front().front()].first.Display(), ProgressWanted());
-  try {
-    for (;;) {
-      {
-        std::unique_lock lock(day.Lock);
-        if (day.Measured.wait_for(lock, kPollInterval, [&] { return day.Done >= whole || day.Stop; })) break;
-      }
-      at_ = loaded_[takes[day.AtTake].front()].first;
-      CheckInterrupt();
-      progress.Retitle(clips.size() > 1 ? clips[day.AtClip]->Path.Display() : at_.Display());
-      progress.Update(day.Done, whole, AligningText());
-    }
-  } catch (...) {
-    day.Stop = true;
-    finish();
-    throw;
+  } else {
+    // A day: every take against every clip at once, on --threads threads.
+    const unsigned threads =
+        options_.Threads ? static_cast<unsigned>(*options_.Threads) : std::max(1u, std::thread::hardware_concurrency());
+    at_ = clips.front()->Path;
+    TProgressLine progress(at_.Display(), ProgressWanted());
+    outcomes = MeasureDay(tracks, measurers, threads, [&](std::uint64_t done, std::uint64_t total, std::size_t clip) {
+          at_ = clips[clip]->Path;
+          CheckInterrupt();
+          progress.Retitle(at_.Display());
+          progress.Update(done, total, AligningText());
+        });
+    progress.Clear();
   }
-  finish();
-  progress.Clear();
-  if (workerFailure) std::rethrow_exception(workerFailure);
 
   for (std::size_t t = 0; t < takes.size(); ++t) {
     const TMeasured measured = Decide(outcomes[t], clips, cameraOf);
@@ -203,7 +141,7 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
   }
 }
 
-TTakePass::TMeasured TTakePass::Decide(const std::vector<TOutcome>& raw, const std::vector<TClip*>& clips,
+TTakePass::TMeasured TTakePass::Decide(const std::vector<align::TDayOutcome>& raw, const std::vector<TClip*>& clips,
                                        const std::vector<std::size_t>& cameraOf) {
   TMeasured measured;
   // One reference: its own measurement and failure, as they are.

@@ -77,17 +77,10 @@ private:
   using TLoaded = std::vector<std::pair<platform::TPath, wave::TWaveInfo>>;
 
   void LoadAll();
-  // One take measured against one clip.
-  struct TOutcome {
-    std::optional<align::TAlignment> Alignment;
-    std::optional<double> BestScore;  // the best peak, where it found no common sound
-    std::exception_ptr Failure;
-  };
-
-  // Every take against every clip, the clips on as many threads as
-  // --threads says; then each take's decision.
+  // Every take against every clip (a day of several on as many threads as
+  // --threads says); then each take's decision.
   void Measure(std::vector<TCamera>& cameras);
-  static TMeasured Decide(const std::vector<TOutcome>& raw, const std::vector<TClip*>& clips,
+  static TMeasured Decide(const std::vector<align::TDayOutcome>& raw, const std::vector<TClip*>& clips,
                           const std::vector<std::size_t>& cameraOf);
   void GroupSmoothTakes();
 

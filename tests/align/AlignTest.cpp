@@ -314,6 +314,36 @@ TEST_F(AlignTest, ATakeOverTwoClipsFollowsOneClock) {
   EXPECT_NEAR(matches[0].toObject().value("offset_seconds").toDouble(), 1.0 - 16, 1e-4);
 }
 
+// A clip that holds only the take's last five seconds (the camera started
+// again just before the sound cut): too short for the search's segments to
+// say on their own, found by the checks placed where the line says the two
+// overlap, and placed on the same clock.
+TEST_F(AlignTest, AShortOverlapWithAClipIsFound) {
+  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("long.wav")), kSpeech + u' ' + kOtherSpeech));
+  const TReferenceRecipe truth{1.00005, 1.0, 48000, false, "wav"};
+  ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("long.wav")), truth, Path(QStringLiteral("whole.wav"))));
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("A")));
+  ASSERT_TRUE(testing_support::RunShell(QStringLiteral("cd '%1' && soxi -D whole.wav > whole.txt && d=$(cat whole.txt) && "
+                                                       "sox whole.wav A/A001.wav trim 0 =$(awk -v d=\"$d\" 'BEGIN {print d - 6}') && "
+                                                       "sox whole.wav A/A002.wav trim $(awk -v d=\"$d\" 'BEGIN {print d - 5}')")
+                                            .arg(dir_.path())));
+  QFile length(Path(QStringLiteral("whole.txt")));
+  ASSERT_TRUE(length.open(QIODevice::ReadOnly));
+  const double whole = length.readAll().trimmed().toDouble();
+  ASSERT_GT(whole, 20.0);
+  const TRun r = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("long.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QJsonObject plan = PlanOf(r);
+  EXPECT_EQ(plan.value("reference").toString(), QStringLiteral("A/A001.wav"));
+  const QJsonArray matches = plan.value("matches").toArray();
+  ASSERT_EQ(matches.size(), 1) << r.err.toStdString();
+  EXPECT_EQ(matches[0].toObject().value("reference").toString(), QStringLiteral("A/A002.wav"));
+  // A002 starts 5 s before the camera's sound ends; the take's first frame
+  // lies 1 s into that sound.
+  EXPECT_NEAR(matches[0].toObject().value("offset_seconds").toDouble(), 1.0 - (whole - 5), 2e-3);
+  EXPECT_FALSE(r.err.contains(QStringLiteral("どのテイクとも合いませんでした"))) << r.err.toStdString();
+}
+
 // Two clips of one camera that both hold the same part of a take (a clip
 // copied, another take of the same lines): neither is clearly the better,
 // and the take is refused naming both, never placed on a guess.

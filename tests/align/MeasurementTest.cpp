@@ -6,6 +6,7 @@
 
 #include "align/AlignErrors.h"
 #include "align/CoarseSearch.h"
+#include "align/Downsampler.h"
 #include "align/LineFit.h"
 #include "align/Phat.h"
 #include "align/TakeSignal.h"
@@ -124,6 +125,44 @@ TEST(PeakTest, FindsASegmentInTheWholeReference) {
     EXPECT_GT(peak.Score, 8.0) << at;
   }
 }
+
+// ---- The coarse rate ----------------------------------------------------------
+
+class DownsampleTest : public testing::TestWithParam<std::uint32_t> {};
+
+// Tones below 500 Hz come out at 1 kHz as they were, in time to a small part
+// of a microsecond (a sample's slip at 48 kHz would be 5 % of the 410 Hz
+// tone); tones above are gone, whatever whole factor the rate is first
+// divided by, or none.
+TEST_P(DownsampleTest, KeepsTheBandAndItsTime) {
+  const std::uint32_t rate = GetParam();
+  struct TTone {
+    double Hz, Amplitude;
+    bool Kept;
+  };
+  const TTone tones[] = {{37, 1, true}, {180, 0.5, true}, {410, 0.3, true}, {2500, 1, false}, {7000, 1, false}};
+  const auto toneAt = [&](double t, bool keptOnly) {
+    double v = 0;
+    for (const TTone& tone : tones)
+      if ((tone.Kept || !keptOnly) && tone.Hz < rate / 2.0) v += tone.Amplitude * std::sin(2 * std::numbers::pi * tone.Hz * t);
+    return v;
+  };
+  const std::size_t seconds = 4;
+  std::vector<float> in(seconds * rate);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(toneAt(static_cast<double>(i) / rate, false));
+  const std::vector<float> out = align::Downsample(in, rate);
+  ASSERT_GE(out.size(), seconds * 1000);
+  double error = 0, power = 0;
+  // Away from the ends, where the filters see the silence around the sound.
+  for (std::size_t j = 500; j + 500 < seconds * 1000; ++j) {
+    const double truth = toneAt(static_cast<double>(j) / 1000, true);
+    error += (out[j] - truth) * (out[j] - truth);
+    power += truth * truth;
+  }
+  EXPECT_LT(std::sqrt(error / power), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DownsampleTest, testing::Values(4000u, 8000u, 22050u, 44100u, 48000u, 96000u));
 
 // ---- The line fit --------------------------------------------------------------
 

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A day measured at once: every take against every clip, each clip
+// decoded once and each take's segments read once, every segment looked
+// for in all the clips in one sweep of their sound at the coarse rate (the
+// transform of each block of it made once for a batch of segments, not
+// once for each take and clip), the work shared by as many threads as
+// asked. A clip is a take's candidate where at least kCoarseAgreeing of the
+// take's segments lie on one line in it; where fewer than that fell into
+// the clip (a short overlap), more segments are placed where the line says
+// the take and the clip overlap and looked for close to the line. Only the
+// candidates are measured in fine windows, as one take against one
+// reference is. The results are the same whatever the number of threads.
+
+#include "align/Align.h"
+#include "wave/format/WaveInfo.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace align {
+
+// One take against one clip.
+struct TDayOutcome {
+  std::optional<TAlignment> Alignment;  // the line, where the clip matched
+  std::optional<double> BestScore;      // where it had no common sound: the best peak over its noise
+  std::exception_ptr Failure;           // where it did not match: why (the take's, the clip's, no common sound)
+};
+
+// How far a day's measurement has come, in parts of `total`, and the clip
+// at work; told on the calling thread every few tens of milliseconds. It
+// may raise to end the measurement, which then stops its threads and
+// raises the same.
+using TDayProgress = std::function<void(std::uint64_t done, std::uint64_t total, std::size_t clip)>;
+
+// outcomes[take][clip] for `takes` (each a take's tracks, as
+// MeasureAlignment takes them) against `clips`, on `threads` threads (at
+// least one). Raises only what `progress` raises and what is no pair's
+// own failure (out of memory).
+std::vector<std::vector<TDayOutcome>> MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
+                                                  const std::vector<TAlignReference*>& clips, unsigned threads,
+                                                  const TDayProgress& progress);
+
+}  // namespace align
