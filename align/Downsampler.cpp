@@ -43,6 +43,7 @@ public:
       sum += taps_[k];
     }
     for (float& t : taps_) t = static_cast<float>(t / sum);
+    taps_.resize((n + 15) / 16 * 16, 0.0f);
     pending_.assign(half_, 0.0f);  // the silence before the first sample
   }
 
@@ -53,7 +54,7 @@ public:
   }
 
   void Finish(std::vector<float>& out) {
-    pending_.resize(pending_.size() + half_, 0.0f);  // and after the last
+    pending_.resize(pending_.size() + half_ + (taps_.size() - (2 * half_ + 1)), 0.0f);  // and after the last
     Drain(out, (pushed_ + factor_ - 1) / factor_);
   }
 
@@ -65,15 +66,16 @@ private:
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(std::min(at, pending_.size())));
   }
 
-  // Eight sums side by side, which the compiler keeps in vector registers.
+  // Sixteen sums side by side, which the compiler keeps in four vector
+  // registers, so that each add waits on no other: the taps are padded
+  // with zeros to a multiple of sixteen.
   float Filtered(const float* x) const {
-    float s[8] = {};
-    const std::size_t n = taps_.size();
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8)
-      for (std::size_t i = 0; i < 8; ++i) s[i] += x[k + i] * taps_[k + i];
-    for (; k < n; ++k) s[0] += x[k] * taps_[k];
-    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+    float s[16] = {};
+    for (std::size_t k = 0; k < taps_.size(); k += 16)
+      for (std::size_t i = 0; i < 16; ++i) s[i] += x[k + i] * taps_[k + i];
+    float sum = 0;
+    for (const float v : s) sum += v;
+    return sum;
   }
 
   std::uint32_t factor_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <numbers>
 #include <new>
 #include <type_traits>
 
@@ -127,6 +128,52 @@ TPeak ScoredPeak(std::int64_t at, double peak, double before, double after, doub
   return p;
 }
 
+namespace {
+
+// The correlation between its lags: band-limited as the signals are, heard
+// through a Blackman-windowed sinc of kTopHalfTaps lags either side of
+// lag `at` (negative lags wrapped to its end), u lags from it.
+constexpr std::int64_t kTopHalfTaps = 16;
+
+double Between(const float* c, std::int64_t size, std::int64_t at, double u) {
+  double sum = 0;
+  for (std::int64_t j = -kTopHalfTaps; j <= kTopHalfTaps; ++j) {
+    const double d = u - static_cast<double>(j);
+    if (std::abs(d) >= kTopHalfTaps + 1) continue;
+    const double x = std::numbers::pi * d;
+    const double sinc = d == 0 ? 1.0 : std::sin(x) / x;
+    const double w = 0.42 + 0.5 * std::cos(x / (kTopHalfTaps + 1)) + 0.08 * std::cos(2 * x / (kTopHalfTaps + 1));
+    sum += c[static_cast<std::size_t>(((at + j) % size + size) % size)] * sinc * w;
+  }
+  return sum;
+}
+
+// The top of the band-limited correlation within a lag of lag `at`, the
+// highest sample: a parabola through three samples is pulled towards the
+// nearest lag where the peak is as narrow as the sound's band allows (a
+// take against itself), by up to a tenth of a lag.
+double BandLimitedTop(const float* c, std::int64_t size, std::int64_t at) {
+  constexpr double kGolden = 0.6180339887498949;
+  double a = -1, b = 1;
+  double x1 = b - kGolden * (b - a), x2 = a + kGolden * (b - a);
+  double f1 = Between(c, size, at, x1), f2 = Between(c, size, at, x2);
+  // To a millionth of a lag: some twenty picoseconds at 48 kHz.
+  while (b - a > 1e-6) {
+    if (f1 < f2) {
+      a = x1, x1 = x2, f1 = f2;
+      x2 = a + kGolden * (b - a);
+      f2 = Between(c, size, at, x2);
+    } else {
+      b = x2, x2 = x1, f2 = f1;
+      x1 = b - kGolden * (b - a);
+      f1 = Between(c, size, at, x1);
+    }
+  }
+  return static_cast<double>(at) + (a + b) / 2;
+}
+
+}  // namespace
+
 TPeak FindPeak(const float* c, std::size_t size, std::int64_t low, std::int64_t high) {
   const auto n = static_cast<std::int64_t>(size);
   const auto at = [&](std::int64_t l) { return c[static_cast<std::size_t>(l < 0 ? l + n : l)]; };
@@ -151,7 +198,9 @@ TPeak FindPeak(const float* c, std::size_t size, std::int64_t low, std::int64_t 
   const std::int64_t nearFrom = std::max(low, best - kPeakWidth), nearTo = std::min(high, best + kPeakWidth);
   for (std::int64_t l = nearFrom; l <= nearTo; ++l) sum -= static_cast<double>(at(l)) * at(l);
   const std::int64_t others = (high - low + 1) - (nearTo - nearFrom + 1);
-  return ScoredPeak(best, bestValue, at(best - 1 < -n ? best : best - 1), at(best + 1 >= n ? best : best + 1), sum, others);
+  TPeak peak = ScoredPeak(best, bestValue, at(best - 1 < -n ? best : best - 1), at(best + 1 >= n ? best : best + 1), sum, others);
+  peak.Lag = std::clamp(BandLimitedTop(c, n, best), static_cast<double>(low), static_cast<double>(high));
+  return peak;
 }
 
 }  // namespace align

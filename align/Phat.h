@@ -65,7 +65,8 @@ struct TPeak {
 TPeak ScoredPeak(std::int64_t at, double peak, double before, double after, double othersSquares, std::int64_t others);
 
 // The peak of c (a correlation of `size` lags, negative ones wrapped to
-// its end) over lags [low, high].
+// its end) over lags [low, high], its lag that of the band-limited
+// correlation's top between the lags.
 TPeak FindPeak(const float* c, std::size_t size, std::int64_t low, std::int64_t high);
 
 }  // namespace align

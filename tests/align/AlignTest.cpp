@@ -169,6 +169,26 @@ TEST_F(AlignTest, PlanReportsTheMeasurement) {
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2) << "a plan writes nothing";
 }
 
+// The take as its own reference (a camera file that is the recorder's own,
+// or a take of the run named as a clip): no offset, no drift, to a tenth of
+// a microsecond and the thousandth of a ppm, every window on the line. The
+// signals being the same, the correlation's peak is as narrow as their band
+// allows, and its top must be found between lags without a pull towards
+// the nearest one.
+TEST_F(AlignTest, TheTakeAgainstItselfHasNoOffsetAndNoDrift) {
+  // A minute: on a shorter take a thousandth of a ppm is below the tens of
+  // nanoseconds a window's lag holds to.
+  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("minute.wav")),
+                                              kSpeech + u' ' + kOtherSpeech + u' ' + kThirdSpeech + u' ' + kFourthSpeech));
+  const TRun r =
+      Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("minute.wav"), QStringLiteral("minute.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QJsonObject a = PlanOf(r).value("align").toObject();
+  EXPECT_NEAR(a.value("offset_seconds").toDouble(), 0.0, 1e-7);
+  EXPECT_NEAR(a.value("drift_ppm").toDouble(), 0.0, 0.001);
+  for (const QJsonValue& w : a.value("windows").toArray()) EXPECT_NEAR(w.toObject().value("lag_seconds").toDouble(), 0.0, 1e-7);
+}
+
 // A take that does not match its reference is refused, never a guess: a
 // take of another text, or a clock 1 % off (a PAL speed-up is 4 %), which
 // smears every window beyond what the search looks for.
