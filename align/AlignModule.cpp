@@ -30,7 +30,7 @@ extern "C" __attribute__((visibility("default"))) align::TMeasurer* VarneloOpenM
   return new align::TReferenceMeasurer(path, stream);
 }
 
-extern "C" __attribute__((visibility("default"))) std::vector<std::vector<align::TDayOutcome>> VarneloMeasureDay(
+extern "C" __attribute__((visibility("default"))) align::TDayMeasurement VarneloMeasureDay(
     const std::vector<std::vector<wave::TTrackSource>>& takes, const std::vector<align::TMeasurer*>& clips,
     unsigned threads, const align::TDayProgress& progress) {
   std::vector<align::TAlignReference*> references;

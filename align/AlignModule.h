@@ -36,9 +36,9 @@ inline constexpr char kOpenMeasurerName[] = "VarneloOpenMeasurer";
 
 // The module's second entry, by this name: MeasureDay against the
 // references of `clips` (measurers the first entry made).
-using TMeasureDay = std::vector<std::vector<TDayOutcome>> (*)(const std::vector<std::vector<wave::TTrackSource>>& takes,
-                                                              const std::vector<TMeasurer*>& clips, unsigned threads,
-                                                              const TDayProgress& progress);
+using TMeasureDay = TDayMeasurement (*)(const std::vector<std::vector<wave::TTrackSource>>& takes,
+                                        const std::vector<TMeasurer*>& clips, unsigned threads,
+                                        const TDayProgress& progress);
 inline constexpr char kMeasureDayName[] = "VarneloMeasureDay";
 
 // The module's file name, beside the program that loads it or in the

@@ -211,11 +211,13 @@ TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState&
 
 }  // namespace
 
-std::vector<std::vector<TDayOutcome>> MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
-                                                  const std::vector<TAlignReference*>& clips, unsigned threads,
-                                                  const TDayProgress& progress) {
-  std::vector<std::vector<TDayOutcome>> outcomes(takes.size(), std::vector<TDayOutcome>(clips.size()));
-  if (takes.empty() || clips.empty()) return outcomes;
+TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
+                           const std::vector<TAlignReference*>& clips, unsigned threads, const TDayProgress& progress) {
+  TDayMeasurement day;
+  day.Outcomes.assign(takes.size(), std::vector<TDayOutcome>(clips.size()));
+  day.ClipFailures.resize(clips.size());
+  std::vector<std::vector<TDayOutcome>>& outcomes = day.Outcomes;
+  if (takes.empty() || clips.empty()) return day;
 
   // The progress: the clips' decoding is most of the work, then the sweep,
   // then the fine windows of the candidates.
@@ -409,7 +411,8 @@ std::vector<std::vector<TDayOutcome>> MeasureDay(const std::vector<std::vector<w
     }
     ++measured;
   });
-  return outcomes;
+  for (std::size_t c = 0; c < clips.size(); ++c) day.ClipFailures[c] = clipState[c].Failure;
+  return day;
 }
 
 }  // namespace align

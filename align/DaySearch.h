@@ -37,12 +37,17 @@ struct TDayOutcome {
 // raises the same.
 using TDayProgress = std::function<void(std::uint64_t done, std::uint64_t total, std::size_t clip)>;
 
-// outcomes[take][clip] for `takes` (each a take's tracks, as
-// MeasureAlignment takes them) against `clips`, on `threads` threads (at
-// least one). Raises only what `progress` raises and what is no pair's
-// own failure (out of memory).
-std::vector<std::vector<TDayOutcome>> MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
-                                                  const std::vector<TAlignReference*>& clips, unsigned threads,
-                                                  const TDayProgress& progress);
+struct TDayMeasurement {
+  std::vector<std::vector<TDayOutcome>> Outcomes;  // [take][clip]
+  // Where a clip could not be measured against at all (its decode failed,
+  // it is too short): why; also each of its outcomes' failure.
+  std::vector<std::exception_ptr> ClipFailures;
+};
+
+// `takes` (each a take's tracks, as MeasureAlignment takes them) against
+// `clips`, on `threads` threads (at least one). Raises only what
+// `progress` raises and what is no pair's own failure (out of memory).
+TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
+                           const std::vector<TAlignReference*>& clips, unsigned threads, const TDayProgress& progress);
 
 }  // namespace align

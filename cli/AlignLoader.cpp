@@ -52,9 +52,9 @@ std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference,
   return std::unique_ptr<align::TMeasurer>(LoadModule().Open(reference, stream));
 }
 
-std::vector<std::vector<align::TDayOutcome>> MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
-                                                        const std::vector<align::TMeasurer*>& clips, unsigned threads,
-                                                        const align::TDayProgress& progress) {
+align::TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
+                                  const std::vector<align::TMeasurer*>& clips, unsigned threads,
+                                  const align::TDayProgress& progress) {
   return LoadModule().MeasureDay(takes, clips, threads, progress);
 }
 

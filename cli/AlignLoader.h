@@ -17,9 +17,9 @@
 std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference, std::optional<int> stream);
 
 // The module's MeasureDay: every take against every clip at once.
-std::vector<std::vector<align::TDayOutcome>> MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
-                                                        const std::vector<align::TMeasurer*>& clips, unsigned threads,
-                                                        const align::TDayProgress& progress);
+align::TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
+                                  const std::vector<align::TMeasurer*>& clips, unsigned threads,
+                                  const align::TDayProgress& progress);
 
 // Loads the alignment module now, raising as OpenMeasurer does where it
 // cannot be loaded: after this, OpenMeasurer raises only the reference's

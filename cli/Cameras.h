@@ -7,6 +7,8 @@
 #include "cli/Options.h"
 #include "platform/Path.h"
 
+#include <QString>
+
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,7 @@ struct TClip {
   platform::TPath Path;
   std::unique_ptr<align::TMeasurer> Measurer;
   bool Matched = false;  // a take was placed on it
+  QString Unusable;      // not empty: why it could not be measured against at all
 };
 
 struct TCamera {

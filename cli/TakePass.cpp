@@ -126,13 +126,23 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
         options_.Threads ? static_cast<unsigned>(*options_.Threads) : std::max(1u, std::thread::hardware_concurrency());
     at_ = clips.front()->Path;
     TProgressLine progress(at_.Display(), ProgressWanted());
-    outcomes = MeasureDay(tracks, measurers, threads, [&](std::uint64_t done, std::uint64_t total, std::size_t clip) {
-          at_ = clips[clip]->Path;
-          CheckInterrupt();
-          progress.Retitle(at_.Display());
-          progress.Update(done, total, AligningText());
-        });
+    const auto tell = [&](std::uint64_t done, std::uint64_t total, std::size_t clip) {
+      at_ = clips[clip]->Path;
+      CheckInterrupt();
+      progress.Retitle(at_.Display());
+      progress.Update(done, total, AligningText());
+    };
+    align::TDayMeasurement day = MeasureDay(tracks, measurers, threads, tell);
     progress.Clear();
+    outcomes = std::move(day.Outcomes);
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+      if (!day.ClipFailures[c]) continue;
+      try {
+        std::rethrow_exception(day.ClipFailures[c]);
+      } catch (const platform::Exception& e) {
+        clips[c]->Unusable = e.Message();
+      }
+    }
   }
 
   for (std::size_t t = 0; t < takes.size(); ++t) {

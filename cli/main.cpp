@@ -257,7 +257,9 @@ int main(int argc, char** argv) {
   if (clipCount > 1 && interruptedBy == 0 && !takes.InterruptedAt())
     for (const TCamera& camera : cameras)
       for (const TClip& clip : camera.Clips)
-        if (!clip.Matched) Print(stderr, NoTakeMatchedText(QLatin1String(kProgram), clip.Path.Display()));
+        if (!clip.Matched)
+          Print(stderr, clip.Unusable.isEmpty() ? NoTakeMatchedText(QLatin1String(kProgram), clip.Path.Display())
+                                                : PassedOverText(QLatin1String(kProgram), clip.Path.Display(), clip.Unusable));
   if (interruptedBy != 0) {
     // Leave by the signal's own way, so the shell sees what ended us.
     const int signal = interruptedBy;

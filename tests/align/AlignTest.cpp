@@ -404,6 +404,53 @@ TEST_F(AlignTest, UnusableReferenceFailsTheRun) {
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2) << "nothing written";
 }
 
+// A folder of clips with every kind of bad one beside the good: an empty
+// file and an MP4 cut before its index are passed over at once; an hour of
+// silence and a clip cut off in the middle of its sound are decoded as far
+// as they go and match no take; a clip too short to search is named with
+// its reason. The run still places the take, in a time
+// bounded by the files' sizes.
+TEST_F(AlignTest, BadClipsInAFolderAreNamedNotFatal) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("A")));
+  ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("take.wav")), {1.00002, 1.0, 48000, true, "m4a"},
+                                             Path(QStringLiteral("A/A001.m4a"))));
+  // The same sound with its index (moov) at the end, cut before it; and
+  // other sound with the index in front, cut half-way through the sound.
+  ASSERT_TRUE(testing_support::RunShell(
+      QStringLiteral("cd '%1' && ffmpeg -v error -nostdin -i A/A001.m4a -c copy cut.m4a && "
+                     "head -c $(( $(stat -c %s cut.m4a) / 2 )) cut.m4a > A/A002.m4a && "
+                     "ffmpeg -v error -nostdin -f lavfi -i anoisesrc=d=20:c=pink -c:a aac -movflags +faststart whole.m4a && "
+                     "head -c $(( $(stat -c %s whole.m4a) / 2 )) whole.m4a > A/A003.m4a && : > A/A004.m4a && "
+                     "sox -n -r 48000 -c 1 A/A006.wav synth 0.05 sine 440")
+          .arg(dir_.path())));
+  testing_support::TWaveFixture w;
+  w.Channels = 1;
+  w.SampleRate = 48000;
+  w.BlockAlign = 2;
+  w.ByteRate = 96000;
+  w.StatedDataSize = std::int64_t{3600} * 96000;
+  const testing_support::Bytes header = w.Build();
+  QFile silence(Path(QStringLiteral("A/A005.wav")));
+  ASSERT_TRUE(silence.open(QIODevice::WriteOnly));
+  ASSERT_EQ(silence.write(reinterpret_cast<const char*>(header.data()), static_cast<qint64>(header.size())),
+            static_cast<qint64>(header.size()));
+  ASSERT_TRUE(silence.resize(static_cast<qint64>(header.size()) + w.StatedDataSize));
+  silence.close();
+
+  const TRun r = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("take.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(PlanOf(r).value("reference").toString(), QStringLiteral("A/A001.m4a"));
+  EXPECT_NEAR(PlanOf(r).value("align").toObject().value("offset_seconds").toDouble(), 1.0, 1e-3);
+  for (const char* passedOver : {"A/A002.m4a", "A/A004.m4a"})
+    EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: %1: 参照にしません: ").arg(QLatin1String(passedOver))))
+        << passedOver << r.err.toStdString();
+  for (const char* unmatched : {"A/A003.m4a", "A/A005.wav"})
+    EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: %1: どのテイクとも合いませんでした").arg(QLatin1String(unmatched))))
+        << unmatched << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: A/A006.wav: 参照にしません: "))) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains(QStringLiteral("A/A006.wav: どのテイク"))) << r.err.toStdString();
+}
+
 // The analysis shows no file until it ends, and stops on an interrupt: a
 // reference of 6 hours of silence (a sparse file) takes long to decode.
 TEST_F(AlignTest, InterruptStopsTheAnalysis) {
