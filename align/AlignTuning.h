@@ -11,14 +11,14 @@ namespace align {
 // location sound keep their low partials, and an hour of the reference is
 // 14 MB of floats, the only buffer that grows with its length.
 inline constexpr std::uint32_t kCoarseRate = 1000;
-// On the way there, a rate of more than twice this is first divided by a
+// On the way there, a rate of at least twice this is first divided by a
 // whole factor (the largest that divides it and leaves at least this
-// rate) with a windowed-sinc low-pass of this many taps per step of the
-// factor: flat to beyond 600 Hz, and what it lets through above the new
-// Nyquist falls above the 500 Hz that are kept. FFmpeg's resampler then
-// takes the rest of the way at a twelfth of the cost it has at 48 kHz.
+// rate) with a low-pass flat to kPreBandHz that stops by kPreStopDb all
+// that would fold into that band at the lowered rate. FFmpeg's resampler
+// then takes the rest of the way at a twelfth of the cost it has at 48 kHz.
 inline constexpr std::uint32_t kPreRate = 4000;
-inline constexpr std::uint32_t kPreTapsPerStep = 8;
+inline constexpr double kPreBandHz = 500;
+inline constexpr double kPreStopDb = 60;
 // Segments of the take looked for in the whole reference, and how many at
 // most, spread through the take. A segment is short so that a drift of
 // 0.1 % smears its peak over no more than 3 ms.

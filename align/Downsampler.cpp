@@ -25,12 +25,19 @@ std::uint32_t PreFactor(std::uint32_t rate) {
 }
 
 // A rate divided by a whole factor D: output j is input j x D through a
-// low-pass centred on it (a Blackman-windowed sinc of cut-off 1 / 2D,
-// kPreTapsPerStep x D + 1 taps), so the first output keeps the first
-// input's time, as the resampler after it does.
+// low-pass centred on it (a Kaiser-windowed sinc of cut-off 1 / 2D), so the
+// first output keeps the first input's time, as the resampler after it
+// does. The filter is as long as it must be to keep kPreBandHz flat and
+// stop, kPreStopDb down, all that would fold into it at the lowered rate.
 class TDownsampler::TDecimator {
 public:
-  explicit TDecimator(std::uint32_t factor) : factor_(factor), half_(kPreTapsPerStep / 2 * factor) {
+  TDecimator(std::uint32_t rate, std::uint32_t factor) : factor_(factor) {
+    const double lowered = static_cast<double>(rate) / factor;
+    // Kaiser's estimates of the length and the window's shape for that
+    // attenuation over a transition from the band to its fold.
+    const double transition = 2 * std::numbers::pi * (lowered - 2 * kPreBandHz) / rate;
+    half_ = static_cast<std::size_t>(std::ceil((kPreStopDb - 8) / (2.285 * transition) / 2));
+    const double beta = 0.1102 * (kPreStopDb - 8.7);
     const std::size_t n = 2 * half_ + 1;
     taps_.resize(n);
     double sum = 0;
@@ -38,8 +45,9 @@ public:
       const double m = static_cast<double>(k) - static_cast<double>(half_);
       const double x = std::numbers::pi * m / factor;
       const double sinc = m == 0 ? 1.0 : std::sin(x) / x;
-      const double w = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n - 1);
-      taps_[k] = static_cast<float>(sinc * (0.42 - 0.5 * std::cos(w) + 0.08 * std::cos(2 * w)));
+      const double r = m / static_cast<double>(half_);
+      const double w = std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1 - r * r))) / std::cyl_bessel_i(0.0, beta);
+      taps_[k] = static_cast<float>(sinc * w);
       sum += taps_[k];
     }
     for (float& t : taps_) t = static_cast<float>(t / sum);
@@ -93,7 +101,7 @@ struct TDownsampler::TContext {
 TDownsampler::TDownsampler(std::uint32_t rate, std::uint64_t expected)
     : swr_(std::make_unique<TContext>()), rate_(rate) {
   const std::uint32_t factor = rate > 0 ? PreFactor(rate) : 1;
-  if (factor > 1) decimator_ = std::make_unique<TDecimator>(factor);
+  if (factor > 1) decimator_ = std::make_unique<TDecimator>(rate, factor);
   out_.reserve(static_cast<std::size_t>(expected * kCoarseRate / std::max<std::uint32_t>(rate, 1) + kCoarseRate));
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
   if (swr_alloc_set_opts2(&swr_->Swr, &mono, AV_SAMPLE_FMT_FLT, kCoarseRate, &mono, AV_SAMPLE_FMT_FLT,

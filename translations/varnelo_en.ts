@@ -220,8 +220,8 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
                   合うクリップに置かれ、最初のカメラの時計に合わせます。
   --ref-stream N  REF のストリーム N（ffprobe の番号）を使います。
   --align-separate  テイクのファイルも一つずつ測ります。
-  --threads N     同時に照合するクリップの数（省略時はコアの数）。結果は
-                  変わりません。
+  --threads N     参照が複数のとき、照合に使うスレッドの数（省略時はコアの
+                  数）。結果は変わりません。
   --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。
   --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS
                   ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の
@@ -296,8 +296,9 @@ copied, and a line says so).
                   the clips it matches and follows the first camera&apos;s clock.
   --ref-stream N  uses REF&apos;s stream N (as ffprobe numbers them).
   --align-separate  measures each file of a take on its own.
-  --threads N     how many clips are measured at once (the number of cores
-                  unless given); the results do not depend on it.
+  --threads N     with several references, how many threads measure them
+                  (the number of cores unless given); the results do not
+                  depend on it.
   --plan          writes nothing; prints each file&apos;s plan as one line of JSON.
   --smooth[=MS]   moves each edit (a repeated or left-out frame) to the frame
                   within MS milliseconds of its even place (0.5 unless given;
