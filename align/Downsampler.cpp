@@ -24,6 +24,20 @@ std::uint32_t PreFactor(std::uint32_t rate) {
   return 1;
 }
 
+// The modified Bessel function I0 by its power series, which for the
+// Kaiser window's arguments (under 10) is exact to the double within some
+// thirty terms. libstdc++'s std::cyl_bessel_i is not safe to call from
+// several threads at once, as the clips' decoders do.
+double BesselI0(double x) {
+  double sum = 1, term = 1;
+  for (int k = 1; k < 64 && term > 1e-17 * sum; ++k) {
+    const double half = x / (2 * k);
+    term *= half * half;
+    sum += term;
+  }
+  return sum;
+}
+
 // A rate divided by a whole factor D: output j is input j x D through a
 // low-pass centred on it (a Kaiser-windowed sinc of cut-off 1 / 2D), so the
 // first output keeps the first input's time, as the resampler after it
@@ -46,7 +60,7 @@ public:
       const double x = std::numbers::pi * m / factor;
       const double sinc = m == 0 ? 1.0 : std::sin(x) / x;
       const double r = m / static_cast<double>(half_);
-      const double w = std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1 - r * r))) / std::cyl_bessel_i(0.0, beta);
+      const double w = BesselI0(beta * std::sqrt(std::max(0.0, 1 - r * r))) / BesselI0(beta);
       taps_[k] = static_cast<float>(sinc * w);
       sum += taps_[k];
     }
