@@ -16,6 +16,8 @@ public:
     return MeasureAlignment(take, reference_, progress);
   }
   TAlignReference& Reference() override { return reference_; }
+  std::optional<TStartTimecode> StartTimecode() override { return audio_.StartTimecode(); }
+  QString TimecodeAt(double seconds) override { return audio_.TimecodeAt(seconds); }
 
 private:
   TReferenceAudio audio_;

@@ -26,6 +26,10 @@ public:
   virtual TAlignment Measure(const std::vector<wave::TTrackSource>& take, const platform::TProgress& progress) = 0;
   // The reference, for a day measured at once.
   virtual TAlignReference& Reference() = 0;
+  // The reference's start timecode, and a time since midnight as a
+  // timecode of its rate and kind (TReferenceAudio's).
+  virtual std::optional<TStartTimecode> StartTimecode() = 0;
+  virtual QString TimecodeAt(double seconds) = 0;
 };
 
 // The module's entry, by this name: opens the reference at `path` (its

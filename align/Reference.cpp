@@ -10,10 +10,12 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/timecode.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace align {
@@ -45,6 +47,37 @@ struct TFrameFree {
   void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
 
+// The start timecode of `format`: the file's tag (MXF), else the first
+// stream's that has one (MOV and MP4 give it on the picture stream and on
+// the tmcd track), counted at the picture stream's rate (the tmcd track's
+// where there is no picture). Nothing where the tag does not parse at it.
+std::optional<TStartTimecode> StartTimecodeOf(const AVFormatContext* format) {
+  const AVDictionaryEntry* tag = av_dict_get(format->metadata, "timecode", nullptr, 0);
+  const AVStream* holder = nullptr;
+  for (unsigned i = 0; i < format->nb_streams && !tag; ++i)
+    if ((tag = av_dict_get(format->streams[i]->metadata, "timecode", nullptr, 0))) holder = format->streams[i];
+  if (!tag) return std::nullopt;
+  AVRational rate{0, 1};
+  for (unsigned i = 0; i < format->nb_streams && rate.num <= 0; ++i)
+    if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) rate = format->streams[i]->avg_frame_rate;
+  if (rate.num <= 0 && holder) rate = holder->avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) return std::nullopt;
+  AVTimecode tc{};
+  if (av_timecode_init_from_string(&tc, rate, tag->value, nullptr) < 0) return std::nullopt;
+  TStartTimecode start;
+  start.Text = QString::fromUtf8(tag->value);
+  start.RateNum = rate.num;
+  start.RateDen = rate.den;
+  start.DropFrame = (tc.flags & AV_TIMECODE_FLAG_DROPFRAME) != 0;
+  start.Frame = tc.start;
+  // A day: 24 hours of tc.fps frames, less the two (four at 60) dropped
+  // each minute but every tenth where the timecode drops frames.
+  const std::int64_t perHour = std::int64_t{3600} * tc.fps - (start.DropFrame ? 54 * (tc.fps / 15) : 0);
+  start.FramesPerDay = 24 * perHour;
+  start.Frame %= start.FramesPerDay;
+  return start;
+}
+
 QString AvText(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof text);
@@ -65,6 +98,7 @@ struct TReferenceAudio::TState {
   int stream = -1;
   std::uint32_t rate = 0;
   bool seekable = false;
+  std::optional<TStartTimecode> timecode;
 
   // Where sample 0 lies on the stream's clock, once the first frame from
   // the start has been decoded.
@@ -256,6 +290,7 @@ void TReferenceAudio::TState::Open() {
   s.frame.reset(av_frame_alloc());
   if (!s.packet || !s.frame) s.Fail(EReferenceError::TWhat::Decode, AVERROR(ENOMEM));
   s.seekable = s.format->pb && (s.format->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+  s.timecode = StartTimecodeOf(s.format.get());
 }
 
 TReferenceAudio::TReferenceAudio(const platform::TPath& path, std::optional<int> stream)
@@ -272,6 +307,27 @@ TReferenceAudio::TReferenceAudio(const platform::TPath& path, std::optional<int>
 TReferenceAudio::~TReferenceAudio() = default;
 
 std::uint32_t TReferenceAudio::Rate() const noexcept { return state_->rate; }
+
+const std::optional<TStartTimecode>& TReferenceAudio::StartTimecode() const noexcept { return state_->timecode; }
+
+QString TReferenceAudio::TimecodeAt(double seconds) const {
+  const std::optional<TStartTimecode>& start = state_->timecode;
+  if (!start) return {};
+  const double frames = seconds * start->RateNum / start->RateDen;
+  const double whole = std::floor(frames);
+  double rest = frames - whole;
+  auto frame = static_cast<std::int64_t>(whole) % start->FramesPerDay;
+  if (frame < 0) frame += start->FramesPerDay;
+  // The rest to two places, carried into the next frame where it rounds up.
+  if (std::lround(rest * 100) == 100) rest = 0, frame = (frame + 1) % start->FramesPerDay;
+  AVTimecode tc{};
+  if (av_timecode_init(&tc, AVRational{start->RateNum, start->RateDen}, start->DropFrame ? AV_TIMECODE_FLAG_DROPFRAME : 0,
+                       0, nullptr) < 0)
+    return {};
+  char text[AV_TIMECODE_STR_SIZE] = {};
+  av_timecode_make_string(&tc, text, static_cast<int>(frame));
+  return QString::fromLatin1(text) + QString::asprintf(".%02ld", std::lround(rest * 100));
+}
 
 std::uint64_t TReferenceAudio::Samples() const noexcept { return state_->samples; }
 

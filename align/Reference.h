@@ -9,6 +9,8 @@
 #include "platform/Path.h"
 #include "platform/Progress.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +18,24 @@
 #include <vector>
 
 namespace align {
+
+// A recording's start timecode (a camera's tmcd track, an MXF material
+// package's), as FFmpeg's libraries give it: the tag's text, the picture
+// rate it counts, and the frame it names counted from 00:00:00:00 (for
+// drop-frame, the frames actually counted). Its time since midnight is
+// Frame x RateDen / RateNum seconds: at 29.97 and 23.976 the timecode's
+// frames are real frames of 1.001 / 30 or 1.001 / 24 s, as field recorders
+// count them for the bext TimeReference.
+struct TStartTimecode {
+  QString Text;
+  int RateNum = 0, RateDen = 1;
+  bool DropFrame = false;
+  std::int64_t Frame = 0;
+  // Frames in a day of this timecode, where it wraps to 00:00:00:00.
+  std::int64_t FramesPerDay = 0;
+  double Seconds() const { return static_cast<double>(Frame) * RateDen / RateNum; }
+  double DaySeconds() const { return static_cast<double>(FramesPerDay) * RateDen / RateNum; }
+};
 
 class TReferenceAudio {
 public:
@@ -27,6 +47,13 @@ public:
   TReferenceAudio& operator=(const TReferenceAudio&) = delete;
 
   std::uint32_t Rate() const noexcept;
+  // The file's start timecode, where it has one FFmpeg's libraries can read
+  // at a known picture rate.
+  const std::optional<TStartTimecode>& StartTimecode() const noexcept;
+  // `seconds` since midnight as a timecode of the start timecode's rate
+  // and kind, wrapped to the day, with the rest of a frame after the frames
+  // ("01:02:05:16.46"); empty without a start timecode.
+  QString TimecodeAt(double seconds) const;
   // The stream's length as its container states it, or 0 where it does not.
   std::uint64_t ExpectedSamples() const noexcept;
 

@@ -105,6 +105,8 @@ constexpr TOptionRow kOptions[] = {
      }},
     {"--align-separate", TValueKind::None, "align-separate",
      [](TOptions& o, const QByteArray&) { o.AlignSeparate = true; }},
+    {"--keep-timecode", TValueKind::None, "keep-timecode",
+     [](TOptions& o, const QByteArray&) { o.KeepTimecode = true; }},
     {"--smooth", TValueKind::Optional, "smooth",
      [](TOptions& o, const QByteArray& v) { o.Smooth = SmoothWindow(v); }},
     {"--smooth-separate", TValueKind::Optional, "smooth",
@@ -201,6 +203,7 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
     if (options.RefStream) throw EUsageError(NeedsAlignToText(QStringLiteral("--ref-stream")));
     if (options.AlignSeparate) throw EUsageError(NeedsAlignToText(QStringLiteral("--align-separate")));
     if (options.Threads) throw EUsageError(NeedsAlignToText(QStringLiteral("--threads")));
+    if (options.KeepTimecode) throw EUsageError(NeedsAlignToText(QStringLiteral("--keep-timecode")));
   }
   if (hasForm && !corrections.empty()) throw EUsageError(OneFormOnlyText(Text(corrections.front())));
   if (corrections.size() > 1) throw EUsageError(OneFormOnlyText(Text(corrections[1])));

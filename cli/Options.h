@@ -35,9 +35,12 @@ struct TOptions {
   std::vector<platform::TPath> AlignTo;
   std::optional<int> RefStream;
   bool AlignSeparate = false;
-  // --threads N: how many clips are measured at once (by default one for
-  // each core); the results do not depend on it.
+  // --threads N: how many threads measure a day of several references (by
+  // default one for each core); the results do not depend on it.
   std::optional<int> Threads;
+  // --keep-timecode: the copy's bext TimeReference stays the take's, rather
+  // than the clip's start timecode plus the measured offset.
+  bool KeepTimecode = false;
   std::optional<platform::TPath> OutputDir;  // ends with '/'
   std::vector<platform::TPath> Files;
 };

@@ -14,6 +14,7 @@
 #include "wave/format/WaveReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -83,6 +84,35 @@ void TTakePass::LoadAll() {
   }
 }
 
+namespace {
+
+// A picture rate as editors write it: "25", "29.97", "23.976".
+QString RateText(int num, int den) {
+  if (den == 1) return QString::number(num);
+  QString text = QString::asprintf("%.3f", static_cast<double>(num) / den);
+  while (text.endsWith(u'0')) text.chop(1);
+  if (text.endsWith(u'.')) text.chop(1);
+  return text;
+}
+
+// The copy's first frame on `clip`'s start timecode: the clip's time of it
+// is the measured offset.
+std::optional<TTakePass::TTimecode> TimecodeOn(TClip& clip, const align::TAlignment& alignment) {
+  const std::optional<align::TStartTimecode> start = clip.Measurer->StartTimecode();
+  if (!start) return std::nullopt;
+  TTakePass::TTimecode tc;
+  tc.ClipName = platform::ExtractFileName(clip.Path).Bytes();
+  tc.Reference = start->Text;
+  tc.Rate = RateText(start->RateNum, start->RateDen);
+  tc.DaySeconds = start->DaySeconds();
+  tc.Seconds = std::fmod(start->Seconds() + alignment.OffsetSeconds, tc.DaySeconds);
+  if (tc.Seconds < 0) tc.Seconds += tc.DaySeconds;
+  tc.Copy = clip.Measurer->TimecodeAt(tc.Seconds);
+  return tc;
+}
+
+}  // namespace
+
 void TTakePass::Measure(std::vector<TCamera>& cameras) {
   const std::vector<std::vector<std::size_t>> takes = GroupIntoTakes(loaded_, options_.AlignSeparate);
   std::vector<std::vector<wave::TTrackSource>> tracks;
@@ -146,7 +176,8 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
   }
 
   for (std::size_t t = 0; t < takes.size(); ++t) {
-    const TMeasured measured = Decide(outcomes[t], clips, cameraOf);
+    TMeasured measured = Decide(outcomes[t], clips, cameraOf);
+    if (measured.Alignment && measured.Followed) measured.Timecode = TimecodeOn(*measured.Followed, *measured.Alignment);
     for (std::size_t i : takes[t]) measured_.emplace(loaded_[i].first.Bytes(), measured);
   }
 }
@@ -158,6 +189,7 @@ TTakePass::TMeasured TTakePass::Decide(const std::vector<align::TDayOutcome>& ra
   if (clips.size() == 1) {
     measured.Alignment = raw.front().Alignment;
     measured.Failure = raw.front().Failure;
+    measured.Followed = clips.front();
     clips.front()->Matched = clips.front()->Matched || measured.Alignment.has_value();
     return measured;
   }
@@ -172,6 +204,7 @@ TTakePass::TMeasured TTakePass::Decide(const std::vector<align::TDayOutcome>& ra
     const align::TClipOutcome& followed = outcomes[match.Followed];
     measured.Alignment = match.Line;
     measured.FollowedClip = followed.Clip;
+    measured.Followed = clips[match.Followed];
     clips[match.Followed]->Matched = true;
     for (const std::size_t i : match.Others) {
       align::TAlignment line = *outcomes[i].Alignment;
@@ -214,6 +247,11 @@ std::optional<wave::TWaveInfo> TTakePass::TakeLoaded(const platform::TPath& file
     loaded_.erase(it);
   }
   return info;
+}
+
+const TTakePass::TTimecode* TTakePass::TimecodeOf(const platform::TPath& file) const {
+  const auto it = measured_.find(file.Bytes());
+  return it == measured_.end() || !it->second.Timecode ? nullptr : &*it->second.Timecode;
 }
 
 QString TTakePass::FollowedClipOf(const platform::TPath& file) const {

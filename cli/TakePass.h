@@ -59,6 +59,18 @@ public:
   QString FollowedClipOf(const platform::TPath& file) const;
   std::vector<TOtherMatch> OtherMatchesOf(const platform::TPath& file) const;
 
+  // The copy's first frame on the timecode of the clip it follows.
+  struct TTimecode {
+    QByteArray ClipName;  // the clip's file name, for the CodingHistory
+    QString Reference;    // the clip's start timecode, as it gives it
+    QString Rate;         // its picture rate: "25", "29.97"
+    QString Copy;         // the copy's first frame on it, with the rest of a frame: "01:02:05:16.46"
+    double Seconds = 0;   // that instant, in seconds since midnight within the day
+    double DaySeconds = 0;  // the timecode's day, where it wraps
+  };
+  // Null where `file` was not measured or its clip has no start timecode.
+  const TTimecode* TimecodeOf(const platform::TPath& file) const;
+
   // The correction form for `file`: the options', with the sync points
   // measured for it under --align-to.
   wave::TCorrectionForm FormFor(const platform::TPath& file) const;
@@ -73,6 +85,8 @@ private:
     std::exception_ptr Failure;
     QString FollowedClip;
     std::vector<TOtherMatch> Others;
+    TClip* Followed = nullptr;  // the clip the copy follows
+    std::optional<TTimecode> Timecode;
   };
   using TLoaded = std::vector<std::pair<platform::TPath, wave::TWaveInfo>>;
 

@@ -27,6 +27,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -72,17 +73,51 @@ QString DriftAgainstCopy(double otherPpm, double followedPpm) {
   return QString::asprintf("%+.1f", ((1 + otherPpm / kPerMillion) / (1 + followedPpm / kPerMillion) - 1) * kPerMillion);
 }
 
+// The copy's new bext TimeReference: the clip's time of its first frame in
+// samples since midnight, where the clip it follows has a start timecode,
+// the take a bext chunk, and --keep-timecode was not given.
+std::optional<wave::TTimeStamp> StampFor(const wave::TWaveInfo& info, const TTakePass::TTimecode* timecode,
+                                         const TOptions& options) {
+  if (!timecode || options.KeepTimecode || !info.Bext) return std::nullopt;
+  const double rate = info.Header.SampleRate;
+  const long long day = std::llround(timecode->DaySeconds * rate);
+  long long samples = std::llround(timecode->Seconds * rate);
+  if (samples >= day) samples -= day;
+  return wave::TTimeStamp{static_cast<std::uint64_t>(samples), "timecode from " + timecode->ClipName};
+}
+
+// --plan's "timecode": the clip's start timecode and the copy's on it; the
+// TimeReference written and the take's before, or why it stays.
+QJsonObject TimecodePlan(const wave::TWaveInfo& info, const TTakePass::TTimecode* timecode,
+                         const std::optional<wave::TTimeStamp>& stamp, const TOptions& options) {
+  QJsonObject t;
+  if (timecode) {
+    t.insert(QStringLiteral("reference"), timecode->Reference);
+    t.insert(QStringLiteral("rate"), timecode->Rate);
+    t.insert(QStringLiteral("copy"), timecode->Copy);
+  }
+  if (stamp) t.insert(QStringLiteral("time_reference"), static_cast<qint64>(stamp->TimeReference));
+  else
+    t.insert(QStringLiteral("unchanged"), !timecode             ? QStringLiteral("no_start_timecode")
+                                          : options.KeepTimecode ? QStringLiteral("keep_timecode")
+                                                                 : QStringLiteral("no_bext"));
+  if (const std::optional<std::uint64_t> was = wave::BextTimeReference(info))
+    t.insert(QStringLiteral("take_was"), static_cast<qint64>(*was));
+  return t;
+}
+
 // One line of --plan: what a real run would do with this file.
 void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TFilePlan& f,
                const TOptions& options, bool smooth, const align::TAlignment* alignment, const QString& followedClip,
-               const std::vector<TTakePass::TOtherMatch>& others) {
+               const std::vector<TTakePass::TOtherMatch>& others, const TTakePass::TTimecode* timecode) {
   const std::uint64_t before = wave::PlayingFrames(info);
   const std::uint32_t rate = info.Header.SampleRate;
   const wave::TRational::TWide magnitude = abs(wave::TRational::TWide(static_cast<long>(f.K)));
   const wave::TRational perSecond{magnitude * rate, wave::TRational::TWide(static_cast<unsigned long>(before ? before : 1))};
   QJsonArray chunks;
   if (f.Plan && !options.Plain) {
-    for (const wave::TCarriedChunk& c : wave::PlanChunks(info, wave::TEditFrames(*f.Plan), f.Asked, !wave::IsPcmCoding(info)))
+    for (const wave::TCarriedChunk& c : wave::PlanChunks(info, wave::TEditFrames(*f.Plan), f.Asked,
+                                                         !wave::IsPcmCoding(info), StampFor(info, timecode, options)))
       chunks.append(QJsonObject{{"id", wave::TagText(c.Source.Id)},
                                 {"action", wave::ChunkActionName(c.Action)}});
   }
@@ -108,6 +143,7 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const w
                                                      {"drift_ppm", alignment->DriftPpm},
                                                      {"windows", windows},
                                                      {"residual_frames", alignment->ResidualFrames}});
+    plan.insert(QStringLiteral("timecode"), TimecodePlan(info, timecode, StampFor(info, timecode, options), options));
   }
   // A day of several clips: the clip the copy follows, and the take's
   // other matches.
@@ -154,7 +190,7 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
   }
   if (options.Plan) {
     PrintPlan(file, info, f, options, f.Plan && takes.PlacedSmooth(file, info, *f.Plan), alignment, followedClip,
-              takes.OtherMatchesOf(file));
+              takes.OtherMatchesOf(file), takes.TimecodeOf(file));
     return;
   }
   if (!f.Output) {
@@ -171,6 +207,7 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
   progress.Clear();
   wave::TCopyOptions copyOptions;
   copyOptions.Plain = options.Plain;
+  copyOptions.Stamp = StampFor(info, takes.TimecodeOf(file), options);
   wave::WriteCorrectedWave(
       info, file, *f.Output, edits, f.Asked, {},
       [&progress](std::uint64_t done, std::uint64_t total) {

@@ -78,7 +78,7 @@ std::optional<TReaderView> FfprobeView(const QString& path) {
   return v;
 }
 
-std::optional<QString> FfprobeTitle(const QString& path) {
+std::optional<QString> FfprobeTag(const QString& path, const QString& tag) {
   const std::optional<QString> out =
       RunReader(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"),
                                             QStringLiteral("-of"), QStringLiteral("json"), path});
@@ -89,7 +89,7 @@ std::optional<QString> FfprobeTitle(const QString& path) {
       .toObject()
       .value(QStringLiteral("tags"))
       .toObject()
-      .value(QStringLiteral("title"))
+      .value(tag)
       .toString();
 }
 

@@ -27,8 +27,10 @@ std::optional<TReaderView> SoxView(const QString& path, const QString& allowedWa
 std::optional<TReaderView> FfprobeView(const QString& path);
 std::optional<TReaderView> SoundfileView(const QString& path);
 
-// The title tag ffprobe finds in the file (LIST/INFO's INAM); empty when none.
-std::optional<QString> FfprobeTitle(const QString& path);
+// A tag ffprobe finds in the file's format ("time_reference" and
+// "coding_history" from bext, "title" from LIST/INFO's INAM); empty when none.
+std::optional<QString> FfprobeTag(const QString& path, const QString& tag);
+inline std::optional<QString> FfprobeTitle(const QString& path) { return FfprobeTag(path, QStringLiteral("title")); }
 
 // The sampler loops libsndfile reads from the file's smpl chunk, each as
 // its first frame and the frame after its last (libsndfile's exclusive end).

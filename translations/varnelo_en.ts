@@ -222,6 +222,8 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
   --align-separate  テイクのファイルも一つずつ測ります。
   --threads N     参照が複数のとき、照合に使うスレッドの数（省略時はコアの
                   数）。結果は変わりません。
+  --keep-timecode コピーの bext の TimeReference をテイクのままにします（省略
+                  時は、クリップの開始タイムコードに測ったオフセットを足した値）。
   --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。
   --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS
                   ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の
@@ -299,6 +301,8 @@ copied, and a line says so).
   --threads N     with several references, how many threads measure them
                   (the number of cores unless given); the results do not
                   depend on it.
+  --keep-timecode leaves the copy&apos;s bext TimeReference as the take had it
+                  (otherwise the clip&apos;s start timecode plus the offset).
   --plan          writes nothing; prints each file&apos;s plan as one line of JSON.
   --smooth[=MS]   moves each edit (a repeated or left-out frame) to the frame
                   within MS milliseconds of its even place (0.5 unless given;

@@ -5,6 +5,7 @@
 // are refused; the reference decoder gives the same samples after a seek
 // as from the start.
 
+#include "tests/Readers.h"
 #include "tests/align/AlignMaterial.h"
 #include "tests/WaveFixture.h"
 #include "align/Reference.h"
@@ -15,13 +16,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -187,6 +191,125 @@ TEST_F(AlignTest, TheTakeAgainstItselfHasNoOffsetAndNoDrift) {
   EXPECT_NEAR(a.value("offset_seconds").toDouble(), 0.0, 1e-7);
   EXPECT_NEAR(a.value("drift_ppm").toDouble(), 0.0, 0.001);
   for (const QJsonValue& w : a.value("windows").toArray()) EXPECT_NEAR(w.toObject().value("lag_seconds").toDouble(), 0.0, 1e-7);
+}
+
+// ---- The clip's timecode in the copy --------------------------------------------
+
+struct TTimecodeCase {
+  const char* Name;
+  const char* Rate;  // as the plan states it
+  int Num, Den;      // the picture rate
+  const char* Timecode;
+  const char* Container;  // "mov" (a tmcd track) or "mxf" (the material package's)
+};
+
+// The frame a timecode names, counted from 00:00:00:00, and the frames of
+// its day: drop-frame leaves out frames 0 and 1 of every minute but each
+// tenth (at 29.97; 0 to 3 at 59.94).
+std::array<std::int64_t, 2> FramesOf(const TTimecodeCase& c) {
+  const QStringList parts = QString::fromLatin1(c.Timecode).split(QRegularExpression(QStringLiteral("[:;]")));
+  // The frames, without a rest of a frame after them.
+  const std::int64_t h = parts[0].toInt(), m = parts[1].toInt(), sec = parts[2].toInt(), f = parts[3].section(u'.', 0, 0).toInt();
+  const std::int64_t fps = (c.Num + c.Den - 1) / c.Den;
+  const bool drop = QString::fromLatin1(c.Timecode).contains(u';');
+  const std::int64_t dropped = drop ? fps / 15 : 0;
+  const std::int64_t minutes = 60 * h + m;
+  return {fps * (3600 * h + 60 * m + sec) + f - dropped * (minutes - minutes / 10),
+          24 * (3600 * fps - 54 * dropped)};
+}
+
+class AlignTimecodeTest : public AlignTest, public testing::WithParamInterface<TTimecodeCase> {};
+
+// The copy's bext TimeReference is the clip's time of its first frame: the
+// clip's start timecode (at its picture rate, 1.001 s to the thousand frames
+// at 29.97 and 23.976, as field recorders count) plus the measured offset,
+// wrapped past midnight; ffprobe reads it back, with the CodingHistory line
+// naming the clip.
+TEST_P(AlignTimecodeTest, TheCopyStartsAtItsTimeOnTheClip) {
+  const TTimecodeCase& c = GetParam();
+  MakeReference({1.0001, 1.5, 48000, false, "wav"}, QStringLiteral("camera.wav"));
+  const QString clip = QStringLiteral("clip.") + QLatin1String(c.Container);
+  const bool mxf = QLatin1String(c.Container) == QLatin1String("mxf");
+  ASSERT_TRUE(testing_support::RunShell(
+      QStringLiteral("cd '%1' && ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=%2/%3 -i camera.wav -shortest "
+                     "-c:v %4 -c:a %5 -timecode '%6' %7 && "
+                     "ffmpeg -v error -nostdin -i take.wav -c copy -write_bext 1 -metadata time_reference=12345 bext.wav")
+          .arg(dir_.path())
+          .arg(c.Num)
+          .arg(c.Den)
+          .arg(mxf ? QStringLiteral("mpeg2video") : QStringLiteral("mpeg4"), mxf ? QStringLiteral("pcm_s16le") : QStringLiteral("aac"),
+               QLatin1String(c.Timecode), clip)));
+  const TRun plan = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), clip, QStringLiteral("bext.wav")});
+  ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+  const QJsonObject timecode = PlanOf(plan).value("timecode").toObject();
+  EXPECT_EQ(timecode.value("reference").toString(), QLatin1String(c.Timecode));
+  EXPECT_EQ(timecode.value("rate").toString(), QLatin1String(c.Rate));
+  EXPECT_EQ(timecode.value("take_was").toInteger(), 12345);
+  const auto [frame, day] = FramesOf(c);
+  const double offset = PlanOf(plan).value("align").toObject().value("offset_seconds").toDouble();
+  const double daySeconds = static_cast<double>(day) * c.Den / c.Num;
+  const double seconds = std::fmod(static_cast<double>(frame) * c.Den / c.Num + offset + daySeconds, daySeconds);
+  const qint64 expected = std::llround(seconds * 48000);
+  EXPECT_NEAR(static_cast<double>(timecode.value("time_reference").toInteger()), static_cast<double>(expected), 1.0);
+  // The copy's start told as a timecode of the clip's kind: its frame, then
+  // the rest of a frame in hundredths.
+  TTimecodeCase copyStart = c;
+  const QByteArray copyText = timecode.value("copy").toString().toLatin1();
+  copyStart.Timecode = copyText.constData();
+  const double frames = seconds * c.Num / c.Den;
+  EXPECT_EQ(FramesOf(copyStart)[0], static_cast<std::int64_t>(std::floor(frames))) << copyText.constData();
+  EXPECT_NEAR(QString::fromLatin1(copyText).section(u'.', 1).toDouble() / 100, frames - std::floor(frames), 0.006) << copyText.constData();
+
+  const TRun copy = Run({QStringLiteral("-o"), dir_.path(), QStringLiteral("--align-to"), clip, QStringLiteral("bext.wav")});
+  ASSERT_EQ(copy.exitCode, 0) << copy.err.toStdString();
+  const QString written = copy.out.trimmed();
+  EXPECT_EQ(testing_support::FfprobeTag(written, QStringLiteral("time_reference")),
+            QString::number(timecode.value("time_reference").toInteger()));
+  EXPECT_TRUE(testing_support::FfprobeTag(written, QStringLiteral("coding_history"))
+                  .value_or(QString())
+                  .contains(QStringLiteral(", timecode from ") + clip));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AlignTimecodeTest,
+    testing::Values(TTimecodeCase{"Pal", "25", 25, 1, "01:02:03:04", "mov"},
+                    TTimecodeCase{"NtscDropFrame", "29.97", 30000, 1001, "01:02:03;04", "mov"},
+                    TTimecodeCase{"NtscNonDrop", "29.97", 30000, 1001, "01:02:03:04", "mov"},
+                    TTimecodeCase{"Film", "23.976", 24000, 1001, "00:59:59:23", "mov"},
+                    // A second before midnight, and the take 1.5 s into the clip.
+                    TTimecodeCase{"PastMidnight", "29.97", 30000, 1001, "23:59:59;00", "mov"},
+                    TTimecodeCase{"Mxf", "25", 25, 1, "10:00:00:00", "mxf"}),
+    [](const testing::TestParamInfo<TTimecodeCase>& info) { return info.param.Name; });
+
+// Where the TimeReference stays the take's, the plan says why: asked to
+// keep it, a take without bext, a clip without a start timecode.
+TEST_F(AlignTest, TheTimecodeStaysWhereItCannotOrNeedNotMove) {
+  MakeReference({1.0001, 1.5, 48000, false, "wav"}, QStringLiteral("camera.wav"));
+  ASSERT_TRUE(testing_support::RunShell(
+      QStringLiteral("cd '%1' && ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 -i camera.wav -shortest "
+                     "-c:v mpeg4 -c:a aac -timecode 01:00:00:00 clip.mov && "
+                     "ffmpeg -v error -nostdin -i take.wav -c copy -write_bext 1 -metadata time_reference=12345 bext.wav")
+          .arg(dir_.path())));
+  struct TCase {
+    QStringList Args;
+    const char* Unchanged;
+  };
+  for (const TCase& c : {TCase{{QStringLiteral("--keep-timecode"), QStringLiteral("--align-to"), QStringLiteral("clip.mov"),
+                                QStringLiteral("bext.wav")},
+                               "keep_timecode"},
+                         TCase{{QStringLiteral("--align-to"), QStringLiteral("clip.mov"), QStringLiteral("take.wav")}, "no_bext"},
+                         TCase{{QStringLiteral("--align-to"), QStringLiteral("camera.wav"), QStringLiteral("bext.wav")},
+                               "no_start_timecode"}}) {
+    const TRun plan = Run(QStringList{QStringLiteral("--plan")} + c.Args);
+    ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+    const QJsonObject timecode = PlanOf(plan).value("timecode").toObject();
+    EXPECT_EQ(timecode.value("unchanged").toString(), QLatin1String(c.Unchanged)) << c.Unchanged;
+    EXPECT_FALSE(timecode.contains("time_reference")) << c.Unchanged;
+  }
+  const TRun kept = Run({QStringLiteral("-o"), dir_.path(), QStringLiteral("--keep-timecode"), QStringLiteral("--align-to"),
+                         QStringLiteral("clip.mov"), QStringLiteral("bext.wav")});
+  ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
+  EXPECT_EQ(testing_support::FfprobeTag(kept.out.trimmed(), QStringLiteral("time_reference")), QStringLiteral("12345"));
 }
 
 // A take that does not match its reference is refused, never a guess: a

@@ -119,21 +119,34 @@ void MoveRecord(std::uint8_t* record, const TRecordLayout& layout, const TEditFr
   }
 }
 
-QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked) {
+QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked,
+                             const QByteArray& note) {
   const TWaveHeader& h = source.Header;
   QByteArray line = "A=PCM,F=" + QByteArray::number(h.SampleRate) + ",W=" + QByteArray::number(h.BitsPerSample);
   if (h.Channels == 1) line += ",M=mono";
   else if (h.Channels == 2) line += ",M=stereo";
   line += ",T=varnelo " + asked + ": " +
           QByteArray::number(static_cast<qulonglong>(plan.K)) +
-          (plan.K == 1 ? " frame " : " frames ") + (plan.Lengthen ? "repeated" : "left out") + "\r\n";
+          (plan.K == 1 ? " frame " : " frames ") + (plan.Lengthen ? "repeated" : "left out") +
+          (note.isEmpty() ? QByteArray() : ", " + note) + "\r\n";
   return line;
 }
 
-QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray& line) {
+std::optional<std::uint64_t> BextTimeReference(const TWaveInfo& source) {
+  if (!source.Bext || source.Bext->size() < kBextTimeReference + 8) return std::nullopt;
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < 8; ++i) value |= std::uint64_t{(*source.Bext)[kBextTimeReference + i]} << (8 * i);
+  return value;
+}
+
+QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray& line,
+                         std::optional<std::uint64_t> timeReference) {
   QByteArray body(reinterpret_cast<const char*>(bext.data()), static_cast<qsizetype>(bext.size()));
   const auto fixed = static_cast<qsizetype>(kBextCodingHistory);
   if (body.size() < fixed) body.resize(fixed, '\0');
+  if (timeReference)
+    for (std::size_t i = 0; i < 8; ++i)
+      body[static_cast<qsizetype>(kBextTimeReference + i)] = static_cast<char>((*timeReference >> (8 * i)) & 0xFF);
   // Readers stop at the history's first NUL; recorders may leave padding or
   // other bytes after it, which are not history.
   const qsizetype nul = body.indexOf('\0', fixed);
@@ -147,7 +160,7 @@ QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray
 }
 
 std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TEditFrames& edits, const QByteArray& asked,
-                                      bool headerHasFact) {
+                                      bool headerHasFact, const std::optional<TTimeStamp>& stamp) {
   std::vector<TCarriedChunk> chunks;
   bool seenFmt = false, seenData = false, seenPeak = false, seenBext = false;
   for (const TChunkInfo& c : source.Chunks) {
@@ -176,7 +189,9 @@ std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TEditFrames
     if (rule.Action == TChunkAction::Rebuilt) {
       // The first bext is the one that was read; any other stays as it is.
       if (source.Bext && !seenBext) {
-        carried.Body = CorrectedBext(*source.Bext, CodingHistoryLine(source, edits.Plan(), asked));
+        carried.Body =
+            CorrectedBext(*source.Bext, CodingHistoryLine(source, edits.Plan(), asked, stamp ? stamp->Note : QByteArray()),
+                          stamp ? std::optional<std::uint64_t>(stamp->TimeReference) : std::nullopt);
         carried.OutputSize = static_cast<std::uint64_t>(carried.Body.size());
       } else {
         carried.Action = TChunkAction::Kept;

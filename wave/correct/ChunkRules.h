@@ -76,15 +76,30 @@ struct TCarriedChunk {
   QByteArray Body;               // Rebuilt: the whole body, built once
 };
 
+// A new start for the copy on the clock it is synced to: its bext
+// TimeReference (samples since midnight) and what its CodingHistory line
+// says of where it came from ("timecode from A001C003.MOV").
+struct TTimeStamp {
+  std::uint64_t TimeReference = 0;
+  QByteArray Note;
+};
+
 // The line added to a bext chunk's CodingHistory, as EBU R98 writes it:
 // "A=PCM,F=48000,W=24,M=stereo,T=varnelo +250 ms: 12000 frames repeated\r\n",
-// where `asked` is the correction as the user gave it ("+250 ms").
-QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked);
+// where `asked` is the correction as the user gave it ("+250 ms"), and
+// `note`, where there is one, follows after a comma.
+QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked,
+                             const QByteArray& note = {});
 
-// The bext chunk's body in the copy: its fixed fields as they are, then the
-// source's CodingHistory (the text before its first NUL; what follows a NUL
-// is no history), ending in CR LF, then `line`.
-QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray& line);
+// The source's bext TimeReference, where it has a bext chunk.
+std::optional<std::uint64_t> BextTimeReference(const TWaveInfo& source);
+
+// The bext chunk's body in the copy: its fixed fields as they are (the
+// TimeReference `timeReference` where given), then the source's
+// CodingHistory (the text before its first NUL; what follows a NUL is no
+// history), ending in CR LF, then `line`.
+QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray& line,
+                         std::optional<std::uint64_t> timeReference = std::nullopt);
 
 // Every chunk of the source other than the RIFF structure, its first "fmt "
 // and first "data", with what the copy does with it:
@@ -94,11 +109,12 @@ QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray
 //    a PEAK chunk when a peak's frame is left out (its value is then no
 //    longer in the copy) or it could not be read;
 //  - moved: cue, LIST/adtl, smpl, PEAK and fact;
-//  - rebuilt: bext, with a CodingHistory line added;
+//  - rebuilt: bext, with a CodingHistory line added (and `stamp`'s
+//    TimeReference, where given);
 //  - kept: everything else, the chunks nobody here knows included.
 // A chunk whose size does not fit 32 bits is dropped too.
 std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TEditFrames& edits, const QByteArray& asked,
-                                      bool headerHasFact);
+                                      bool headerHasFact, const std::optional<TTimeStamp>& stamp = std::nullopt);
 
 // The first cue chunk, whose points LIST/adtl's labelled texts name, and
 // how many points it holds. A LIST/adtl is moved only while it has at most

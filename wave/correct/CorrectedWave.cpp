@@ -35,7 +35,7 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
                         const TCopyOptions& options) {
   const TCorrectionPlan& plan = edits.Plan();
   std::vector<TCarriedChunk> chunks;
-  if (!options.Plain) chunks = PlanChunks(source, edits, asked, !IsPcmCoding(source));
+  if (!options.Plain) chunks = PlanChunks(source, edits, asked, !IsPcmCoding(source), options.Stamp);
   std::erase_if(chunks, [](const TCarriedChunk& c) { return c.Action == TChunkAction::Dropped; });
   std::uint64_t trailing = 0;
   for (const TCarriedChunk& c : chunks) trailing += kChunkHeaderSize + PaddedSize(c.OutputSize);

@@ -10,6 +10,7 @@
 
 #include "platform/Path.h"
 #include "platform/Progress.h"
+#include "wave/correct/ChunkRules.h"
 #include "wave/correct/EditPlan.h"
 #include "wave/format/WaveInfo.h"
 
@@ -33,6 +34,8 @@ struct TCopyOptions {
   // buffer costs less (measured on ext4: 0.70-0.95 x the time against
   // 0.80-1.27 x, and within noise on tmpfs).
   std::optional<bool> KernelCopy;
+  // The copy's start on the clock it was synced to, for its bext chunk.
+  std::optional<TTimeStamp> Stamp;
 };
 
 // Called during a copy with the step just done (1..K) and trunc(step*100/K),

@@ -113,7 +113,10 @@ inline constexpr TField kPeakPosition{4, 4};
 inline constexpr std::size_t kLtxtHeadBytes = 8;
 inline constexpr TField kLtxtCueName{0, 4};
 inline constexpr TField kLtxtLength{4, 4};
-// bext: the CodingHistory text follows 602 bytes of fixed fields.
+// bext: the first sample's count of samples since midnight, as two
+// little-endian 32-bit halves; the CodingHistory text follows 602 bytes of
+// fixed fields.
+inline constexpr std::size_t kBextTimeReference = 338;
 inline constexpr std::size_t kBextCodingHistory = 602;
 
 // The most the reader keeps of what it reads whole: a format block (real
