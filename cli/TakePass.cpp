@@ -104,6 +104,8 @@ std::optional<TTakePass::TTimecode> TimecodeOn(TClip& clip, const align::TAlignm
   tc.ClipName = platform::ExtractFileName(clip.Path).Bytes();
   tc.Reference = start->Text;
   tc.Rate = RateText(start->RateNum, start->RateDen);
+  tc.IxmlRate = QByteArray::number(start->RateNum) + '/' + QByteArray::number(start->RateDen);
+  tc.IxmlFlag = start->DropFrame ? "DF" : "NDF";
   tc.DaySeconds = start->DaySeconds();
   tc.Seconds = std::fmod(start->Seconds() + alignment.OffsetSeconds, tc.DaySeconds);
   if (tc.Seconds < 0) tc.Seconds += tc.DaySeconds;

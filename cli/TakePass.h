@@ -64,6 +64,8 @@ public:
     QByteArray ClipName;  // the clip's file name, for the CodingHistory
     QString Reference;    // the clip's start timecode, as it gives it
     QString Rate;         // its picture rate: "25", "29.97"
+    QByteArray IxmlRate;  // the same as iXML writes it: "25/1", "30000/1001"
+    QByteArray IxmlFlag;  // "DF" for drop-frame, "NDF"
     QString Copy;         // the copy's first frame on it, with the rest of a frame: "01:02:05:16.46"
     double Seconds = 0;   // that instant, in seconds since midnight within the day
     double DaySeconds = 0;  // the timecode's day, where it wraps

@@ -83,7 +83,8 @@ std::optional<wave::TTimeStamp> StampFor(const wave::TWaveInfo& info, const TTak
   const long long day = std::llround(timecode->DaySeconds * rate);
   long long samples = std::llround(timecode->Seconds * rate);
   if (samples >= day) samples -= day;
-  return wave::TTimeStamp{static_cast<std::uint64_t>(samples), "timecode from " + timecode->ClipName};
+  return wave::TTimeStamp{static_cast<std::uint64_t>(samples), "timecode from " + timecode->ClipName,
+                          info.Header.SampleRate, timecode->IxmlRate, timecode->IxmlFlag};
 }
 
 // --plan's "timecode": the clip's start timecode and the copy's on it; the

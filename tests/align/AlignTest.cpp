@@ -9,6 +9,7 @@
 #include "tests/align/AlignMaterial.h"
 #include "tests/WaveFixture.h"
 #include "align/Reference.h"
+#include "wave/format/WaveReader.h"
 #include "wave/format/WaveTexts.h"
 
 #include <QDir>
@@ -218,6 +219,19 @@ std::array<std::int64_t, 2> FramesOf(const TTimecodeCase& c) {
           24 * (3600 * fps - 54 * dropped)};
 }
 
+// `file` with a chunk appended after its others, the RIFF size grown by it.
+bool AppendChunk(const QString& file, const QByteArray& id, const QByteArray& body) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadWrite)) return false;
+  QByteArray bytes = f.readAll();
+  QByteArray size(4, '\0');
+  for (int i = 0; i < 4; ++i) size[i] = static_cast<char>((body.size() >> (8 * i)) & 0xFF);
+  bytes += id + size + body + (body.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+  const auto riff = static_cast<quint32>(bytes.size() - 8);
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((riff >> (8 * i)) & 0xFF);
+  return f.seek(0) && f.write(bytes) == bytes.size() && f.flush();
+}
+
 class AlignTimecodeTest : public AlignTest, public testing::WithParamInterface<TTimecodeCase> {};
 
 // The copy's bext TimeReference is the clip's time of its first frame: the
@@ -239,6 +253,12 @@ TEST_P(AlignTimecodeTest, TheCopyStartsAtItsTimeOnTheClip) {
           .arg(c.Den)
           .arg(mxf ? QStringLiteral("mpeg2video") : QStringLiteral("mpeg4"), mxf ? QStringLiteral("pcm_s16le") : QStringLiteral("aac"),
                QLatin1String(c.Timecode), clip)));
+  // The recorder's iXML, its copies of the TimeReference as the bext's.
+  ASSERT_TRUE(AppendChunk(Path(QStringLiteral("bext.wav")), "iXML",
+                          "<BWFXML><SPEED><TIMECODE_RATE>24/1</TIMECODE_RATE><TIMECODE_FLAG>NDF</TIMECODE_FLAG>"
+                          "<TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_HI>0</TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_HI>"
+                          "<TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_LO>12345</TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_LO>"
+                          "<TIMESTAMP_SAMPLE_RATE>48000</TIMESTAMP_SAMPLE_RATE></SPEED></BWFXML>"));
   const TRun plan = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), clip, QStringLiteral("bext.wav")});
   ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
   const QJsonObject timecode = PlanOf(plan).value("timecode").toObject();
@@ -268,6 +288,17 @@ TEST_P(AlignTimecodeTest, TheCopyStartsAtItsTimeOnTheClip) {
   EXPECT_TRUE(testing_support::FfprobeTag(written, QStringLiteral("coding_history"))
                   .value_or(QString())
                   .contains(QStringLiteral(", timecode from ") + clip));
+  // And the iXML's copies, which editors trust over the bext.
+  const wave::TWaveInfo info = wave::ReadWaveInfo(platform::TPath::FromBytes(written.toLocal8Bit()));
+  ASSERT_TRUE(info.Ixml.has_value());
+  const QString ixml = QString::fromUtf8(reinterpret_cast<const char*>(info.Ixml->data()), static_cast<qsizetype>(info.Ixml->size()));
+  const qint64 reference = timecode.value("time_reference").toInteger();
+  EXPECT_TRUE(ixml.contains(QStringLiteral("<TIMECODE_RATE>%1/%2</TIMECODE_RATE>").arg(c.Num).arg(c.Den))) << ixml.toStdString();
+  EXPECT_TRUE(ixml.contains(QStringLiteral("<TIMECODE_FLAG>%1</TIMECODE_FLAG>")
+                                .arg(QString::fromLatin1(c.Timecode).contains(u';') ? QStringLiteral("DF") : QStringLiteral("NDF"))))
+      << ixml.toStdString();
+  EXPECT_TRUE(ixml.contains(QStringLiteral("_HI>%1<").arg(reference >> 32))) << ixml.toStdString();
+  EXPECT_TRUE(ixml.contains(QStringLiteral("_LO>%1<").arg(reference & 0xFFFFFFFF))) << ixml.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,9 +3,13 @@
 
 #include "wave/format/ByteOrder.h"
 
+#include <QString>
+#include <QXmlStreamReader>
+
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 
 namespace wave {
 namespace {
@@ -132,6 +136,55 @@ QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& pla
   return line;
 }
 
+std::optional<QByteArray> StampedIxml(const std::vector<std::uint8_t>& ixml, const TTimeStamp& stamp) {
+  // Recorders pad the chunk with NULs after the document.
+  QByteArray bytes(reinterpret_cast<const char*>(ixml.data()), static_cast<qsizetype>(ixml.size()));
+  const qsizetype end = bytes.indexOf('\0');
+  const QByteArray padding = end < 0 ? QByteArray() : bytes.mid(end);
+  if (end >= 0) bytes.truncate(end);
+  QString text = QString::fromUtf8(bytes);
+  // Edited as text, so that nothing else changes: only where the text
+  // stands for the bytes exactly.
+  if (text.toUtf8() != bytes) return std::nullopt;
+  const auto half = [](std::uint64_t v, bool high) {
+    return QString::number(high ? (v >> 32) : (v & 0xFFFFFFFFu));
+  };
+  const std::map<QString, QString> values{
+      {QStringLiteral("TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_HI"), half(stamp.TimeReference, true)},
+      {QStringLiteral("TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_LO"), half(stamp.TimeReference, false)},
+      {QStringLiteral("TIMESTAMP_SAMPLE_RATE"), QString::number(stamp.SampleRate)},
+      {QStringLiteral("BWF_TIME_REFERENCE_HIGH"), half(stamp.TimeReference, true)},
+      {QStringLiteral("BWF_TIME_REFERENCE_LOW"), half(stamp.TimeReference, false)},
+      {QStringLiteral("TIMECODE_RATE"), QString::fromLatin1(stamp.TimecodeRate)},
+      {QStringLiteral("TIMECODE_FLAG"), QString::fromLatin1(stamp.TimecodeFlag)},
+  };
+  // Each field's text as a span of the document, found by Qt's reader.
+  struct TSpan {
+    qint64 From, To;
+    QString Value;
+  };
+  std::vector<TSpan> spans;
+  QXmlStreamReader reader(text);
+  while (!reader.atEnd()) {
+    if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+    const auto it = values.find(reader.name().toString());
+    if (it == values.end() || it->second.isEmpty()) continue;
+    const qint64 from = reader.characterOffset();
+    QXmlStreamReader::TokenType next = reader.readNext();
+    const QString inside = next == QXmlStreamReader::Characters ? reader.text().toString() : QString();
+    if (next == QXmlStreamReader::Characters) next = reader.readNext();
+    if (next != QXmlStreamReader::EndElement) continue;
+    // The end tag's own characters: the text ends where it begins.
+    const qint64 to = reader.characterOffset() - (reader.qualifiedName().size() + 3);
+    // An element closed in its start tag, or written with an entity or CDATA: left alone.
+    if (to < from || QStringView(text).mid(from, to - from) != inside) continue;
+    spans.push_back({from, to, it->second});
+  }
+  if (reader.hasError() || spans.empty()) return std::nullopt;
+  for (auto s = spans.rbegin(); s != spans.rend(); ++s) text.replace(s->From, s->To - s->From, s->Value);
+  return text.toUtf8() + padding;
+}
+
 std::optional<std::uint64_t> BextTimeReference(const TWaveInfo& source) {
   if (!source.Bext || source.Bext->size() < kBextTimeReference + 8) return std::nullopt;
   std::uint64_t value = 0;
@@ -162,7 +215,7 @@ QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray
 std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TEditFrames& edits, const QByteArray& asked,
                                       bool headerHasFact, const std::optional<TTimeStamp>& stamp) {
   std::vector<TCarriedChunk> chunks;
-  bool seenFmt = false, seenData = false, seenPeak = false, seenBext = false;
+  bool seenFmt = false, seenData = false, seenPeak = false, seenBext = false, seenIxml = false;
   for (const TChunkInfo& c : source.Chunks) {
     if (c.Id == kFmtTag && !seenFmt) {
       seenFmt = true;
@@ -185,6 +238,18 @@ std::vector<TCarriedChunk> PlanChunks(const TWaveInfo& source, const TEditFrames
     if (rule.Mover == TMover::LabelledTexts) {
       const std::optional<TChunkInfo> cue = FirstCueChunk(source);
       drop = drop || (cue && CuePointCount(*cue) > kMaxIndexedCuePoints);
+    }
+    if (c.Id == kIxmlTag && !seenIxml) {
+      // The first iXML is the one that was read: its TimeReference fields
+      // follow the copy's new one.
+      seenIxml = true;
+      if (stamp && source.Ixml) {
+        if (std::optional<QByteArray> stamped = StampedIxml(*source.Ixml, *stamp)) {
+          carried.Action = TChunkAction::Rebuilt;
+          carried.Body = std::move(*stamped);
+          carried.OutputSize = static_cast<std::uint64_t>(carried.Body.size());
+        }
+      }
     }
     if (rule.Action == TChunkAction::Rebuilt) {
       // The first bext is the one that was read; any other stays as it is.

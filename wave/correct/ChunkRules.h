@@ -77,12 +77,25 @@ struct TCarriedChunk {
 };
 
 // A new start for the copy on the clock it is synced to: its bext
-// TimeReference (samples since midnight) and what its CodingHistory line
-// says of where it came from ("timecode from A001C003.MOV").
+// TimeReference (samples since midnight at the copy's rate), what its
+// CodingHistory line says of where it came from ("timecode from
+// A001C003.MOV"), and the timecode's rate ("30000/1001") and kind ("DF",
+// "NDF") for the iXML chunk.
 struct TTimeStamp {
   std::uint64_t TimeReference = 0;
   QByteArray Note;
+  std::uint32_t SampleRate = 0;
+  QByteArray TimecodeRate;
+  QByteArray TimecodeFlag;
 };
+
+// The iXML chunk's body with its copies of the TimeReference made
+// `stamp`'s: TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_HI and _LO,
+// TIMESTAMP_SAMPLE_RATE, BWF_TIME_REFERENCE_HIGH and _LOW, TIMECODE_RATE
+// and TIMECODE_FLAG, each where the chunk has it (editors trust these over
+// the bext where the two differ); every other byte as it was. Nothing
+// where the body is not well-formed UTF-8 XML or holds none of them.
+std::optional<QByteArray> StampedIxml(const std::vector<std::uint8_t>& ixml, const TTimeStamp& stamp);
 
 // The line added to a bext chunk's CodingHistory, as EBU R98 writes it:
 // "A=PCM,F=48000,W=24,M=stereo,T=varnelo +250 ms: 12000 frames repeated\r\n",

@@ -35,6 +35,7 @@ inline constexpr TTag kListTag{'L', 'I', 'S', 'T'};
 inline constexpr TTag kAdtlType{'a', 'd', 't', 'l'};
 inline constexpr TTag kLtxtTag{'l', 't', 'x', 't'};
 inline constexpr TTag kBextTag{'b', 'e', 'x', 't'};
+inline constexpr TTag kIxmlTag{'i', 'X', 'M', 'L'};
 inline constexpr TTag kCueTag{'c', 'u', 'e', ' '};
 inline constexpr TTag kSmplTag{'s', 'm', 'p', 'l'};
 inline constexpr TTag kPeakTag{'P', 'E', 'A', 'K'};
@@ -121,9 +122,11 @@ inline constexpr std::size_t kBextCodingHistory = 602;
 
 // The most the reader keeps of what it reads whole: a format block (real
 // ones are far smaller), a bext chunk (real ones hold a few KiB of coding
-// history) and a PEAK chunk (a peak for each of 65535 channels fits).
+// history), an iXML chunk (some KiB of metadata, tens with a long history)
+// and a PEAK chunk (a peak for each of 65535 channels fits).
 inline constexpr std::size_t kMaxFmtBlock = 1024;
 inline constexpr std::size_t kMaxBext = 1 << 20;
+inline constexpr std::size_t kMaxIxml = 1 << 20;
 inline constexpr std::size_t kMaxPeak = 1 << 20;
 
 // The fields of the canonical header as numbers, in the host's order.

@@ -85,6 +85,8 @@ struct TWaveInfo {
   std::vector<TChunkInfo> Chunks;
   // The first bext chunk's body, where it has one of at most kMaxBext bytes.
   std::optional<std::vector<std::uint8_t>> Bext;
+  // The first iXML chunk's body, where it has one of at most kMaxIxml bytes.
+  std::optional<std::vector<std::uint8_t>> Ixml;
   // The first PEAK chunk's body, where it has one of at most kMaxPeak bytes.
   std::optional<std::vector<std::uint8_t>> Peak;
 

@@ -163,6 +163,7 @@ struct TWalk {
   std::optional<TDs64> Ds64;
   std::optional<std::uint64_t> FactFrames;
   std::optional<std::vector<std::uint8_t>> Bext;
+  std::optional<std::vector<std::uint8_t>> Ixml;
   std::optional<std::vector<std::uint8_t>> Peak;
   std::vector<TChunkInfo> Chunks;
 };
@@ -209,6 +210,8 @@ TWalk WalkChunks(TPieceReader& reader, std::int64_t fileSize, TRiffForm form, TB
     walk.Chunks.push_back(chunk);
     if (id == kBextTag && !walk.Bext && size <= kMaxBext) {
       walk.Bext = reader.Bytes(body, static_cast<std::size_t>(size));
+    } else if (id == kIxmlTag && !walk.Ixml && size <= kMaxIxml) {
+      walk.Ixml = reader.Bytes(body, static_cast<std::size_t>(size));
     } else if (id == kPeakTag && !walk.Peak && size <= kMaxPeak) {
       walk.Peak = reader.Bytes(body, static_cast<std::size_t>(size));
     } else if (id == kDs64Tag && sizesInDs64 && walk.Chunks.size() == 1) {
@@ -293,6 +296,7 @@ TWaveInfo ReadWaveInfo(const platform::TPath& path, const platform::TProgress& p
   info.Chunks = std::move(walk.Chunks);
   info.FactFrames = walk.FactFrames;
   info.Bext = std::move(walk.Bext);
+  info.Ixml = std::move(walk.Ixml);
   info.Peak = std::move(walk.Peak);
 
   // Where the walk broke, the missing tags are searched for byte by byte,

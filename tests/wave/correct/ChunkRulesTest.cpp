@@ -508,6 +508,68 @@ INSTANTIATE_TEST_SUITE_P(
                     HistoryCase{"NoLineEnd", "A=PCM", "A=PCM\r\nNEW\r\n"}),
     [](const testing::TestParamInfo<HistoryCase>& info) { return info.param.name; });
 
+// A copy given a new start on a camera's timecode: the bext's TimeReference
+// and every copy of it in the iXML follow, and nothing else moves.
+TEST(TimeStampTest, TheBextTakesTheNewTimeReference) {
+  std::vector<std::uint8_t> bext(602, 'f');
+  const QByteArray body = wave::CorrectedBext(bext, "NEW\r\n", 0x0000000123456789ULL);
+  ASSERT_EQ(body.size(), 607);
+  // Its two little-endian halves, low first, at byte 338.
+  EXPECT_EQ(QByteArray(body.constData() + 338, 8), QByteArray("\x89\x67\x45\x23\x01\x00\x00\x00", 8));
+  EXPECT_EQ(std::string(body.constData(), 338), std::string(338, 'f'));
+  EXPECT_EQ(std::string(body.constData() + 346, 256), std::string(256, 'f'));
+}
+
+struct IxmlCase {
+  friend std::ostream& operator<<(std::ostream& os, const IxmlCase& c) { return os << c.name; }
+  const char* name;
+  std::string source;
+  std::optional<std::string> expected;  // nothing: the chunk stays as it is
+};
+
+class IxmlTest : public testing::TestWithParam<IxmlCase> {};
+
+// TimeReference 0x123456789 (4886718345) at 48 kHz, on 29.97 drop-frame.
+TEST_P(IxmlTest, CopiesOfTheTimeReferenceFollow) {
+  const IxmlCase& c = GetParam();
+  const wave::TTimeStamp stamp{0x123456789ULL, "timecode from A.MOV", 48000, "30000/1001", "DF"};
+  const std::optional<QByteArray> stamped =
+      wave::StampedIxml(std::vector<std::uint8_t>(c.source.begin(), c.source.end()), stamp);
+  ASSERT_EQ(stamped.has_value(), c.expected.has_value());
+  if (stamped) EXPECT_EQ(stamped->toStdString(), *c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IxmlTest,
+    testing::Values(
+        IxmlCase{"RecorderFields",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BWFXML>\n  <SCENE>Szene 12 – außen</SCENE>\n"
+                 "  <SPEED>\n    <TIMECODE_RATE>25/1</TIMECODE_RATE>\n    <TIMECODE_FLAG>NDF</TIMECODE_FLAG>\n"
+                 "    <TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_HI>0</TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_HI>\n"
+                 "    <TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_LO>172800000</TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_LO>\n"
+                 "    <TIMESTAMP_SAMPLE_RATE>48000</TIMESTAMP_SAMPLE_RATE>\n  </SPEED>\n"
+                 "  <BEXT><BWF_TIME_REFERENCE_LOW>172800000</BWF_TIME_REFERENCE_LOW>"
+                 "<BWF_TIME_REFERENCE_HIGH>0</BWF_TIME_REFERENCE_HIGH></BEXT>\n</BWFXML>\n",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BWFXML>\n  <SCENE>Szene 12 – außen</SCENE>\n"
+                 "  <SPEED>\n    <TIMECODE_RATE>30000/1001</TIMECODE_RATE>\n    <TIMECODE_FLAG>DF</TIMECODE_FLAG>\n"
+                 "    <TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_HI>1</TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_HI>\n"
+                 "    <TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_LO>591751049</TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_LO>\n"
+                 "    <TIMESTAMP_SAMPLE_RATE>48000</TIMESTAMP_SAMPLE_RATE>\n  </SPEED>\n"
+                 "  <BEXT><BWF_TIME_REFERENCE_LOW>591751049</BWF_TIME_REFERENCE_LOW>"
+                 "<BWF_TIME_REFERENCE_HIGH>1</BWF_TIME_REFERENCE_HIGH></BEXT>\n</BWFXML>\n"},
+        // Recorders pad the chunk with NULs; an empty field is filled.
+        IxmlCase{"PaddingAndEmptyField",
+                 std::string("<BWFXML><SPEED><TIMESTAMP_SAMPLE_RATE/><TIMECODE_FLAG></TIMECODE_FLAG></SPEED></BWFXML>\0\0\0", 87),
+                 std::string("<BWFXML><SPEED><TIMESTAMP_SAMPLE_RATE/><TIMECODE_FLAG>DF</TIMECODE_FLAG></SPEED></BWFXML>\0\0\0", 89)},
+        // A field written with a character reference is left as it is.
+        IxmlCase{"EntityLeftAlone", "<BWFXML><TIMECODE_FLAG>&#78;DF</TIMECODE_FLAG><TIMESTAMP_SAMPLE_RATE>44100</TIMESTAMP_SAMPLE_RATE></BWFXML>",
+                 "<BWFXML><TIMECODE_FLAG>&#78;DF</TIMECODE_FLAG><TIMESTAMP_SAMPLE_RATE>48000</TIMESTAMP_SAMPLE_RATE></BWFXML>"},
+        IxmlCase{"NoneOfTheFields", "<BWFXML><SCENE>1</SCENE></BWFXML>", std::nullopt},
+        IxmlCase{"NotWellFormed", "<BWFXML><TIMESTAMP_SAMPLE_RATE>44100</BWFXML>", std::nullopt},
+        IxmlCase{"NotUtf8", "<BWFXML><NOTE>\xE9t\xE9</NOTE><TIMESTAMP_SAMPLE_RATE>44100</TIMESTAMP_SAMPLE_RATE></BWFXML>",
+                 std::nullopt}),
+    [](const testing::TestParamInfo<IxmlCase>& info) { return info.param.name; });
+
 // Every marker kind at the edges: a position at 0, on an edit, on the last
 // frame and past the end, through the chunk-rule table's layouts.
 struct RecordCase {
