@@ -74,11 +74,13 @@ QString DriftAgainstCopy(double otherPpm, double followedPpm) {
 }
 
 // The copy's new bext TimeReference: the clip's time of its first frame in
-// samples since midnight, where the clip it follows has a start timecode,
-// the take a bext chunk, and --keep-timecode was not given.
+// samples since midnight, where the clip it follows has a start timecode
+// and neither --keep-timecode nor --plain was given (a take without bext
+// gets one; one whose bext is too large to read keeps it as it is).
 std::optional<wave::TTimeStamp> StampFor(const wave::TWaveInfo& info, const TTakePass::TTimecode* timecode,
                                          const TOptions& options) {
-  if (!timecode || options.KeepTimecode || !info.Bext) return std::nullopt;
+  if (!timecode || options.KeepTimecode || options.Plain || (wave::HasBextChunk(info) && !info.Bext))
+    return std::nullopt;
   const double rate = info.Header.SampleRate;
   const long long day = std::llround(timecode->DaySeconds * rate);
   long long samples = std::llround(timecode->Seconds * rate);
@@ -101,7 +103,8 @@ QJsonObject TimecodePlan(const wave::TWaveInfo& info, const TTakePass::TTimecode
   else
     t.insert(QStringLiteral("unchanged"), !timecode             ? QStringLiteral("no_start_timecode")
                                           : options.KeepTimecode ? QStringLiteral("keep_timecode")
-                                                                 : QStringLiteral("no_bext"));
+                                          : options.Plain        ? QStringLiteral("plain")
+                                                                 : QStringLiteral("bext_too_large"));
   if (const std::optional<std::uint64_t> was = wave::BextTimeReference(info))
     t.insert(QStringLiteral("take_was"), static_cast<qint64>(*was));
   return t;
@@ -116,9 +119,12 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const w
   const wave::TRational::TWide magnitude = abs(wave::TRational::TWide(static_cast<long>(f.K)));
   const wave::TRational perSecond{magnitude * rate, wave::TRational::TWide(static_cast<unsigned long>(before ? before : 1))};
   QJsonArray chunks;
+  const std::optional<wave::TTimeStamp> stamp = StampFor(info, timecode, options);
   if (f.Plan && !options.Plain) {
-    for (const wave::TCarriedChunk& c : wave::PlanChunks(info, wave::TEditFrames(*f.Plan), f.Asked,
-                                                         !wave::IsPcmCoding(info), StampFor(info, timecode, options)))
+    // A bext made for a take that had none stands before the data.
+    if (stamp && !wave::HasBextChunk(info)) chunks.append(QJsonObject{{"id", "bext"}, {"action", "added"}});
+    for (const wave::TCarriedChunk& c :
+         wave::PlanChunks(info, wave::TEditFrames(*f.Plan), f.Asked, !wave::IsPcmCoding(info), stamp))
       chunks.append(QJsonObject{{"id", wave::TagText(c.Source.Id)},
                                 {"action", wave::ChunkActionName(c.Action)}});
   }
@@ -144,7 +150,7 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const w
                                                      {"drift_ppm", alignment->DriftPpm},
                                                      {"windows", windows},
                                                      {"residual_frames", alignment->ResidualFrames}});
-    plan.insert(QStringLiteral("timecode"), TimecodePlan(info, timecode, StampFor(info, timecode, options), options));
+    plan.insert(QStringLiteral("timecode"), TimecodePlan(info, timecode, stamp, options));
   }
   // A day of several clips: the clip the copy follows, and the take's
   // other matches.

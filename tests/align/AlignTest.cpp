@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csignal>
@@ -313,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TTimecodeCase>& info) { return info.param.Name; });
 
 // Where the TimeReference stays the take's, the plan says why: asked to
-// keep it, a take without bext, a clip without a start timecode.
+// keep it, a copy of samples only, a clip without a start timecode. A take
+// without bext gets one, before its data as recorders place it.
 TEST_F(AlignTest, TheTimecodeStaysWhereItCannotOrNeedNotMove) {
   MakeReference({1.0001, 1.5, 48000, false, "wav"}, QStringLiteral("camera.wav"));
   ASSERT_TRUE(testing_support::RunShell(
@@ -328,7 +330,9 @@ TEST_F(AlignTest, TheTimecodeStaysWhereItCannotOrNeedNotMove) {
   for (const TCase& c : {TCase{{QStringLiteral("--keep-timecode"), QStringLiteral("--align-to"), QStringLiteral("clip.mov"),
                                 QStringLiteral("bext.wav")},
                                "keep_timecode"},
-                         TCase{{QStringLiteral("--align-to"), QStringLiteral("clip.mov"), QStringLiteral("take.wav")}, "no_bext"},
+                         TCase{{QStringLiteral("--plain"), QStringLiteral("--align-to"), QStringLiteral("clip.mov"),
+                                QStringLiteral("bext.wav")},
+                               "plain"},
                          TCase{{QStringLiteral("--align-to"), QStringLiteral("camera.wav"), QStringLiteral("bext.wav")},
                                "no_start_timecode"}}) {
     const TRun plan = Run(QStringList{QStringLiteral("--plan")} + c.Args);
@@ -341,6 +345,39 @@ TEST_F(AlignTest, TheTimecodeStaysWhereItCannotOrNeedNotMove) {
                          QStringLiteral("clip.mov"), QStringLiteral("bext.wav")});
   ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
   EXPECT_EQ(testing_support::FfprobeTag(kept.out.trimmed(), QStringLiteral("time_reference")), QStringLiteral("12345"));
+
+  const TRun plan = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("clip.mov"), QStringLiteral("take.wav")});
+  const QJsonObject timecode = PlanOf(plan).value("timecode").toObject();
+  ASSERT_TRUE(timecode.contains("time_reference")) << plan.out.toStdString();
+  EXPECT_FALSE(timecode.contains("take_was"));
+  EXPECT_EQ(PlanOf(plan).value("chunks").toArray().first().toObject(), (QJsonObject{{"id", "bext"}, {"action", "added"}}));
+  const TRun made = Run({QStringLiteral("-o"), dir_.path(), QStringLiteral("--align-to"), QStringLiteral("clip.mov"), QStringLiteral("take.wav")});
+  ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+  const QString copy = made.out.trimmed();
+  EXPECT_EQ(testing_support::FfprobeTag(copy, QStringLiteral("time_reference")),
+            QString::number(timecode.value("time_reference").toInteger()));
+  EXPECT_TRUE(testing_support::FfprobeTag(copy, QStringLiteral("coding_history")).value_or(QString()).contains(
+      QStringLiteral("timecode from clip.mov")));
+  const wave::TWaveInfo info = wave::ReadWaveInfo(platform::TPath::FromBytes(copy.toLocal8Bit()));
+  std::vector<QByteArray> order;
+  for (const wave::TChunkInfo& c : info.Chunks) order.push_back(QByteArray(reinterpret_cast<const char*>(c.Id.data()), 4));
+  const auto data = std::find(order.begin(), order.end(), QByteArray("data"));
+  ASSERT_NE(data, order.begin());
+  EXPECT_EQ(*(data - 1), QByteArray("bext")) << "just before the data";
+  ASSERT_TRUE(info.Bext.has_value());
+  EXPECT_EQ((*info.Bext)[346], 1) << "version 1";
+  // The samples are those of the copy that keeps the take's timecode.
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("kept")));
+  const TRun again = Run({QStringLiteral("-o"), Path(QStringLiteral("kept")), QStringLiteral("--keep-timecode"),
+                          QStringLiteral("--align-to"), QStringLiteral("clip.mov"), QStringLiteral("take.wav")});
+  ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+  const wave::TWaveInfo without = wave::ReadWaveInfo(platform::TPath::FromBytes(again.out.trimmed().toLocal8Bit()));
+  const auto samples = [](const QString& file, const wave::TWaveInfo& i) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && f.seek(i.DataStart()) ? f.read(static_cast<qint64>(i.DataSize)) : QByteArray();
+  };
+  EXPECT_FALSE(without.Bext.has_value());
+  EXPECT_EQ(samples(copy, info), samples(again.out.trimmed(), without));
 }
 
 // A take that does not match its reference is refused, never a guess: a

@@ -185,6 +185,16 @@ std::optional<QByteArray> StampedIxml(const std::vector<std::uint8_t>& ixml, con
   return text.toUtf8() + padding;
 }
 
+QByteArray NewBext(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked, const TTimeStamp& stamp) {
+  std::vector<std::uint8_t> fixed(kBextCodingHistory, 0);
+  fixed[kBextVersion] = 1;
+  return CorrectedBext(fixed, CodingHistoryLine(source, plan, asked, stamp.Note), stamp.TimeReference);
+}
+
+bool HasBextChunk(const TWaveInfo& source) {
+  return std::any_of(source.Chunks.begin(), source.Chunks.end(), [](const TChunkInfo& c) { return c.Id == kBextTag; });
+}
+
 std::optional<std::uint64_t> BextTimeReference(const TWaveInfo& source) {
   if (!source.Bext || source.Bext->size() < kBextTimeReference + 8) return std::nullopt;
   std::uint64_t value = 0;

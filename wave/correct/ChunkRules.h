@@ -104,6 +104,14 @@ std::optional<QByteArray> StampedIxml(const std::vector<std::uint8_t>& ixml, con
 QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked,
                              const QByteArray& note = {});
 
+// The body of a bext chunk for a copy whose source has none, given its
+// start by `stamp`: version 1, every text field empty, the TimeReference,
+// and CodingHistoryLine as its history.
+QByteArray NewBext(const TWaveInfo& source, const TCorrectionPlan& plan, const QByteArray& asked, const TTimeStamp& stamp);
+
+// Whether the source has a bext chunk at all (read or too large to read).
+bool HasBextChunk(const TWaveInfo& source);
+
 // The source's bext TimeReference, where it has a bext chunk.
 std::optional<std::uint64_t> BextTimeReference(const TWaveInfo& source);
 

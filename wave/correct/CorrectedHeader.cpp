@@ -67,12 +67,13 @@ std::vector<std::uint8_t> CopyFormatBlock(const TWaveInfo& source) {
 }  // namespace
 
 std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan,
-                                              std::uint64_t trailing) {
+                                              std::uint64_t trailing, const std::vector<std::uint8_t>& bext) {
   const std::vector<std::uint8_t> fmt = CopyFormatBlock(source);
   const bool fact = !IsPcmCoding(source);
   // What the RIFF size counts: "WAVE", the chunks, the data and its pad.
   std::uint64_t riffSize = 4 + kChunkHeaderSize + PaddedSize(fmt.size()) +
-                           (fact ? kChunkHeaderSize + kFactBodySize : 0) + kChunkHeaderSize +
+                           (fact ? kChunkHeaderSize + kFactBodySize : 0) +
+                           (bext.empty() ? 0 : kChunkHeaderSize + PaddedSize(bext.size())) + kChunkHeaderSize +
                            PaddedSize(plan.NewSize) + trailing;
   const bool rf64 = riffSize > kMaxChunkSize;
   if (rf64) {
@@ -103,6 +104,7 @@ std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCo
     b.U32(kFactBodySize);
     b.U32(std::min<std::uint64_t>(plan.NewFrames, kMaxChunkSize));
   }
+  if (!bext.empty()) b.Chunk(kBextTag, bext);
   b.Tag(kDataTag);
   b.U32(rf64 ? kSizeInDs64 : plan.NewSize);
   return b.Take();

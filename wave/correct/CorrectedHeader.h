@@ -22,11 +22,13 @@ inline std::uint64_t PaddedSize(std::uint64_t size) { return size + (size & 1); 
 //    kept); the source's block with its extension size (at least 18 bytes)
 //    for any other coding. Block align 0 is written as the value it stood for;
 //  - a fact chunk with the copy's frame count for every coding but PCM;
+//  - `bext`, where given: the body of a bext chunk the source did not
+//    have, placed before the data as recorders place it;
 //  - the data chunk's tag and size.
 // The sizes count the pad byte that follows sample data of odd length, and
 // `trailing` bytes of chunks after it.
 // Raises ETooLargeForRifx for a big-endian copy past 4 GiB, which no form holds.
 std::vector<std::uint8_t> MakeCorrectedHeader(const TWaveInfo& source, const TCorrectionPlan& plan,
-                                              std::uint64_t trailing = 0);
+                                              std::uint64_t trailing = 0, const std::vector<std::uint8_t>& bext = {});
 
 }  // namespace wave

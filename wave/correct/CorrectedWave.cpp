@@ -39,7 +39,14 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
   std::erase_if(chunks, [](const TCarriedChunk& c) { return c.Action == TChunkAction::Dropped; });
   std::uint64_t trailing = 0;
   for (const TCarriedChunk& c : chunks) trailing += kChunkHeaderSize + PaddedSize(c.OutputSize);
-  const std::vector<std::uint8_t> header = MakeCorrectedHeader(source, plan, trailing);
+  // A copy given a start on a camera's timecode carries it in a bext chunk
+  // of its own where the source had none.
+  std::vector<std::uint8_t> bext;
+  if (!options.Plain && options.Stamp && !HasBextChunk(source)) {
+    const QByteArray body = NewBext(source, plan, asked, *options.Stamp);
+    bext.assign(body.begin(), body.end());
+  }
+  const std::vector<std::uint8_t> header = MakeCorrectedHeader(source, plan, trailing, bext);
   const std::uint64_t pad = plan.NewSize & 1;
 
   platform::TFileStream in(sourcePath, platform::TFileStream::Mode::OpenRead);

@@ -118,6 +118,7 @@ inline constexpr TField kLtxtLength{4, 4};
 // little-endian 32-bit halves; the CodingHistory text follows 602 bytes of
 // fixed fields.
 inline constexpr std::size_t kBextTimeReference = 338;
+inline constexpr std::size_t kBextVersion = 346;  // 2 bytes, little-endian
 inline constexpr std::size_t kBextCodingHistory = 602;
 
 // The most the reader keeps of what it reads whole: a format block (real
