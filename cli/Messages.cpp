@@ -133,6 +133,10 @@ QString WindowLeftOutText(const QString& program, const QString& file, double at
   return QCoreApplication::translate("Cli", "%1: %2: %3 秒の窓は直線から外しました（ピークはノイズの %4 倍）\n")
       .arg(program, file, QString::number(at, 'f', 3), QString::number(score, 'f', 1));
 }
+QString NoStartTimecodeText(const QString& program, const QString& file, const QString& clip) {
+  return QCoreApplication::translate("Cli", "%1: %2: %3 に開始タイムコードがないので、TimeReference はテイクのままです\n")
+      .arg(program, file, clip);
+}
 QString LoadingText() { return QCoreApplication::translate("Cli", "読み込み中"); }
 QString ChunksText() { return QCoreApplication::translate("Cli", "チャンク:"); }
 QString AlreadyOfTheLengthText(const QString& program, const QString& file) {

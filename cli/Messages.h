@@ -30,6 +30,8 @@ QString AligningText();
 // (`why`: the system's reason; empty where it was not found).
 QString AlignModuleMissingText(const QString& module, const QString& folder, const QString& why);
 QString WindowLeftOutText(const QString& program, const QString& file, double at, double score);
+// A copy whose clip has no start timecode: its TimeReference stays the take's.
+QString NoStartTimecodeText(const QString& program, const QString& file, const QString& clip);
 QString ChunksText();
 QString AlreadyOfTheLengthText(const QString& program, const QString& file);
 QString SameNameAsEarlierCopyText(const QString& earlierSource);

@@ -194,6 +194,10 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
   if (alignment) {
     for (const align::TAlignWindow& w : alignment->Windows)
       if (!w.Used) Print(stderr, WindowLeftOutText(QLatin1String(kProgram), file.Display(), w.At, w.Score));
+    // A copy that will not carry the clip's timecode, and not by asking.
+    if (!options.Plan && !options.KeepTimecode && !takes.TimecodeOf(file) && f.Output)
+      Print(stderr, NoStartTimecodeText(QLatin1String(kProgram), file.Display(),
+                                        followedClip.isEmpty() ? options.AlignTo.front().Display() : followedClip));
   }
   if (options.Plan) {
     PrintPlan(file, info, f, options, f.Plan && takes.PlacedSmooth(file, info, *f.Plan), alignment, followedClip,

@@ -343,6 +343,12 @@ Examples:
   varnelo-cli -i take1.wav                shows the playing time and attributes
 </translation>
     </message>
+    <message>
+        <source>%1: %2: %3 に開始タイムコードがないので、TimeReference はテイクのままです
+</source>
+        <translation>%1: %2: %3 has no start timecode: the TimeReference stays the take&apos;s
+</translation>
+    </message>
 </context>
 <context>
     <name>Correction</name>

@@ -345,6 +345,14 @@ TEST_F(AlignTest, TheTimecodeStaysWhereItCannotOrNeedNotMove) {
                          QStringLiteral("clip.mov"), QStringLiteral("bext.wav")});
   ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
   EXPECT_EQ(testing_support::FfprobeTag(kept.out.trimmed(), QStringLiteral("time_reference")), QStringLiteral("12345"));
+  // Unasked, a copy that keeps the take's TimeReference says so.
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("untimed")));
+  const TRun untimed = Run({QStringLiteral("-o"), Path(QStringLiteral("untimed")), QStringLiteral("--align-to"),
+                            QStringLiteral("camera.wav"), QStringLiteral("bext.wav")});
+  ASSERT_EQ(untimed.exitCode, 0) << untimed.err.toStdString();
+  EXPECT_TRUE(untimed.err.contains(QStringLiteral("varnelo-cli: bext.wav: camera.wav に開始タイムコードがないので")))
+      << untimed.err.toStdString();
+  EXPECT_FALSE(kept.err.contains(QStringLiteral("開始タイムコードがない"))) << kept.err.toStdString();
 
   const TRun plan = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("clip.mov"), QStringLiteral("take.wav")});
   const QJsonObject timecode = PlanOf(plan).value("timecode").toObject();
