@@ -51,8 +51,8 @@ private:
 
 class TChunkCopier {
 public:
-  TChunkCopier(TSourceBytes& io, const TWaveInfo& source, const TEditFrames& edits)
-      : io_(io), source_(source), edits_(edits) {}
+  TChunkCopier(TSourceBytes& io, const TWaveInfo& source, const TEditFrames& edits, std::uint64_t leadIn)
+      : io_(io), source_(source), edits_(edits), leadIn_(leadIn) {}
 
   void Copy(const TCarriedChunk& c) {
     std::uint8_t header[kChunkHeaderSize];
@@ -97,7 +97,7 @@ private:
       const std::uint64_t count = std::min(records - done, perBlock);
       const auto bytes = static_cast<std::size_t>(count * layout.RecordBytes);
       std::uint8_t* block = io_.Read(at, bytes);
-      for (std::uint64_t r = 0; r < count; ++r) MoveRecord(block + r * layout.RecordBytes, layout, edits_, source_.Order);
+      for (std::uint64_t r = 0; r < count; ++r) MoveRecord(block + r * layout.RecordBytes, layout, edits_, source_.Order, leadIn_);
       io_.WriteOwned(block, bytes);
       done += count;
       at += bytes;
@@ -145,12 +145,14 @@ private:
   TSourceBytes& io_;
   const TWaveInfo& source_;
   const TEditFrames& edits_;
+  std::uint64_t leadIn_;  // frames of silence before the source's first in the copy
 };
 
 }  // namespace
 
-void CopyChunk(TSourceBytes& io, const TWaveInfo& source, const TEditFrames& edits, const TCarriedChunk& c) {
-  TChunkCopier(io, source, edits).Copy(c);
+void CopyChunk(TSourceBytes& io, const TWaveInfo& source, const TEditFrames& edits, const TCarriedChunk& c,
+               std::uint64_t leadIn) {
+  TChunkCopier(io, source, edits, leadIn).Copy(c);
 }
 
 }  // namespace wave::copy

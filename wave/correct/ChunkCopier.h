@@ -12,6 +12,7 @@ namespace wave::copy {
 
 // Appends chunk `c` (its tag, its size in the copy, its body and the pad
 // byte after an odd size) to `io`'s output; a dropped chunk is never given.
-void CopyChunk(TSourceBytes& io, const TWaveInfo& source, const TEditFrames& edits, const TCarriedChunk& c);
+void CopyChunk(TSourceBytes& io, const TWaveInfo& source, const TEditFrames& edits, const TCarriedChunk& c,
+               std::uint64_t leadIn = 0);
 
 }  // namespace wave::copy

@@ -106,7 +106,8 @@ QString ChunkActionName(TChunkAction action) {
   return QStringLiteral("dropped");
 }
 
-void MoveRecord(std::uint8_t* record, const TRecordLayout& layout, const TEditFrames& edits, TByteOrder order) {
+void MoveRecord(std::uint8_t* record, const TRecordLayout& layout, const TEditFrames& edits, TByteOrder order,
+                std::uint64_t leadIn) {
   std::optional<std::uint64_t> firstInCopy;  // the record's first frame, moved
   for (const TPositionField& f : layout.Fields) {
     const std::uint64_t p = LoadField(record, f.Field, order);
@@ -115,9 +116,10 @@ void MoveRecord(std::uint8_t* record, const TRecordLayout& layout, const TEditFr
       case TFieldKind::Frame:
         moved = edits.MapFrame(p);
         if (!firstInCopy) firstInCopy = moved;
+        moved += leadIn;
         break;
-      case TFieldKind::LastFrame: moved = edits.MapLastFrame(p, firstInCopy.value_or(0)); break;
-      case TFieldKind::FrameCount: moved = edits.Plan().NewFrames; break;
+      case TFieldKind::LastFrame: moved = edits.MapLastFrame(p, firstInCopy.value_or(0)) + leadIn; break;
+      case TFieldKind::FrameCount: moved = edits.Plan().NewFrames + leadIn; break;
     }
     StoreField(record, f.Field, Clamp32(moved), order);
   }

@@ -147,6 +147,9 @@ std::uint64_t CuePointCount(const TChunkInfo& cue);
 
 // A moved record's fields mapped in place (`record` holds layout.RecordBytes
 // bytes in the source's byte order).
-void MoveRecord(std::uint8_t* record, const TRecordLayout& layout, const TEditFrames& edits, TByteOrder order);
+// `leadIn` frames of silence before the copy's first frame of the source
+// move every position on by as many.
+void MoveRecord(std::uint8_t* record, const TRecordLayout& layout, const TEditFrames& edits, TByteOrder order,
+                std::uint64_t leadIn = 0);
 
 }  // namespace wave

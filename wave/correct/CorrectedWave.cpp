@@ -9,7 +9,9 @@
 #include "wave/correct/CorrectedHeader.h"
 #include "wave/correct/SampleCopier.h"
 #include "wave/format/Coding.h"
+#include "wave/format/SampleDecoding.h"
 
+#include <stdexcept>
 #include <vector>
 
 namespace wave {
@@ -33,7 +35,15 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
                         const platform::TPath& outputPath, const TEditFrames& edits, const QByteArray& asked,
                         const TProgressCallback& progress, const platform::TProgress& onBlock,
                         const TCopyOptions& options) {
-  const TCorrectionPlan& plan = edits.Plan();
+  // The copy's sizes count the lead-in's silence before the samples.
+  TCorrectionPlan plan = edits.Plan();
+  std::optional<std::uint8_t> silence;
+  if (options.LeadInFrames > 0) {
+    silence = SilenceByte(source);
+    if (!silence) throw std::invalid_argument("a lead-in of silence for a coding whose silence is not known");
+    plan.NewFrames += options.LeadInFrames;
+    plan.NewSize += options.LeadInFrames * source.Header.BlockAlign;
+  }
   std::vector<TCarriedChunk> chunks;
   if (!options.Plain) chunks = PlanChunks(source, edits, asked, !IsPcmCoding(source), options.Stamp);
   std::erase_if(chunks, [](const TCarriedChunk& c) { return c.Action == TChunkAction::Dropped; });
@@ -55,13 +65,23 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
   out.Reserve(static_cast<std::int64_t>(total));
   copy::TSourceBytes io(in, out, total, onBlock, options.KernelCopy.value_or(out.OnNetworkFileSystem()));
   io.Output().Write(header.data(), header.size());
+  if (silence) {
+    const std::vector<std::uint8_t> frames(static_cast<std::size_t>(options.LeadInFrames * source.Header.BlockAlign), *silence);
+    io.Output().Write(frames.data(), frames.size());
+  }
   copy::CopySamples(io, source, edits, progress);
   // Chunks are 2-byte aligned: sample data of odd length is followed by a
   // pad byte, which the header's sizes count.
   if (pad) io.WritePad();
-  for (const TCarriedChunk& c : chunks) copy::CopyChunk(io, source, edits, c);
+  for (const TCarriedChunk& c : chunks) copy::CopyChunk(io, source, edits, c, options.LeadInFrames);
   io.Output().Flush();
   out.Commit();
+}
+
+std::optional<std::uint8_t> SilenceByte(const TWaveInfo& source) {
+  const std::optional<TSampleKind> kind = SampleKindOf(source);
+  if (!kind) return std::nullopt;
+  return *kind == TSampleKind::Unsigned8 ? std::uint8_t{0x80} : std::uint8_t{0};
 }
 
 }  // namespace wave

@@ -36,7 +36,16 @@ struct TCopyOptions {
   std::optional<bool> KernelCopy;
   // The copy's start on the clock it was synced to, for its bext chunk.
   std::optional<TTimeStamp> Stamp;
+  // Frames of silence the copy begins with, before the source's first
+  // (to start it on a picture frame): zero samples in the copy's own
+  // coding; every position its chunks hold, and its frame count, move on
+  // by as many. Only for a coding whose silence SilenceByte knows.
+  std::uint64_t LeadInFrames = 0;
 };
+
+// The byte a silent sample of `source`'s coding is made of: 0x80 for
+// 8-bit PCM, 0 for wider PCM and for floats; nothing for other codings.
+std::optional<std::uint8_t> SilenceByte(const TWaveInfo& source);
 
 // Called during a copy with the step just done (1..K) and trunc(step*100/K),
 // each time that percentage changes. It may throw to abandon the copy.

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -440,6 +441,84 @@ INSTANTIATE_TEST_SUITE_P(
                     BroadcastCase{"Shorten", -10, 990, {99, 248, 989}, 248, 495, 99, 197, std::nullopt,
                                   "A=PCM,F=1000,W=16,M=mono,T=varnelo -10 ms: 10 frames left out\r\n"}),
     [](const testing::TestParamInfo<BroadcastCase>& info) { return info.param.name; });
+
+// A copy that begins with frames of silence (to start on a picture frame):
+// the corrected samples follow bit for bit, every position the chunks hold
+// moves on by as many frames (a region's length does not), and readers see
+// the longer file.
+TEST(LeadInTest, SilenceFirstAndEveryPositionMovedOn) {
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("in.wav"));
+  testing_support::WriteFile(source, Broadcast().Build());
+  const QString plain = dir.filePath(QStringLiteral("plain.wav")), led = dir.filePath(QStringLiteral("led.wav"));
+  wave::WriteCorrectedWave(wave::ReadWaveInfo(source), source, plain, 10);
+  wave::TCopyOptions options;
+  options.LeadInFrames = 3;
+  wave::WriteCorrectedWave(wave::ReadWaveInfo(source), source, led, 10, {}, {}, options);
+  const Bytes a = ReadFile(plain), b = ReadFile(led);
+  EXPECT_EQ(U32At(b, 40), 1013u * 2);
+  EXPECT_EQ(U32At(b, 4), b.size() - 8);
+  EXPECT_EQ(Bytes(b.begin() + 44, b.begin() + 50), Bytes(6, 0)) << "three silent 16-bit frames";
+  EXPECT_TRUE(std::equal(a.begin() + 44, a.begin() + 44 + 1010 * 2, b.begin() + 50)) << "then the copy's samples";
+  const auto chunksA = ListChunks(a), chunksB = ListChunks(b);
+  ASSERT_EQ(chunksA.size(), chunksB.size());
+  const auto body = [](const Bytes& file, const testing_support::TFoundChunk& chunk) {
+    return Bytes(file.begin() + static_cast<std::ptrdiff_t>(chunk.Offset + 8),
+                 file.begin() + static_cast<std::ptrdiff_t>(chunk.Offset + 8 + chunk.Size));
+  };
+  for (std::size_t i = 0; i < chunksA.size(); ++i) {
+    const Bytes x = body(a, chunksA[i]), y = body(b, chunksB[i]);
+    const std::string& tag = chunksA[i].Tag;
+    if (tag == "fact") {
+      EXPECT_EQ(U32At(y, 0), U32At(x, 0) + 3);
+    } else if (tag == "cue ") {
+      for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(U32At(y, 4 + 24 * p + 4), U32At(x, 4 + 24 * p + 4) + 3) << p;
+        EXPECT_EQ(U32At(y, 4 + 24 * p + 20), U32At(x, 4 + 24 * p + 20) + 3) << p;
+      }
+    } else if (tag == "smpl") {
+      EXPECT_EQ(U32At(y, 36 + 8), U32At(x, 36 + 8) + 3);
+      EXPECT_EQ(U32At(y, 36 + 12), U32At(x, 36 + 12) + 3);
+    } else if (tag == "PEAK") {
+      EXPECT_EQ(U32At(y, 12), U32At(x, 12) + 3);
+    } else if (tag != "data") {
+      EXPECT_EQ(x, y) << tag << " as without the lead-in (a region's length included)";
+    }
+  }
+  for (const auto& view : {testing_support::FfprobeView(led), testing_support::SoxView(led), testing_support::SoundfileView(led)})
+    if (view) EXPECT_EQ(view->Frames, 1013u);
+}
+
+// Silence in the copy's own coding: 0x80 for 8-bit PCM; no lead-in for a
+// coding whose silence is not known (A-law), which callers check first.
+TEST(LeadInTest, SilenceIsTheCodingsOwn) {
+  QTemporaryDir dir;
+  TWaveFixture w;
+  w.Channels = 2;
+  w.SampleRate = 1000;
+  w.BitsPerSample = 8;
+  w.BlockAlign = 2;
+  w.ByteRate = 2000;
+  w.Data = Bytes(200, 0x11);
+  const QString source = dir.filePath(QStringLiteral("u8.wav"));
+  testing_support::WriteFile(source, w.Build());
+  const wave::TWaveInfo info = wave::ReadWaveInfo(source);
+  ASSERT_EQ(wave::SilenceByte(info), std::optional<std::uint8_t>(0x80));
+  wave::TCopyOptions options;
+  options.LeadInFrames = 2;
+  const QString output = dir.filePath(QStringLiteral("out.wav"));
+  wave::WriteCorrectedWave(info, source, output, 10, {}, {}, options);
+  const Bytes out = ReadFile(output);
+  EXPECT_EQ(Bytes(out.begin() + 44, out.begin() + 48), Bytes(4, 0x80));
+  EXPECT_EQ(out[48], 0x11);
+
+  w.FormatTag = 6;  // A-law
+  w.Data = Bytes(200, 0xD5);
+  testing_support::WriteFile(source, w.Build());
+  const wave::TWaveInfo alaw = wave::ReadWaveInfo(source);
+  EXPECT_FALSE(wave::SilenceByte(alaw).has_value());
+  EXPECT_THROW(wave::WriteCorrectedWave(alaw, source, output, 10, {}, {}, options), std::invalid_argument);
+}
 
 TEST(BroadcastTest, PlainCopyHasOnlyTheHeaderAndTheData) {
   QTemporaryDir dir;
