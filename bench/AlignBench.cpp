@@ -363,11 +363,8 @@ int BenchDay(const QString& folder, int runs) {
     const auto it = std::find_if(std::begin(kDayTakes), std::end(kDayTakes),
                                  [&](const TDayTake& t) { return source == QString::fromLatin1(t.Name); });
     if (it == std::end(kDayTakes)) continue;
-    QJsonArray all = plan.value("matches").toArray();
-    all.prepend(QJsonObject{{"reference", plan.value("reference")},
-                            {"offset_seconds", plan.value("align").toObject().value("offset_seconds")},
-                            {"drift_ppm", plan.value("align").toObject().value("drift_ppm")}});
-    for (const QJsonValue& v : all) {
+    // Every match, the followed clip's first.
+    for (const QJsonValue& v : plan.value("align").toObject().value("matches").toArray()) {
       const QJsonObject m = v.toObject();
       const int clip = QFileInfo(m.value("reference").toString()).baseName().mid(1).toInt() - 1;
       const double length = it->To - it->From;

@@ -207,6 +207,10 @@ TTakePass::TMeasured TTakePass::Decide(const std::vector<align::TDayOutcome>& ra
     measured.Alignment = match.Line;
     measured.FollowedClip = followed.Clip;
     measured.Followed = clips[match.Followed];
+    align::TAlignment own = *followed.Alignment;
+    if (const auto on = match.OffsetOnLine.find(match.Followed); on != match.OffsetOnLine.end()) own.OffsetSeconds = on->second;
+    own.DriftPpm = match.Line.DriftPpm;
+    measured.FollowedMatch = TOtherMatch{followed.Clip, own, false, {}};
     clips[match.Followed]->Matched = true;
     for (const std::size_t i : match.Others) {
       align::TAlignment line = *outcomes[i].Alignment;
@@ -259,6 +263,11 @@ const TTakePass::TTimecode* TTakePass::TimecodeOf(const platform::TPath& file) c
 QString TTakePass::FollowedClipOf(const platform::TPath& file) const {
   const auto it = measured_.find(file.Bytes());
   return it == measured_.end() ? QString() : it->second.FollowedClip;
+}
+
+std::optional<TTakePass::TOtherMatch> TTakePass::FollowedMatchOf(const platform::TPath& file) const {
+  const auto it = measured_.find(file.Bytes());
+  return it == measured_.end() ? std::nullopt : it->second.FollowedMatch;
 }
 
 std::vector<TTakePass::TOtherMatch> TTakePass::OtherMatchesOf(const platform::TPath& file) const {

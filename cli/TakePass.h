@@ -58,6 +58,9 @@ public:
   // follows, and the take's other matches (empty otherwise).
   QString FollowedClipOf(const platform::TPath& file) const;
   std::vector<TOtherMatch> OtherMatchesOf(const platform::TPath& file) const;
+  // The followed clip's own match: its windows and overlap, its offset and
+  // drift on the line the copy follows.
+  std::optional<TOtherMatch> FollowedMatchOf(const platform::TPath& file) const;
 
   // The copy's first frame on the timecode of the clip it follows.
   struct TTimecode {
@@ -88,6 +91,7 @@ private:
     QString FollowedClip;
     std::vector<TOtherMatch> Others;
     TClip* Followed = nullptr;  // the clip the copy follows
+    std::optional<TOtherMatch> FollowedMatch;
     std::optional<TTimecode> Timecode;
   };
   using TLoaded = std::vector<std::pair<platform::TPath, wave::TWaveInfo>>;

@@ -27,6 +27,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -110,10 +111,34 @@ QJsonObject TimecodePlan(const wave::TWaveInfo& info, const TTakePass::TTimecode
   return t;
 }
 
+// One match of a day in --plan: the clip, its line, its windows and the
+// part of the take it covers.
+QJsonObject MatchPlan(const TTakePass::TOtherMatch& m) {
+  std::vector<double> scores;
+  for (const align::TAlignWindow& w : m.Alignment.Windows)
+    if (w.Used) scores.push_back(w.Score);
+  std::sort(scores.begin(), scores.end());
+  const double median = scores.empty() ? 0
+                                       : scores.size() % 2 ? scores[scores.size() / 2]
+                                                           : (scores[scores.size() / 2 - 1] + scores[scores.size() / 2]) / 2;
+  QJsonObject match{{"reference", m.Clip},
+                    {"offset_seconds", m.Alignment.OffsetSeconds},
+                    {"drift_ppm", m.Alignment.DriftPpm},
+                    {"windows_used", static_cast<qint64>(scores.size())},
+                    {"windows", static_cast<qint64>(m.Alignment.Windows.size())},
+                    {"score", median},
+                    {"take_from_seconds", static_cast<double>(m.Alignment.SyncNanoseconds[0]) / 1e9},
+                    {"take_to_seconds", static_cast<double>(m.Alignment.SyncNanoseconds[2]) / 1e9},
+                    {"other_camera", m.OtherCamera}};
+  if (!m.BetterClip.isEmpty()) match.insert(QStringLiteral("passed_over_for"), m.BetterClip);
+  return match;
+}
+
 // One line of --plan: what a real run would do with this file.
 void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TFilePlan& f,
                const TOptions& options, bool smooth, const align::TAlignment* alignment, const QString& followedClip,
-               const std::vector<TTakePass::TOtherMatch>& others, const TTakePass::TTimecode* timecode) {
+               const std::vector<TTakePass::TOtherMatch>& others, const std::optional<TTakePass::TOtherMatch>& followed,
+               const TTakePass::TTimecode* timecode) {
   const std::uint64_t before = wave::PlayingFrames(info);
   const std::uint32_t rate = info.Header.SampleRate;
   const wave::TRational::TWide magnitude = abs(wave::TRational::TWide(static_cast<long>(f.K)));
@@ -152,20 +177,15 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const w
                                                      {"residual_frames", alignment->ResidualFrames}});
     plan.insert(QStringLiteral("timecode"), TimecodePlan(info, timecode, stamp, options));
   }
-  // A day of several clips: the clip the copy follows, and the take's
-  // other matches.
-  if (!followedClip.isEmpty()) {
-    plan.insert(QStringLiteral("reference"), followedClip);
-    QJsonArray matches;
-    for (const TTakePass::TOtherMatch& m : others) {
-      QJsonObject match{{"reference", m.Clip},
-                        {"offset_seconds", m.Alignment.OffsetSeconds},
-                        {"drift_ppm", m.Alignment.DriftPpm},
-                        {"other_camera", m.OtherCamera}};
-      if (!m.BetterClip.isEmpty()) match.insert(QStringLiteral("passed_over_for"), m.BetterClip);
-      matches.append(match);
-    }
-    plan.insert(QStringLiteral("matches"), matches);
+  // A day of several clips: the clip the copy follows, and every match,
+  // that one first, the others in the cameras' order.
+  if (!followedClip.isEmpty() && followed) {
+    QJsonObject a = plan.value(QStringLiteral("align")).toObject();
+    a.insert(QStringLiteral("reference"), followedClip);
+    QJsonArray matches{MatchPlan(*followed)};
+    for (const TTakePass::TOtherMatch& m : others) matches.append(MatchPlan(m));
+    a.insert(QStringLiteral("matches"), matches);
+    plan.insert(QStringLiteral("align"), a);
   }
   PrintBytes(stdout, QJsonDocument(plan).toJson(QJsonDocument::Compact) + '\n');
 }
@@ -201,7 +221,7 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
   }
   if (options.Plan) {
     PrintPlan(file, info, f, options, f.Plan && takes.PlacedSmooth(file, info, *f.Plan), alignment, followedClip,
-              takes.OtherMatchesOf(file), takes.TimecodeOf(file));
+              takes.OtherMatchesOf(file), takes.FollowedMatchOf(file), takes.TimecodeOf(file));
     return;
   }
   if (!f.Output) {

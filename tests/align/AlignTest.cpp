@@ -475,16 +475,26 @@ TEST_F(AlignTest, ADayPlacesEachTakeOnItsClips) {
   ASSERT_EQ(lines.size(), 2) << r.out.toStdString() << r.err.toStdString();
   const QJsonObject take = QJsonDocument::fromJson(lines[0].toUtf8()).object();
   const QJsonObject other = QJsonDocument::fromJson(lines[1].toUtf8()).object();
-  EXPECT_EQ(take.value("reference").toString(), QStringLiteral("A/A001.m4a"));
-  EXPECT_NEAR(take.value("align").toObject().value("offset_seconds").toDouble(), 2.0, 1e-3);
-  EXPECT_NEAR(take.value("align").toObject().value("drift_ppm").toDouble(), 1e6 * (1 / 1.00003 - 1), 1.0);
-  const QJsonArray matches = take.value("matches").toArray();
-  ASSERT_EQ(matches.size(), 1) << "camera B";
-  EXPECT_EQ(matches[0].toObject().value("reference").toString(), QStringLiteral("B.m4a"));
-  EXPECT_TRUE(matches[0].toObject().value("other_camera").toBool());
-  EXPECT_NEAR(matches[0].toObject().value("offset_seconds").toDouble(), 1.25, 1e-3);
-  EXPECT_EQ(other.value("reference").toString(), QStringLiteral("A/A002.m4a"));
-  EXPECT_EQ(other.value("matches").toArray().size(), 0);
+  const QJsonObject align = take.value("align").toObject();
+  EXPECT_EQ(align.value("reference").toString(), QStringLiteral("A/A001.m4a"));
+  EXPECT_NEAR(align.value("offset_seconds").toDouble(), 2.0, 1e-3);
+  EXPECT_NEAR(align.value("drift_ppm").toDouble(), 1e6 * (1 / 1.00003 - 1), 1.0);
+  const QJsonArray matches = align.value("matches").toArray();
+  ASSERT_EQ(matches.size(), 2) << "the followed clip, and camera B";
+  const QJsonObject first = matches[0].toObject();
+  EXPECT_EQ(first.value("reference").toString(), QStringLiteral("A/A001.m4a"));
+  EXPECT_EQ(first.value("offset_seconds").toDouble(), align.value("offset_seconds").toDouble());
+  EXPECT_EQ(first.value("windows_used").toInteger(), first.value("windows").toInteger());
+  EXPECT_GT(first.value("score").toDouble(), 8.0);
+  // The take lies wholly inside the clip: its first and last instant.
+  EXPECT_NEAR(first.value("take_from_seconds").toDouble(), 0.0, 1e-3);
+  EXPECT_NEAR(first.value("take_to_seconds").toDouble(), take.value("frames_before").toDouble() / 48000, 1e-3);
+  EXPECT_EQ(matches[1].toObject().value("reference").toString(), QStringLiteral("B.m4a"));
+  EXPECT_TRUE(matches[1].toObject().value("other_camera").toBool());
+  EXPECT_NEAR(matches[1].toObject().value("offset_seconds").toDouble(), 1.25, 1e-3);
+  const QJsonObject otherAlign = other.value("align").toObject();
+  EXPECT_EQ(otherAlign.value("reference").toString(), QStringLiteral("A/A002.m4a"));
+  EXPECT_EQ(otherAlign.value("matches").toArray().size(), 1);
 
   EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: A/notes.txt: 参照にしません: "))) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: take.wav: A/A001.m4a: offset at A: +2.0"))) << r.err.toStdString();
@@ -522,15 +532,21 @@ TEST_F(AlignTest, ATakeOverTwoClipsFollowsOneClock) {
   const TRun r = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("long.wav")});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QJsonObject plan = PlanOf(r);
-  EXPECT_EQ(plan.value("reference").toString(), QStringLiteral("A/A001.wav"));
+  const QJsonObject align = plan.value("align").toObject();
+  EXPECT_EQ(align.value("reference").toString(), QStringLiteral("A/A001.wav"));
   const double drift = 1e6 * (1 / truth.Speed - 1);
-  EXPECT_NEAR(plan.value("align").toObject().value("drift_ppm").toDouble(), drift, 0.1);
-  EXPECT_NEAR(plan.value("align").toObject().value("offset_seconds").toDouble(), 1.0, 1e-4);
-  const QJsonArray matches = plan.value("matches").toArray();
-  ASSERT_EQ(matches.size(), 1);
-  EXPECT_FALSE(matches[0].toObject().value("other_camera").toBool());
-  EXPECT_EQ(matches[0].toObject().value("drift_ppm").toDouble(), plan.value("align").toObject().value("drift_ppm").toDouble());
-  EXPECT_NEAR(matches[0].toObject().value("offset_seconds").toDouble(), 1.0 - 16, 1e-4);
+  EXPECT_NEAR(align.value("drift_ppm").toDouble(), drift, 0.1);
+  EXPECT_NEAR(align.value("offset_seconds").toDouble(), 1.0, 1e-4);
+  const QJsonArray matches = align.value("matches").toArray();
+  ASSERT_EQ(matches.size(), 2);
+  for (const QJsonValue& m : matches) {
+    EXPECT_FALSE(m.toObject().value("other_camera").toBool());
+    EXPECT_EQ(m.toObject().value("drift_ppm").toDouble(), align.value("drift_ppm").toDouble()) << "one clock";
+  }
+  EXPECT_NEAR(matches[1].toObject().value("offset_seconds").toDouble(), 1.0 - 16, 1e-4);
+  // Each clip covers its part of the take: A001 its first 13 s, A002 from 15 s.
+  EXPECT_LT(matches[0].toObject().value("take_to_seconds").toDouble(), 13.1);
+  EXPECT_GT(matches[1].toObject().value("take_from_seconds").toDouble(), 14.9);
 }
 
 // A clip that holds only the take's last five seconds (the camera started
@@ -552,14 +568,14 @@ TEST_F(AlignTest, AShortOverlapWithAClipIsFound) {
   ASSERT_GT(whole, 20.0);
   const TRun r = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("long.wav")});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  const QJsonObject plan = PlanOf(r);
-  EXPECT_EQ(plan.value("reference").toString(), QStringLiteral("A/A001.wav"));
-  const QJsonArray matches = plan.value("matches").toArray();
-  ASSERT_EQ(matches.size(), 1) << r.err.toStdString();
-  EXPECT_EQ(matches[0].toObject().value("reference").toString(), QStringLiteral("A/A002.wav"));
+  const QJsonObject align = PlanOf(r).value("align").toObject();
+  EXPECT_EQ(align.value("reference").toString(), QStringLiteral("A/A001.wav"));
+  const QJsonArray matches = align.value("matches").toArray();
+  ASSERT_EQ(matches.size(), 2) << r.err.toStdString();
+  EXPECT_EQ(matches[1].toObject().value("reference").toString(), QStringLiteral("A/A002.wav"));
   // A002 starts 5 s before the camera's sound ends; the take's first frame
   // lies 1 s into that sound.
-  EXPECT_NEAR(matches[0].toObject().value("offset_seconds").toDouble(), 1.0 - (whole - 5), 2e-3);
+  EXPECT_NEAR(matches[1].toObject().value("offset_seconds").toDouble(), 1.0 - (whole - 5), 2e-3);
   EXPECT_FALSE(r.err.contains(QStringLiteral("どのテイクとも合いませんでした"))) << r.err.toStdString();
 }
 
@@ -638,7 +654,7 @@ TEST_F(AlignTest, BadClipsInAFolderAreNamedNotFatal) {
 
   const TRun r = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("take.wav")});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(PlanOf(r).value("reference").toString(), QStringLiteral("A/A001.m4a"));
+  EXPECT_EQ(PlanOf(r).value("align").toObject().value("reference").toString(), QStringLiteral("A/A001.m4a"));
   EXPECT_NEAR(PlanOf(r).value("align").toObject().value("offset_seconds").toDouble(), 1.0, 1e-3);
   for (const char* passedOver : {"A/A002.m4a", "A/A004.m4a"})
     EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: %1: 参照にしません: ").arg(QLatin1String(passedOver))))
