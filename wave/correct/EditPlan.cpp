@@ -90,7 +90,7 @@ public:
         failure_ = std::current_exception();
       }
       const std::lock_guard lock(mutex_);
-      ended_ = true;
+      ended_.store(true, std::memory_order_release);
       changed_.notify_all();
     });
   }
@@ -126,7 +126,7 @@ public:
   // a placement that ended before placing edit g, or that placed too few.
   std::uint64_t PlacedBeyond(std::uint64_t g) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return PlacedNow() > g || ended_; });
+    changed_.wait(lock, [&] { return PlacedNow() > g || ended_.load(std::memory_order_acquire); });
     if (PlacedNow() > g) return PlacedNow();
     if (failure_) std::rethrow_exception(failure_);
     throw std::logic_error("a placement ended before placing every edit");
@@ -154,7 +154,10 @@ private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::exception_ptr failure_;
-  bool ended_ = false;
+  // Set under mutex_, so that no waiter misses it; atomic as well, as the
+  // count beside it is: ThreadSanitizer once reported the waiter's read of
+  // a plain flag against this write.
+  std::atomic<bool> ended_{false};
   std::thread thread_;
 };
 
