@@ -11,12 +11,7 @@ namespace {
 
 constexpr double kNanosecondsPerSecond = 1e9;
 
-// The take's time a match covers, in seconds: the first and last instants
-// of its overlap with the clip.
-struct TSpan {
-  double From;
-  double To;
-};
+}  // namespace
 
 TSpan SpanOf(const TAlignment& a) {
   return {static_cast<double>(a.SyncNanoseconds[0]) / kNanosecondsPerSecond,
@@ -36,6 +31,8 @@ double MedianUsedScore(const TAlignment& a) {
   std::nth_element(scores.begin(), middle, scores.end());
   return *middle;
 }
+
+namespace {
 
 bool ClearlyBetter(const TAlignment& a, const TAlignment& b) {
   return static_cast<double>(UsedWindows(a)) >= kClearlyMoreWindows * static_cast<double>(UsedWindows(b)) &&

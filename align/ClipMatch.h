@@ -46,6 +46,18 @@ struct TTakeMatch {
   std::map<std::size_t, double> OffsetOnLine;
 };
 
+// The take's time a match covers, in seconds: the first and last instants
+// of its overlap with the clip.
+struct TSpan {
+  double From;
+  double To;
+};
+TSpan SpanOf(const TAlignment& a);
+
+// The windows the line went through, and the median of their peaks.
+std::size_t UsedWindows(const TAlignment& a);
+double MedianUsedScore(const TAlignment& a);
+
 // Two matches of one camera overlap in the take when they share more than
 // this much of its time: clips of one camera never hold the same moment.
 inline constexpr double kMostSharedSeconds = 1.0;

@@ -75,18 +75,22 @@ std::int64_t BlockHop(std::size_t size, std::size_t length) {
   return static_cast<std::int64_t>(size) - static_cast<std::int64_t>(length) - 1;
 }
 
+void FillBlock(const std::vector<float>& reference, std::int64_t origin, std::vector<float>& block) {
+  const auto refSize = static_cast<std::int64_t>(reference.size());
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const std::int64_t r = origin + static_cast<std::int64_t>(i);
+    block[i] = r >= 0 && r < refSize ? reference[static_cast<std::size_t>(r)] : 0.0f;
+  }
+}
+
 TPeak FindInReference(TPhat& phat, const TPhat::TSpectrum& spectrum, std::size_t length,
                       const std::vector<float>& reference, std::int64_t low, std::int64_t high) {
   const auto size = static_cast<std::int64_t>(phat.Size());
   const std::int64_t hop = BlockHop(phat.Size(), length);
-  const auto refSize = static_cast<std::int64_t>(reference.size());
   std::vector<float> block(static_cast<std::size_t>(size));
   TPeakScan scan;
   for (std::int64_t origin = low - 1; origin + 1 <= high; origin += hop) {
-    for (std::int64_t i = 0; i < size; ++i) {
-      const std::int64_t r = origin + i;
-      block[static_cast<std::size_t>(i)] = r >= 0 && r < refSize ? reference[static_cast<std::size_t>(r)] : 0.0f;
-    }
+    FillBlock(reference, origin, block);
     scan.Add(phat.Correlate(block.data(), block.size(), spectrum), size, origin, 1, std::min(hop, high - origin));
   }
   return scan.Peak();
@@ -115,7 +119,16 @@ TSegmentLayout SegmentLayout(std::uint64_t frames, std::uint32_t rate) {
 }
 
 std::vector<float> ReadSegment(TTakeSignal& take, const TSegmentLayout& layout, std::int64_t first) {
-  return Downsample(take.Read(first, static_cast<std::size_t>(layout.SegmentSeconds * take.Rate())), take.Rate());
+  std::vector<float> segment =
+      Downsample(take.Read(first, static_cast<std::size_t>(layout.SegmentSeconds * take.Rate())), take.Rate());
+  segment.resize(std::min(segment.size(), kLongestSegment));
+  return segment;
+}
+
+void TFoundSegments::Keep(const TSegmentLayout& layout, std::uint32_t rate, std::int64_t first, const TPeak& peak) {
+  At.push_back(layout.Middle(first, rate));
+  Lag.push_back(peak.Lag / kCoarseRate - static_cast<double>(first) / rate);
+  Score.push_back(peak.Score);
 }
 
 std::vector<int> SegmentOrder(int segments) {
@@ -179,7 +192,7 @@ TCoarse CoarseLine(TTakeSignal& take, const std::vector<float>& reference) {
                            static_cast<double>(kLeastCoarseSamples) / kCoarseRate);
   TPhat phat(CoarseBlockSize(static_cast<std::size_t>(layout.Samples)));
 
-  std::vector<double> at, lag, score;
+  TFoundSegments found;
   double bestScore = 0;
   std::vector<bool> best;
   for (const int i : SegmentOrder(layout.Count)) {
@@ -189,16 +202,13 @@ TCoarse CoarseLine(TTakeSignal& take, const std::vector<float>& reference) {
                                        layout.LowLag(), layout.HighLag(reference.size()));
     bestScore = std::max(bestScore, peak.Score);
     if (peak.Score < kMinScore) continue;
-    const double startSeconds = static_cast<double>(first) / take.Rate();
-    at.push_back(layout.Middle(first, take.Rate()));
-    lag.push_back(peak.Lag / kCoarseRate - startSeconds);
-    score.push_back(peak.Score);
-    best = AgreeingSegments(at, lag, score);
+    found.Keep(layout, take.Rate(), first, peak);
+    best = AgreeingSegments(found.At, found.Lag, found.Score);
     // Enough segments on one line: the fine windows check it all along.
     if (static_cast<std::size_t>(std::count(best.begin(), best.end(), true)) >= kCoarseAgreeing) break;
   }
-  if (at.empty()) throw ENoCommonSound(bestScore);
-  TCoarse coarse = CoarseLineThrough(at, lag, best);
+  if (found.Empty()) throw ENoCommonSound(bestScore);
+  TCoarse coarse = CoarseLineThrough(found.At, found.Lag, best);
   coarse.BestScore = bestScore;
   return coarse;
 }

@@ -55,6 +55,10 @@ private:
 std::size_t CoarseBlockSize(std::size_t length);
 std::int64_t BlockHop(std::size_t size, std::size_t length);
 
+// The block of `block.size()` samples of `reference` from sample `origin`,
+// zero where it lies outside the reference.
+void FillBlock(const std::vector<float>& reference, std::int64_t origin, std::vector<float>& block);
+
 // The best match of a segment (its `spectrum` at the transform's size, of
 // `length` samples) in `reference`, over lags [low, high] (the segment's
 // first sample at reference sample `lag`).
@@ -85,8 +89,18 @@ TSegmentLayout SegmentLayout(std::uint64_t frames, std::uint32_t rate);
 // rounding.
 inline constexpr std::size_t kLongestSegment = static_cast<std::size_t>(kCoarseSegmentSeconds * kCoarseRate) + 16;
 
-// The segment of the take from frame `first`, at the coarse rate.
+// The segment of the take from frame `first`, at the coarse rate, at most
+// kLongestSegment samples.
 std::vector<float> ReadSegment(TTakeSignal& take, const TSegmentLayout& layout, std::int64_t first);
+
+// The segments found so far: each one's take time (its middle), lag
+// (reference time less take time) and score, as AgreeingSegments takes them.
+struct TFoundSegments {
+  std::vector<double> At, Lag, Score;
+  // The segment from take frame `first` found at `peak` (its lag in coarse samples).
+  void Keep(const TSegmentLayout& layout, std::uint32_t rate, std::int64_t first, const TPeak& peak);
+  bool Empty() const { return At.empty(); }
+};
 
 // The order in which `segments` segments are searched: both ends first,
 // then each next one in the middle of the widest gap left, so that the

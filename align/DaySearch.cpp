@@ -130,15 +130,6 @@ struct TSlot {
   TPhat::TSpectrum Spectrum;
 };
 
-// The segment found at take frame `first` with `peak` (lag in coarse
-// samples), as CoarseLine keeps it.
-void Keep(const TSegmentLayout& layout, std::uint32_t rate, std::int64_t first, const TPeak& peak,
-          std::vector<double>& at, std::vector<double>& lag, std::vector<double>& score) {
-  at.push_back(layout.Middle(first, rate));
-  lag.push_back(peak.Lag / kCoarseRate - static_cast<double>(first) / rate);
-  score.push_back(peak.Score);
-}
-
 std::size_t CountOf(const std::vector<bool>& v) { return static_cast<std::size_t>(std::count(v.begin(), v.end(), true)); }
 
 // The transforms of the checks, one for each size a check needs, kept
@@ -157,18 +148,18 @@ TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState&
   if (state.Failure) std::rethrow_exception(state.Failure);
   if (clip.Failure) std::rethrow_exception(clip.Failure);
   const std::vector<float>& reference = *clip.Coarse;
-  std::vector<double> at, lag, score;
+  TFoundSegments found;
   double best = 0;
   for (std::size_t s = 0; s < state.Peaks.size(); ++s) {
     const TPeak& peak = state.Peaks[s][c];
     best = std::max(best, peak.Score);
-    if (peak.Score >= kMinScore) Keep(state.Layout, state.Rate, state.Firsts[s], peak, at, lag, score);
+    if (peak.Score >= kMinScore) found.Keep(state.Layout, state.Rate, state.Firsts[s], peak);
   }
-  if (at.empty()) throw ENoCommonSound(best);
-  std::vector<bool> agreeing = AgreeingSegments(at, lag, score);
+  if (found.Empty()) throw ENoCommonSound(best);
+  std::vector<bool> agreeing = AgreeingSegments(found.At, found.Lag, found.Score);
   const std::size_t needed = std::min<std::size_t>(kCoarseAgreeing, static_cast<std::size_t>(state.Layout.Count));
   if (CountOf(agreeing) < needed) {
-    TCoarse line = CoarseLineThrough(at, lag, agreeing);
+    TCoarse line = CoarseLineThrough(found.At, found.Lag, agreeing);
     line.SlopeKnown = false;
     const double ratio = 1 + line.Line.Slope;
     const double clipSeconds = static_cast<double>(reference.size()) / kCoarseRate;
@@ -183,8 +174,7 @@ TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState&
       if (!signal) signal.emplace(take);
       const double start = from + room * (k + 0.5) / kCheckSegments;
       const auto first = static_cast<std::int64_t>(std::llround(start * state.Rate));
-      std::vector<float> segment = ReadSegment(*signal, state.Layout, first);
-      segment.resize(std::min(segment.size(), kLongestSegment));
+      const std::vector<float> segment = ReadSegment(*signal, state.Layout, first);
       const double middle = state.Layout.Middle(first, state.Rate);
       const double expected = (line.Line.At(middle) + static_cast<double>(first) / state.Rate) * kCoarseRate;
       const double reach = line.Uncertainty(middle) * kCoarseRate;
@@ -192,19 +182,19 @@ TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState&
       const std::int64_t high =
           std::min(state.Layout.HighLag(reference.size()), static_cast<std::int64_t>(std::ceil(expected + reach)));
       if (low > high) continue;
-      std::unique_ptr<TPhat>& phat =
-          phats[PowerOfTwoAtLeast(segment.size() + static_cast<std::size_t>(high - low) + 2)];
-      if (!phat) phat = std::make_unique<TPhat>(PowerOfTwoAtLeast(segment.size() + static_cast<std::size_t>(high - low) + 2));
+      const std::size_t size = PowerOfTwoAtLeast(segment.size() + static_cast<std::size_t>(high - low) + 2);
+      std::unique_ptr<TPhat>& phat = phats[size];
+      if (!phat) phat = std::make_unique<TPhat>(size);
       const TPeak peak =
           FindInReference(*phat, phat->Spectrum(segment.data(), segment.size()), segment.size(), reference, low, high);
       if (peak.Score >= kMinScore) {
-        Keep(state.Layout, state.Rate, first, peak, at, lag, score);
-        agreeing = AgreeingSegments(at, lag, score);
+        found.Keep(state.Layout, state.Rate, first, peak);
+        agreeing = AgreeingSegments(found.At, found.Lag, found.Score);
       }
     }
     if (CountOf(agreeing) < needed) throw ENoCommonSound(best);
   }
-  TCoarse coarse = CoarseLineThrough(at, lag, agreeing);
+  TCoarse coarse = CoarseLineThrough(found.At, found.Lag, agreeing);
   coarse.BestScore = best;
   return coarse;
 }
@@ -313,8 +303,7 @@ TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& t
         for (int s = 0; s < state.Layout.Count; ++s) {
           workers.CheckStop();
           const std::int64_t first = state.Layout.First(s, state.Rate);
-          std::vector<float> segment = ReadSegment(signal, state.Layout, first);
-          segment.resize(std::min(segment.size(), kLongestSegment));
+          const std::vector<float> segment = ReadSegment(signal, state.Layout, first);
           state.Firsts.push_back(first);
           perTake[i].push_back({t, s, phatOf(worker).Spectrum(segment.data(), segment.size())});
         }
@@ -334,16 +323,12 @@ TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& t
       atClip = chunk.Clip;
       TPhat& phat = phatOf(worker);
       const std::vector<float>& reference = *clipState[chunk.Clip].Coarse;
-      const auto refSize = static_cast<std::int64_t>(reference.size());
       std::vector<float> block(size);
       TPhat::TSpectrum spectrum;
       for (std::size_t b = 0; b < chunk.Blocks; ++b) {
         workers.CheckStop();
         const std::int64_t origin = chunk.FirstOrigin + static_cast<std::int64_t>(b) * hop;
-        for (std::size_t i = 0; i < size; ++i) {
-          const std::int64_t r = origin + static_cast<std::int64_t>(i);
-          block[i] = r >= 0 && r < refSize ? reference[static_cast<std::size_t>(r)] : 0.0f;
-        }
+        FillBlock(reference, origin, block);
         phat.Spectrum(block.data(), block.size(), spectrum);
         for (std::size_t s = 0; s < searched.size(); ++s) {
           const TSegmentLayout& layout = takeState[searched[s].Take].Layout;
@@ -372,14 +357,9 @@ TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& t
   workers.Run(pairs, [&](std::size_t pair, unsigned worker) {
     const std::size_t t = pair / clips.size(), c = pair % clips.size();
     atClip = c;
-    try {
+    RecordInto(outcomes[t][c], [&] {
       candidates[pair] = Candidate(takes[t], takeState[t], c, clipState[c], workers, checkPhats[worker]);
-    } catch (const ENoCommonSound& e) {
-      outcomes[t][c].BestScore = e.BestScore();
-      outcomes[t][c].Failure = std::current_exception();
-    } catch (const platform::Exception&) {
-      outcomes[t][c].Failure = std::current_exception();
-    }
+    });
     if (!candidates[pair]) ++measured;
   });
 
@@ -389,8 +369,10 @@ TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& t
   std::vector<std::vector<std::size_t>> byClip(clips.size());
   for (std::size_t pair = 0; pair < pairs; ++pair)
     if (candidates[pair]) byClip[pair % clips.size()].push_back(pair);
+  std::size_t rounds = 0;
+  for (const std::vector<std::size_t>& own : byClip) rounds = std::max(rounds, own.size());
   std::vector<std::size_t> order;
-  for (std::size_t round = 0; order.size() < pairs - static_cast<std::size_t>(measured); ++round)
+  for (std::size_t round = 0; round < rounds; ++round)
     for (const std::vector<std::size_t>& own : byClip)
       if (round < own.size()) order.push_back(own[round]);
   std::vector<std::mutex> reading(clips.size());
@@ -398,17 +380,12 @@ TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& t
     const std::size_t t = order[i] / clips.size(), c = order[i] % clips.size();
     atClip = c;
     TDayOutcome& outcome = outcomes[t][c];
-    try {
+    RecordInto(outcome, [&] {
       TTakeSignal signal(takes[t]);
       const std::lock_guard guard(reading[c]);
       outcome.Alignment = AlignAlong(signal, clips[c]->Audio(), *candidates[order[i]],
                                      [&](std::uint64_t, std::uint64_t) { workers.CheckStop(); });
-    } catch (const ENoCommonSound& e) {
-      outcome.BestScore = e.BestScore();
-      outcome.Failure = std::current_exception();
-    } catch (const platform::Exception&) {
-      outcome.Failure = std::current_exception();
-    }
+    });
     ++measured;
   });
   for (std::size_t c = 0; c < clips.size(); ++c) day.ClipFailures[c] = clipState[c].Failure;

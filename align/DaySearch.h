@@ -13,6 +13,8 @@
 // reference is. The results are the same whatever the number of threads.
 
 #include "align/Align.h"
+#include "align/AlignErrors.h"
+#include "platform/Errors.h"
 #include "wave/format/WaveInfo.h"
 
 #include <cstddef>
@@ -30,6 +32,19 @@ struct TDayOutcome {
   std::optional<double> BestScore;      // where it had no common sound: the best peak over its noise
   std::exception_ptr Failure;           // where it did not match: why (the take's, the clip's, no common sound)
 };
+
+// Runs `step`, one pair's work; a failure of the pair's own goes into
+// `outcome` (no common sound with its best peak).
+inline void RecordInto(TDayOutcome& outcome, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const ENoCommonSound& e) {
+    outcome.BestScore = e.BestScore();
+    outcome.Failure = std::current_exception();
+  } catch (const platform::Exception&) {
+    outcome.Failure = std::current_exception();
+  }
+}
 
 // How far a day's measurement has come, in parts of `total`, and the clip
 // at work; told on the calling thread every few tens of milliseconds. It

@@ -12,11 +12,11 @@ std::vector<TCamera> OpenCameras(const TOptions& options) {
   for (const platform::TPath& given : options.AlignTo) {
     TCamera camera;
     if (!platform::IsFolder(given)) {
-      camera.Clips.push_back({given, OpenMeasurer(given, options.RefStream)});
+      camera.Clips.push_back({given, OpenMeasurer(given, options.RefStream), false, {}});
     } else {
       for (const platform::TPath& file : platform::FolderFiles(given)) {
         try {
-          camera.Clips.push_back({file, OpenMeasurer(file, options.RefStream)});
+          camera.Clips.push_back({file, OpenMeasurer(file, options.RefStream), false, {}});
         } catch (const platform::Exception& e) {
           Print(stderr, PassedOverText(QLatin1String(kProgram), file.Display(), e.Message()));
         }

@@ -140,17 +140,12 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
       at_ = loaded_[takes[t].front()].first;
       TProgressLine progress(at_.Display(), ProgressWanted());
       align::TDayOutcome& o = outcomes[t].front();
-      try {
+      align::RecordInto(o, [&] {
         o.Alignment = clips.front()->Measurer->Measure(tracks[t], [&](std::uint64_t done, std::uint64_t total) {
           CheckInterrupt();
           progress.Update(done, total, AligningText());
         });
-      } catch (const align::ENoCommonSound& e) {
-        o.BestScore = e.BestScore();
-        o.Failure = std::current_exception();
-      } catch (const platform::Exception&) {
-        o.Failure = std::current_exception();
-      }
+      });
     }
   } else {
     // A day: every take against every clip at once, on --threads threads.
@@ -207,19 +202,20 @@ TTakePass::TMeasured TTakePass::Decide(const std::vector<align::TDayOutcome>& ra
     measured.Alignment = match.Line;
     measured.FollowedClip = followed.Clip;
     measured.Followed = clips[match.Followed];
-    align::TAlignment own = *followed.Alignment;
-    if (const auto on = match.OffsetOnLine.find(match.Followed); on != match.OffsetOnLine.end()) own.OffsetSeconds = on->second;
-    own.DriftPpm = match.Line.DriftPpm;
-    measured.FollowedMatch = TOtherMatch{followed.Clip, own, false, {}};
-    clips[match.Followed]->Matched = true;
-    for (const std::size_t i : match.Others) {
+    // A clip's own line; a clip of the followed camera lies on the
+    // camera's one line.
+    const auto onLine = [&](std::size_t i) {
       align::TAlignment line = *outcomes[i].Alignment;
-      // A clip of the followed camera lies on the camera's one line.
       if (const auto on = match.OffsetOnLine.find(i); on != match.OffsetOnLine.end()) {
         line.OffsetSeconds = on->second;
         line.DriftPpm = match.Line.DriftPpm;
       }
-      measured.Others.push_back({outcomes[i].Clip, line, outcomes[i].Camera != followed.Camera, {}});
+      return line;
+    };
+    measured.FollowedMatch = TOtherMatch{followed.Clip, onLine(match.Followed), false, {}};
+    clips[match.Followed]->Matched = true;
+    for (const std::size_t i : match.Others) {
+      measured.Others.push_back({outcomes[i].Clip, onLine(i), outcomes[i].Camera != followed.Camera, {}});
       clips[i]->Matched = true;
     }
     for (const std::size_t i : match.PassedOver)

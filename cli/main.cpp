@@ -4,6 +4,7 @@
 // writes, byte for byte.
 
 #include "align/Align.h"
+#include "align/ClipMatch.h"
 #include "cli/AlignLoader.h"
 #include "cli/Messages.h"
 #include "cli/Options.h"
@@ -27,7 +28,6 @@
 #include <QLocale>
 #include <QString>
 
-#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -114,21 +114,15 @@ QJsonObject TimecodePlan(const wave::TWaveInfo& info, const TTakePass::TTimecode
 // One match of a day in --plan: the clip, its line, its windows and the
 // part of the take it covers.
 QJsonObject MatchPlan(const TTakePass::TOtherMatch& m) {
-  std::vector<double> scores;
-  for (const align::TAlignWindow& w : m.Alignment.Windows)
-    if (w.Used) scores.push_back(w.Score);
-  std::sort(scores.begin(), scores.end());
-  const double median = scores.empty() ? 0
-                                       : scores.size() % 2 ? scores[scores.size() / 2]
-                                                           : (scores[scores.size() / 2 - 1] + scores[scores.size() / 2]) / 2;
+  const align::TSpan span = align::SpanOf(m.Alignment);
   QJsonObject match{{"reference", m.Clip},
                     {"offset_seconds", m.Alignment.OffsetSeconds},
                     {"drift_ppm", m.Alignment.DriftPpm},
-                    {"windows_used", static_cast<qint64>(scores.size())},
+                    {"windows_used", static_cast<qint64>(align::UsedWindows(m.Alignment))},
                     {"windows", static_cast<qint64>(m.Alignment.Windows.size())},
-                    {"score", median},
-                    {"take_from_seconds", static_cast<double>(m.Alignment.SyncNanoseconds[0]) / 1e9},
-                    {"take_to_seconds", static_cast<double>(m.Alignment.SyncNanoseconds[2]) / 1e9},
+                    {"score", align::MedianUsedScore(m.Alignment)},
+                    {"take_from_seconds", span.From},
+                    {"take_to_seconds", span.To},
                     {"other_camera", m.OtherCamera}};
   if (!m.BetterClip.isEmpty()) match.insert(QStringLiteral("passed_over_for"), m.BetterClip);
   return match;

@@ -92,6 +92,30 @@ protected:
 
   static QJsonObject PlanOf(const TRun& r) { return QJsonDocument::fromJson(r.out.toUtf8()).object(); }
 
+  // A camera's clip of the take (camera.wav, the take 1.5 s in, +100 ppm)
+  // with a picture at `rate` and the start timecode `timecode`, as
+  // `clip` (its video and audio codecs named); and the take with a bext
+  // chunk whose TimeReference is 12345 (bext.wav).
+  bool MakeTimedClip(const QString& rate, const QString& timecode, const QString& clip, const QString& codecs) {
+    MakeReference({1.0001, 1.5, 48000, false, "wav"}, QStringLiteral("camera.wav"));
+    return testing_support::RunShell(
+        QStringLiteral("cd '%1' && ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=%2 -i camera.wav -shortest "
+                       "%3 -timecode '%4' %5 && "
+                       "ffmpeg -v error -nostdin -i take.wav -c copy -write_bext 1 -metadata time_reference=12345 bext.wav")
+            .arg(dir_.path(), rate, codecs, timecode, clip));
+  }
+
+  // A long take (long.wav) and the camera's whole sound of it on kCutClock
+  // (whole.wav), to be cut into the clips of folder A by `cuts`, a shell
+  // command run in the test's folder.
+  bool MakeCutCamera(const QString& cuts) {
+    return testing_support::MakeSpeechTake(Path(QStringLiteral("long.wav")), kSpeech + u' ' + kOtherSpeech) &&
+           testing_support::MakeReference(Path(QStringLiteral("long.wav")), kCutClock, Path(QStringLiteral("whole.wav"))) &&
+           QDir(dir_.path()).mkdir(QStringLiteral("A")) &&
+           testing_support::RunShell(QStringLiteral("cd '%1' && %2").arg(dir_.path(), cuts));
+  }
+  static inline const TReferenceRecipe kCutClock{1.00005, 1.0, 48000, false, "wav"};
+
   static inline QTemporaryDir* material_ = nullptr;
   static inline bool takeMade_ = false;
   QTemporaryDir dir_;
@@ -242,18 +266,10 @@ class AlignTimecodeTest : public AlignTest, public testing::WithParamInterface<T
 // naming the clip.
 TEST_P(AlignTimecodeTest, TheCopyStartsAtItsTimeOnTheClip) {
   const TTimecodeCase& c = GetParam();
-  MakeReference({1.0001, 1.5, 48000, false, "wav"}, QStringLiteral("camera.wav"));
   const QString clip = QStringLiteral("clip.") + QLatin1String(c.Container);
   const bool mxf = QLatin1String(c.Container) == QLatin1String("mxf");
-  ASSERT_TRUE(testing_support::RunShell(
-      QStringLiteral("cd '%1' && ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=%2/%3 -i camera.wav -shortest "
-                     "-c:v %4 -c:a %5 -timecode '%6' %7 && "
-                     "ffmpeg -v error -nostdin -i take.wav -c copy -write_bext 1 -metadata time_reference=12345 bext.wav")
-          .arg(dir_.path())
-          .arg(c.Num)
-          .arg(c.Den)
-          .arg(mxf ? QStringLiteral("mpeg2video") : QStringLiteral("mpeg4"), mxf ? QStringLiteral("pcm_s16le") : QStringLiteral("aac"),
-               QLatin1String(c.Timecode), clip)));
+  ASSERT_TRUE(MakeTimedClip(QStringLiteral("%1/%2").arg(c.Num).arg(c.Den), QLatin1String(c.Timecode), clip,
+                            mxf ? QStringLiteral("-c:v mpeg2video -c:a pcm_s16le") : QStringLiteral("-c:v mpeg4 -c:a aac")));
   // The recorder's iXML, its copies of the TimeReference as the bext's.
   ASSERT_TRUE(AppendChunk(Path(QStringLiteral("bext.wav")), "iXML",
                           "<BWFXML><SPEED><TIMECODE_RATE>24/1</TIMECODE_RATE><TIMECODE_FLAG>NDF</TIMECODE_FLAG>"
@@ -317,12 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
 // keep it, a copy of samples only, a clip without a start timecode. A take
 // without bext gets one, before its data as recorders place it.
 TEST_F(AlignTest, TheTimecodeStaysWhereItCannotOrNeedNotMove) {
-  MakeReference({1.0001, 1.5, 48000, false, "wav"}, QStringLiteral("camera.wav"));
-  ASSERT_TRUE(testing_support::RunShell(
-      QStringLiteral("cd '%1' && ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 -i camera.wav -shortest "
-                     "-c:v mpeg4 -c:a aac -timecode 01:00:00:00 clip.mov && "
-                     "ffmpeg -v error -nostdin -i take.wav -c copy -write_bext 1 -metadata time_reference=12345 bext.wav")
-          .arg(dir_.path())));
+  ASSERT_TRUE(MakeTimedClip(QStringLiteral("25"), QStringLiteral("01:00:00:00"), QStringLiteral("clip.mov"),
+                            QStringLiteral("-c:v mpeg4 -c:a aac")));
   struct TCase {
     QStringList Args;
     const char* Unchanged;
@@ -523,12 +535,8 @@ TEST_F(AlignTest, ADayPlacesEachTakeOnItsClips) {
 // The copy follows one drift fitted through both clips' windows, and each
 // clip's offset lies on that line.
 TEST_F(AlignTest, ATakeOverTwoClipsFollowsOneClock) {
-  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("long.wav")), kSpeech + u' ' + kOtherSpeech));
-  const TReferenceRecipe truth{1.00005, 1.0, 48000, false, "wav"};
-  ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("long.wav")), truth, Path(QStringLiteral("whole.wav"))));
-  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("A")));
-  ASSERT_TRUE(testing_support::RunShell(
-      QStringLiteral("cd '%1' && sox whole.wav A/A001.wav trim 0 14 && sox whole.wav A/A002.wav trim 16").arg(dir_.path())));
+  ASSERT_TRUE(MakeCutCamera(QStringLiteral("sox whole.wav A/A001.wav trim 0 14 && sox whole.wav A/A002.wav trim 16")));
+  const TReferenceRecipe& truth = kCutClock;
   const TRun r = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("long.wav")});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QJsonObject plan = PlanOf(r);
@@ -554,14 +562,9 @@ TEST_F(AlignTest, ATakeOverTwoClipsFollowsOneClock) {
 // say on their own, found by the checks placed where the line says the two
 // overlap, and placed on the same clock.
 TEST_F(AlignTest, AShortOverlapWithAClipIsFound) {
-  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("long.wav")), kSpeech + u' ' + kOtherSpeech));
-  const TReferenceRecipe truth{1.00005, 1.0, 48000, false, "wav"};
-  ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("long.wav")), truth, Path(QStringLiteral("whole.wav"))));
-  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("A")));
-  ASSERT_TRUE(testing_support::RunShell(QStringLiteral("cd '%1' && soxi -D whole.wav > whole.txt && d=$(cat whole.txt) && "
-                                                       "sox whole.wav A/A001.wav trim 0 =$(awk -v d=\"$d\" 'BEGIN {print d - 6}') && "
-                                                       "sox whole.wav A/A002.wav trim $(awk -v d=\"$d\" 'BEGIN {print d - 5}')")
-                                            .arg(dir_.path())));
+  ASSERT_TRUE(MakeCutCamera(QStringLiteral("soxi -D whole.wav > whole.txt && d=$(cat whole.txt) && "
+                                           "sox whole.wav A/A001.wav trim 0 =$(awk -v d=\"$d\" 'BEGIN {print d - 6}') && "
+                                           "sox whole.wav A/A002.wav trim $(awk -v d=\"$d\" 'BEGIN {print d - 5}')")));
   QFile length(Path(QStringLiteral("whole.txt")));
   ASSERT_TRUE(length.open(QIODevice::ReadOnly));
   const double whole = length.readAll().trimmed().toDouble();

@@ -199,9 +199,8 @@ bool HasBextChunk(const TWaveInfo& source) {
 
 std::optional<std::uint64_t> BextTimeReference(const TWaveInfo& source) {
   if (!source.Bext || source.Bext->size() < kBextTimeReference + 8) return std::nullopt;
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < 8; ++i) value |= std::uint64_t{(*source.Bext)[kBextTimeReference + i]} << (8 * i);
-  return value;
+  // Little-endian in every file, RIFX ones included.
+  return LoadUnsigned(source.Bext->data() + kBextTimeReference, 8, TByteOrder::Little);
 }
 
 QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray& line,
@@ -210,8 +209,7 @@ QByteArray CorrectedBext(const std::vector<std::uint8_t>& bext, const QByteArray
   const auto fixed = static_cast<qsizetype>(kBextCodingHistory);
   if (body.size() < fixed) body.resize(fixed, '\0');
   if (timeReference)
-    for (std::size_t i = 0; i < 8; ++i)
-      body[static_cast<qsizetype>(kBextTimeReference + i)] = static_cast<char>((*timeReference >> (8 * i)) & 0xFF);
+    StoreUnsigned(reinterpret_cast<std::uint8_t*>(body.data()) + kBextTimeReference, 8, *timeReference, TByteOrder::Little);
   // Readers stop at the history's first NUL; recorders may leave padding or
   // other bytes after it, which are not history.
   const qsizetype nul = body.indexOf('\0', fixed);
