@@ -18,6 +18,7 @@ public:
   TAlignReference& Reference() override { return reference_; }
   std::optional<TStartTimecode> StartTimecode() override { return audio_.StartTimecode(); }
   QString TimecodeAt(double seconds) override { return audio_.TimecodeAt(seconds); }
+  TMedia Media() override { return audio_.Media(); }
 
 private:
   TReferenceAudio audio_;

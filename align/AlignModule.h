@@ -30,6 +30,8 @@ public:
   // timecode of its rate and kind (TReferenceAudio's).
   virtual std::optional<TStartTimecode> StartTimecode() = 0;
   virtual QString TimecodeAt(double seconds) = 0;
+  // The reference's picture and sound, for a timeline.
+  virtual TMedia Media() = 0;
 };
 
 // The module's entry, by this name: opens the reference at `path` (its

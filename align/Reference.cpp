@@ -78,6 +78,40 @@ std::optional<TStartTimecode> StartTimecodeOf(const AVFormatContext* format) {
   return start;
 }
 
+// The recording's picture and sound as its container states them.
+TMedia MediaOf(const AVFormatContext* format, const AVStream* audio) {
+  TMedia media;
+  media.AudioChannels = audio->codecpar->ch_layout.nb_channels;
+  media.AudioRate = static_cast<std::uint32_t>(std::max(0, audio->codecpar->sample_rate));
+  const int bits = audio->codecpar->bits_per_raw_sample ? audio->codecpar->bits_per_raw_sample
+                                                        : audio->codecpar->bits_per_coded_sample;
+  if (bits == 24 || bits == 32) media.AudioBits = bits;
+  if (format->duration > 0) media.Seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVStream* st = format->streams[i];
+    if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0 || st->codecpar->width <= 0 || st->codecpar->height <= 0) continue;
+    TPicture picture;
+    picture.Width = st->codecpar->width;
+    picture.Height = st->codecpar->height;
+    picture.RateNum = rate.num;
+    picture.RateDen = rate.den;
+    if (st->codecpar->sample_aspect_ratio.num > 0 && st->codecpar->sample_aspect_ratio.den > 0) {
+      picture.AspectNum = st->codecpar->sample_aspect_ratio.num;
+      picture.AspectDen = st->codecpar->sample_aspect_ratio.den;
+    }
+    if (st->nb_frames > 0) picture.Frames = st->nb_frames;
+    else if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+      picture.Frames = av_rescale_q(st->duration, st->time_base, av_inv_q(rate));
+    else if (format->duration > 0)
+      picture.Frames = av_rescale_q(format->duration, AV_TIME_BASE_Q, av_inv_q(rate));
+    media.Picture = picture;
+    break;
+  }
+  return media;
+}
+
 QString AvText(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof text);
@@ -99,6 +133,7 @@ struct TReferenceAudio::TState {
   std::uint32_t rate = 0;
   bool seekable = false;
   std::optional<TStartTimecode> timecode;
+  TMedia media;
 
   // Where sample 0 lies on the stream's clock, once the first frame from
   // the start has been decoded.
@@ -291,6 +326,7 @@ void TReferenceAudio::TState::Open() {
   if (!s.packet || !s.frame) s.Fail(EReferenceError::TWhat::Decode, AVERROR(ENOMEM));
   s.seekable = s.format->pb && (s.format->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
   s.timecode = StartTimecodeOf(s.format.get());
+  s.media = MediaOf(s.format.get(), s.format->streams[s.stream]);
 }
 
 TReferenceAudio::TReferenceAudio(const platform::TPath& path, std::optional<int> stream)
@@ -309,6 +345,8 @@ TReferenceAudio::~TReferenceAudio() = default;
 std::uint32_t TReferenceAudio::Rate() const noexcept { return state_->rate; }
 
 const std::optional<TStartTimecode>& TReferenceAudio::StartTimecode() const noexcept { return state_->timecode; }
+
+const TMedia& TReferenceAudio::Media() const noexcept { return state_->media; }
 
 QString TReferenceAudio::TimecodeAt(double seconds) const {
   const std::optional<TStartTimecode>& start = state_->timecode;

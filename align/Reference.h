@@ -37,6 +37,23 @@ struct TStartTimecode {
   double DaySeconds() const { return static_cast<double>(FramesPerDay) * RateDen / RateNum; }
 };
 
+// What an editor's timeline needs of a recording: its picture (the first
+// picture stream that is not a cover image: size, rate, pixel shape and
+// length in its own frames) where it has one, and its sound.
+struct TPicture {
+  int Width = 0, Height = 0;
+  int RateNum = 25, RateDen = 1;
+  int AspectNum = 1, AspectDen = 1;  // the pixels' shape
+  std::int64_t Frames = 0;
+};
+struct TMedia {
+  std::optional<TPicture> Picture;
+  int AudioChannels = 0;
+  std::uint32_t AudioRate = 0;
+  int AudioBits = 16;  // as editors show it: 16 where the coding does not say
+  double Seconds = 0;  // the recording's length
+};
+
 class TReferenceAudio {
 public:
   // Opens `path`'s first audio stream, or the stream of index `stream` (as
@@ -54,6 +71,7 @@ public:
   // and kind, wrapped to the day, with the rest of a frame after the frames
   // ("01:02:05:16.46"); empty without a start timecode.
   QString TimecodeAt(double seconds) const;
+  const TMedia& Media() const noexcept;
   // The stream's length as its container states it, or 0 where it does not.
   std::uint64_t ExpectedSamples() const noexcept;
 

@@ -5,6 +5,7 @@
 #include "cli/Messages.h"
 #include "cli/Terminal.h"
 #include "platform/FileStream.h"
+#include "platform/PathParts.h"
 
 std::vector<TCamera> OpenCameras(const TOptions& options) {
   LoadAlignModule();
@@ -26,4 +27,12 @@ std::vector<TCamera> OpenCameras(const TOptions& options) {
     cameras.push_back(std::move(camera));
   }
   return cameras;
+}
+
+std::vector<align::TTimelineClip> TimelineClips(const std::vector<TCamera>& cameras) {
+  std::vector<align::TTimelineClip> clips;
+  for (std::size_t c = 0; c < cameras.size(); ++c)
+    for (const TClip& clip : cameras[c].Clips)
+      clips.push_back({platform::AbsolutePath(clip.Path), c, clip.Measurer->Media(), clip.Measurer->StartTimecode()});
+  return clips;
 }

@@ -4,6 +4,7 @@
 // every clip opened once for the whole run.
 
 #include "align/AlignModule.h"
+#include "align/Timeline.h"
 #include "cli/Options.h"
 #include "platform/Path.h"
 
@@ -30,3 +31,7 @@ struct TCamera {
 // platform::Exception, the run's failure, for a file named on its own that
 // cannot be used and for a folder with no clip.
 std::vector<TCamera> OpenCameras(const TOptions& options);
+
+// Every clip as a timeline shows it, in the cameras' order, by absolute
+// name.
+std::vector<align::TTimelineClip> TimelineClips(const std::vector<TCamera>& cameras);

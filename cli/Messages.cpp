@@ -53,6 +53,11 @@ QString HelpText() {
       "                  数）。結果は変わりません。\n"
       "  --keep-timecode コピーの bext の TimeReference をテイクのままにします（省略\n"
       "                  時は、クリップの開始タイムコードに測ったオフセットを足した値）。\n"
+      "  --timeline FILE すべてのコピーを書いた後、クリップを映像トラックに、各コピーを\n"
+      "                  その下に並べたシーケンスを FILE に書きます。拡張子で形が\n"
+      "                  決まります: .xml は FCP 7 XML（Premiere Pro、DaVinci\n"
+      "                  Resolve）、.mlt は MLT XML（Kdenlive、Shotcut、melt）。各コピーは\n"
+      "                  映像のフレームから始まるよう、前に最大 1 フレームの無音が付きます。\n"
       "  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。\n"
       "  --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS\n"
       "                  ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の\n"
@@ -84,6 +89,8 @@ QString HelpText() {
       "  varnelo-cli --plan --to 1:02:03.480 *.wav  書かずに計画だけを JSON で見る\n"
       "  varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  2 点で合わせる\n"
       "  varnelo-cli --align-to clip.mov take1.wav  clip.mov のカメラの音に合わせる\n"
+      "  varnelo-cli --align-to A001/ --timeline day.xml *.wav  クリップとコピーを並べた\n"
+      "                                          シーケンスも書く\n"
       "  varnelo-cli --frames -1 take1.wav       1 フレームだけ短くする\n"
       "  varnelo-cli --smooth --ppm 38 t1.wav t2.wav  2 トラックを同じ位置で目立たず直す\n"
       "  varnelo-cli -250 take1.wav take2.wav   take1 (-250ms).wav などを書く\n"
@@ -121,6 +128,9 @@ QString NoOutputFolderText(const QString& folder) {
 }
 QString NeedsAlignToText(const QString& option) {
   return QCoreApplication::translate("Cli", "%1 は --align-to と共に使います").arg(option);
+}
+QString TimelineExtensionText() {
+  return QCoreApplication::translate("Cli", "タイムラインの形は拡張子で選びます: .xml（FCP 7 XML）か .mlt（MLT XML）");
 }
 QString AligningText() { return QCoreApplication::translate("Cli", "照合中"); }
 
@@ -170,4 +180,20 @@ QString PassedOverMatchText(const QString& program, const QString& file, const Q
 }
 QString NoTakeMatchedText(const QString& program, const QString& clip) {
   return QCoreApplication::translate("Cli", "%1: %2: どのテイクとも合いませんでした\n").arg(program, clip);
+}
+QString OtherRateClipText(const QString& program, const QString& clip, const QString& rate, const QString& timeline) {
+  return QCoreApplication::translate("Cli", "%1: %2: 映像のレート %3 がタイムラインの %4 と違うので、その時刻に置きます\n")
+      .arg(program, clip, rate, timeline);
+}
+QString LeftOutOfTimelineText(const QString& program, const QString& file) {
+  return QCoreApplication::translate("Cli", "%1: %2: どのクリップとも合わないので、タイムラインに入れません\n").arg(program, file);
+}
+QString NearestFrameText(const QString& program, const QString& file, const QString& ms) {
+  return QCoreApplication::translate(
+             "Cli", "%1: %2: フレームの頭から始められないので、タイムラインの最も近いフレームに置きます（%3 ms ずれます）\n")
+      .arg(program, file, ms);
+}
+QString TimelineNotWrittenText(const QString& program, const QString& timeline) {
+  return QCoreApplication::translate("Cli", "%1: %2: 書けなかったコピーがあるので、タイムラインは書きません\n")
+      .arg(program, timeline);
 }

@@ -22,6 +22,7 @@ QString NeedsCorrectionText();
 QString NeedsFilesText();
 QString NoOutputFolderText(const QString& folder);
 QString NeedsAlignToText(const QString& option);  // an option of --align-to without it
+QString TimelineExtensionText();                  // --timeline FILE of neither .xml nor .mlt
 
 // Progress and reports.
 QString LoadingText();
@@ -49,3 +50,12 @@ QString OtherCameraText(const QString& program, const QString& file, const QStri
                         const QString& drift);
 QString PassedOverMatchText(const QString& program, const QString& file, const QString& clip, const QString& better);
 QString NoTakeMatchedText(const QString& program, const QString& clip);
+// --timeline: a clip of another picture rate than the timeline's; a take
+// that matched no clip; a copy placed on the nearest frame, `ms` off its
+// start (a take already of its length, whose source stands in the timeline
+// itself, or of a coding whose silence is not known); a timeline not
+// written for a copy that was not.
+QString OtherRateClipText(const QString& program, const QString& clip, const QString& rate, const QString& timeline);
+QString LeftOutOfTimelineText(const QString& program, const QString& file);
+QString NearestFrameText(const QString& program, const QString& file, const QString& ms);
+QString TimelineNotWrittenText(const QString& program, const QString& timeline);

@@ -107,6 +107,13 @@ constexpr TOptionRow kOptions[] = {
      [](TOptions& o, const QByteArray&) { o.AlignSeparate = true; }},
     {"--keep-timecode", TValueKind::None, "keep-timecode",
      [](TOptions& o, const QByteArray&) { o.KeepTimecode = true; }},
+    {"--timeline", TValueKind::Required, "timeline",
+     [](TOptions& o, const QByteArray& v) {
+       const QByteArray ext = platform::ExtractFileExt(platform::TPath::FromBytes(v)).Bytes().toLower();
+       if (ext != ".xml" && ext != ".mlt") throw EUsageError(TimelineExtensionText());
+       o.Timeline = platform::TPath::FromBytes(v);
+       o.TimelineKind = ext == ".xml" ? TOptions::TTimelineKind::Fcp : TOptions::TTimelineKind::Mlt;
+     }},
     {"--smooth", TValueKind::Optional, "smooth",
      [](TOptions& o, const QByteArray& v) { o.Smooth = SmoothWindow(v); }},
     {"--smooth-separate", TValueKind::Optional, "smooth",
@@ -204,7 +211,10 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
     if (options.AlignSeparate) throw EUsageError(NeedsAlignToText(QStringLiteral("--align-separate")));
     if (options.Threads) throw EUsageError(NeedsAlignToText(QStringLiteral("--threads")));
     if (options.KeepTimecode) throw EUsageError(NeedsAlignToText(QStringLiteral("--keep-timecode")));
+    if (options.Timeline) throw EUsageError(NeedsAlignToText(QStringLiteral("--timeline")));
   }
+  // --plan writes nothing, so no timeline either.
+  if (options.Plan && options.Timeline) throw EUsageError(TogetherText(QStringLiteral("--plan"), QStringLiteral("--timeline")));
   if (hasForm && !corrections.empty()) throw EUsageError(OneFormOnlyText(Text(corrections.front())));
   if (corrections.size() > 1) throw EUsageError(OneFormOnlyText(Text(corrections[1])));
   if (!options.Info && !hasForm) {

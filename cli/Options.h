@@ -41,6 +41,11 @@ struct TOptions {
   // --keep-timecode: the copy's bext TimeReference stays the take's, rather
   // than the clip's start timecode plus the measured offset.
   bool KeepTimecode = false;
+  // --timeline FILE: after the copies, the day as one editor's sequence,
+  // FCP 7 XML for a name ending ".xml", MLT XML for ".mlt".
+  enum class TTimelineKind { Fcp, Mlt };
+  std::optional<platform::TPath> Timeline;
+  TTimelineKind TimelineKind = TTimelineKind::Fcp;
   std::optional<platform::TPath> OutputDir;  // ends with '/'
   std::vector<platform::TPath> Files;
 };

@@ -7,6 +7,7 @@
 #include "cli/Messages.h"
 #include "platform/Errors.h"
 #include "platform/PathParts.h"
+#include "wave/correct/CorrectedWave.h"
 #include "wave/correct/CorrectionForms.h"
 #include "wave/correct/SmoothEdits.h"
 #include "wave/format/Coding.h"
@@ -59,7 +60,17 @@ platform::TPath FolderFor(const platform::TPath& file, const TOptions& options) 
   return options.OutputDir ? *options.OutputDir : platform::ExtractFilePath(file);
 }
 
-TTakePass::TTakePass(const TOptions& options, std::vector<TCamera>* cameras) : options_(options) {
+// A picture rate as editors write it: "25", "29.97", "23.976".
+QString PictureRateText(int num, int den) {
+  if (den == 1) return QString::number(num);
+  QString text = QString::asprintf("%.3f", static_cast<double>(num) / den);
+  while (text.endsWith(u'0')) text.chop(1);
+  if (text.endsWith(u'.')) text.chop(1);
+  return text;
+}
+
+TTakePass::TTakePass(const TOptions& options, std::vector<TCamera>* cameras, std::optional<align::TPicture> sequence)
+    : options_(options), sequence_(std::move(sequence)) {
   const bool smoothTakes = options.Smooth && !options.SmoothSeparate;
   if (!smoothTakes && !cameras) return;
   try {
@@ -86,28 +97,20 @@ void TTakePass::LoadAll() {
 
 namespace {
 
-// A picture rate as editors write it: "25", "29.97", "23.976".
-QString RateText(int num, int den) {
-  if (den == 1) return QString::number(num);
-  QString text = QString::asprintf("%.3f", static_cast<double>(num) / den);
-  while (text.endsWith(u'0')) text.chop(1);
-  if (text.endsWith(u'.')) text.chop(1);
-  return text;
-}
-
 // The copy's first frame on `clip`'s start timecode: the clip's time of it
-// is the measured offset.
-std::optional<TTakePass::TTimecode> TimecodeOn(TClip& clip, const align::TAlignment& alignment) {
+// is the measured offset, or with a lead-in the picture frame it starts on
+// (`startSeconds` into the clip).
+std::optional<TTakePass::TTimecode> TimecodeOn(TClip& clip, double startSeconds) {
   const std::optional<align::TStartTimecode> start = clip.Measurer->StartTimecode();
   if (!start) return std::nullopt;
   TTakePass::TTimecode tc;
   tc.ClipName = platform::ExtractFileName(clip.Path).Bytes();
   tc.Reference = start->Text;
-  tc.Rate = RateText(start->RateNum, start->RateDen);
+  tc.Rate = PictureRateText(start->RateNum, start->RateDen);
   tc.IxmlRate = QByteArray::number(start->RateNum) + '/' + QByteArray::number(start->RateDen);
   tc.IxmlFlag = start->DropFrame ? "DF" : "NDF";
   tc.DaySeconds = start->DaySeconds();
-  tc.Seconds = std::fmod(start->Seconds() + alignment.OffsetSeconds, tc.DaySeconds);
+  tc.Seconds = std::fmod(start->Seconds() + startSeconds, tc.DaySeconds);
   if (tc.Seconds < 0) tc.Seconds += tc.DaySeconds;
   tc.Copy = clip.Measurer->TimecodeAt(tc.Seconds);
   return tc;
@@ -174,7 +177,17 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
 
   for (std::size_t t = 0; t < takes.size(); ++t) {
     TMeasured measured = Decide(outcomes[t], clips, cameraOf);
-    if (measured.Alignment && measured.Followed) measured.Timecode = TimecodeOn(*measured.Followed, *measured.Alignment);
+    measured.Take = t;
+    if (measured.Alignment && measured.Followed) {
+      double startSeconds = measured.Alignment->OffsetSeconds;
+      if (sequence_) {
+        const wave::TWaveInfo& info = loaded_[takes[t].front()].second;
+        measured.Start = align::FrameStart(startSeconds, *sequence_, info.Header.SampleRate);
+        measured.OnFrame = options_.Timeline && (measured.Start->LeadInSamples == 0 || wave::SilenceByte(info));
+        if (measured.OnFrame) startSeconds = static_cast<double>(measured.Start->Frame) * sequence_->RateDen / sequence_->RateNum;
+      }
+      measured.Timecode = TimecodeOn(*measured.Followed, startSeconds);
+    }
     for (std::size_t i : takes[t]) measured_.emplace(loaded_[i].first.Bytes(), measured);
   }
 }
@@ -249,6 +262,31 @@ std::optional<wave::TWaveInfo> TTakePass::TakeLoaded(const platform::TPath& file
     loaded_.erase(it);
   }
   return info;
+}
+
+const align::TFrameStart* TTakePass::FrameStartOf(const platform::TPath& file) const {
+  const auto it = measured_.find(file.Bytes());
+  return it == measured_.end() || !it->second.Start ? nullptr : &*it->second.Start;
+}
+
+bool TTakePass::StartsOnFrame(const platform::TPath& file) const {
+  const auto it = measured_.find(file.Bytes());
+  return it != measured_.end() && it->second.OnFrame;
+}
+
+std::optional<std::size_t> TTakePass::TakeOf(const platform::TPath& file) const {
+  const auto it = measured_.find(file.Bytes());
+  return it == measured_.end() ? std::nullopt : std::optional<std::size_t>(it->second.Take);
+}
+
+const TClip* TTakePass::FollowedClipFileOf(const platform::TPath& file) const {
+  const auto it = measured_.find(file.Bytes());
+  return it == measured_.end() || !it->second.Alignment ? nullptr : it->second.Followed;
+}
+
+bool TTakePass::Unmatched(const platform::TPath& file) const {
+  const auto it = measured_.find(file.Bytes());
+  return it != measured_.end() && it->second.Failure;
 }
 
 const TTakePass::TTimecode* TTakePass::TimecodeOf(const platform::TPath& file) const {

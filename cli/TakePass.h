@@ -8,6 +8,7 @@
 // was at.
 
 #include "align/AlignModule.h"
+#include "align/Timeline.h"
 #include "cli/Cameras.h"
 #include "cli/Options.h"
 #include "cli/Terminal.h"
@@ -30,11 +31,16 @@ wave::TWaveInfo Load(const platform::TPath& file, TProgressLine& progress);
 // Where `file`'s copy goes: -o's folder, or the file's own.
 platform::TPath FolderFor(const platform::TPath& file, const TOptions& options);
 
+// A picture rate as editors write it: "25", "29.97", "23.976".
+QString PictureRateText(int num, int den);
+
 class TTakePass {
 public:
   // `cameras` (null without --align-to) are measured against, and told
-  // which of their clips a take was placed on.
-  TTakePass(const TOptions& options, std::vector<TCamera>* cameras);
+  // which of their clips a take was placed on; `sequence` is the picture of
+  // the timeline the copies are placed on (with --timeline, or the one it
+  // would be for --plan), where the clips have one.
+  TTakePass(const TOptions& options, std::vector<TCamera>* cameras, std::optional<align::TPicture> sequence = {});
 
   const std::optional<platform::TPath>& InterruptedAt() const { return interruptedAt_; }
 
@@ -76,6 +82,19 @@ public:
   // Null where `file` was not measured or its clip has no start timecode.
   const TTimecode* TimecodeOf(const platform::TPath& file) const;
 
+  // Where `file`'s copy starts on the timeline's picture frames, under the
+  // clip it follows; null where it was not measured or there is no picture.
+  const align::TFrameStart* FrameStartOf(const platform::TPath& file) const;
+  // With --timeline: `file`'s copy starts on that frame, its lead-in of
+  // silence known in its coding (its TimeReference is the frame's).
+  bool StartsOnFrame(const platform::TPath& file) const;
+  // The take `file` belongs to (its index among the measured takes), and the
+  // clip its copy follows; null where it was not measured or matched none.
+  std::optional<std::size_t> TakeOf(const platform::TPath& file) const;
+  const TClip* FollowedClipFileOf(const platform::TPath& file) const;
+  // `file` was measured and matched no clip (AlignmentOf raises why).
+  bool Unmatched(const platform::TPath& file) const;
+
   // The correction form for `file`: the options', with the sync points
   // measured for it under --align-to.
   wave::TCorrectionForm FormFor(const platform::TPath& file) const;
@@ -93,6 +112,9 @@ private:
     TClip* Followed = nullptr;  // the clip the copy follows
     std::optional<TOtherMatch> FollowedMatch;
     std::optional<TTimecode> Timecode;
+    std::optional<align::TFrameStart> Start;
+    bool OnFrame = false;
+    std::size_t Take = 0;
   };
   using TLoaded = std::vector<std::pair<platform::TPath, wave::TWaveInfo>>;
 
@@ -105,6 +127,7 @@ private:
   void GroupSmoothTakes();
 
   const TOptions& options_;
+  std::optional<align::TPicture> sequence_;
   wave::TTakes takes_;
   TLoaded loaded_;
   std::map<QByteArray, TMeasured> measured_;

@@ -5,6 +5,7 @@
 
 #include "align/Align.h"
 #include "align/ClipMatch.h"
+#include "align/Timeline.h"
 #include "cli/AlignLoader.h"
 #include "cli/Messages.h"
 #include "cli/Options.h"
@@ -13,11 +14,13 @@
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
 #include "platform/Path.h"
+#include "platform/PathParts.h"
 #include "platform/Translate.h"
 #include "wave/correct/ChunkRules.h"
 #include "wave/correct/CorrectedWave.h"
 #include "wave/correct/CorrectionForms.h"
 #include "wave/format/Coding.h"
+#include "wave/format/SampleDecoding.h"
 #include "wave/format/WaveInfo.h"
 #include "wave/format/WaveTexts.h"
 
@@ -66,6 +69,14 @@ void ShowInfo(const platform::TPath& file) {
 // each came from: a later source whose copy would land on one of them is
 // refused, so that two sources of one name never overwrite each other.
 using TWrittenCopies = std::map<platform::TFileId, platform::TPath>;
+
+// A run with --timeline: every clip, as the timeline lists them, and the
+// copies placed under them as they are written.
+struct TTimelineRun {
+  std::vector<const TClip*> Clips;
+  align::TPicture Picture;
+  std::vector<align::TTimelineCopy> Copies;
+};
 
 // Another camera's clock against the copy's, which follows the first
 // camera's: the drift of one line against the other, in ppm.
@@ -132,7 +143,7 @@ QJsonObject MatchPlan(const TTakePass::TOtherMatch& m) {
 void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TFilePlan& f,
                const TOptions& options, bool smooth, const align::TAlignment* alignment, const QString& followedClip,
                const std::vector<TTakePass::TOtherMatch>& others, const std::optional<TTakePass::TOtherMatch>& followed,
-               const TTakePass::TTimecode* timecode) {
+               const TTakePass::TTimecode* timecode, const align::TFrameStart* start) {
   const std::uint64_t before = wave::PlayingFrames(info);
   const std::uint32_t rate = info.Header.SampleRate;
   const wave::TRational::TWide magnitude = abs(wave::TRational::TWide(static_cast<long>(f.K)));
@@ -169,6 +180,12 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const w
                                                      {"drift_ppm", alignment->DriftPpm},
                                                      {"windows", windows},
                                                      {"residual_frames", alignment->ResidualFrames}});
+    // The silent frames a run with --timeline puts before the samples.
+    if (start) {
+      QJsonObject a = plan.value(QStringLiteral("align")).toObject();
+      a.insert(QStringLiteral("lead_in_frames"), static_cast<qint64>(start->LeadInSamples));
+      plan.insert(QStringLiteral("align"), a);
+    }
     plan.insert(QStringLiteral("timecode"), TimecodePlan(info, timecode, stamp, options));
   }
   // A day of several clips: the clip the copy follows, and every match,
@@ -184,7 +201,35 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const w
   PrintBytes(stdout, QJsonDocument(plan).toJson(QJsonDocument::Compact) + '\n');
 }
 
-void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopies& written, TTakePass& takes) {
+// Where `file`'s copy (or, where none is written, the file itself) stands
+// under the clip it follows: on the picture frame its lead-in starts it on,
+// or else on the frame nearest its start, which the run names.
+align::TTimelineCopy PlacedCopy(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TFilePlan& f,
+                                const TTakePass& takes, const TTimelineRun& run, const align::TAlignment& alignment) {
+  align::TTimelineCopy copy;
+  const TClip* clip = takes.FollowedClipFileOf(file);
+  copy.Clip = static_cast<std::size_t>(std::find(run.Clips.begin(), run.Clips.end(), clip) - run.Clips.begin());
+  copy.Take = takes.TakeOf(file).value_or(0);
+  copy.Rate = info.Header.SampleRate;
+  copy.Channels = info.Header.Channels;
+  copy.Bits = info.Header.BitsPerSample;
+  copy.Samples = static_cast<std::uint64_t>(static_cast<std::int64_t>(wave::PlayingFrames(info)) + f.K);
+  copy.Path = platform::AbsolutePath(f.Output ? *f.Output : file);
+  if (f.Output && takes.StartsOnFrame(file)) {
+    const align::TFrameStart& start = *takes.FrameStartOf(file);
+    copy.Frame = start.Frame;
+    copy.Samples += start.LeadInSamples;
+    return copy;
+  }
+  const align::TPicture& p = run.Picture;
+  copy.Frame = std::llround(alignment.OffsetSeconds * p.RateNum / p.RateDen);
+  const double off = alignment.OffsetSeconds - static_cast<double>(copy.Frame) * p.RateDen / p.RateNum;
+  Print(stderr, NearestFrameText(QLatin1String(kProgram), file.Display(), QString::asprintf("%+.3f", off * 1000)));
+  return copy;
+}
+
+void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopies& written, TTakePass& takes,
+             TTimelineRun* timeline) {
   TProgressLine progress(file.Display(), ProgressWanted());
   std::optional<wave::TWaveInfo> loaded = takes.TakeLoaded(file);
   if (!loaded) loaded.emplace(Load(file, progress));
@@ -215,11 +260,12 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
   }
   if (options.Plan) {
     PrintPlan(file, info, f, options, f.Plan && takes.PlacedSmooth(file, info, *f.Plan), alignment, followedClip,
-              takes.OtherMatchesOf(file), takes.FollowedMatchOf(file), takes.TimecodeOf(file));
+              takes.OtherMatchesOf(file), takes.FollowedMatchOf(file), takes.TimecodeOf(file), takes.FrameStartOf(file));
     return;
   }
   if (!f.Output) {
     Print(stderr, AlreadyOfTheLengthText(QLatin1String(kProgram), file.Display()));
+    if (timeline && alignment) timeline->Copies.push_back(PlacedCopy(file, info, f, takes, *timeline, *alignment));
     return;
   }
   if (const auto id = platform::FileIdOf(*f.Output)) {
@@ -233,6 +279,11 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
   wave::TCopyOptions copyOptions;
   copyOptions.Plain = options.Plain;
   copyOptions.Stamp = StampFor(info, takes.TimecodeOf(file), options);
+  std::optional<align::TTimelineCopy> placed;
+  if (timeline && alignment) {
+    placed = PlacedCopy(file, info, f, takes, *timeline, *alignment);
+    if (takes.StartsOnFrame(file)) copyOptions.LeadInFrames = takes.FrameStartOf(file)->LeadInSamples;
+  }
   wave::WriteCorrectedWave(
       info, file, *f.Output, edits, f.Asked, {},
       [&progress](std::uint64_t done, std::uint64_t total) {
@@ -242,7 +293,40 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
       copyOptions);
   progress.Clear();
   if (const auto id = platform::FileIdOf(*f.Output)) written.emplace(*id, file);
+  if (placed) timeline->Copies.push_back(*placed);
   PrintBytes(stdout, f.Output->Bytes() + '\n');
+}
+
+// The timeline of the run, once every copy is written: the clips that could
+// be measured against, and the copies under them; written to a temporary
+// file that takes the name only when all of it is on the disk.
+void WriteTimeline(const TOptions& options, const std::vector<align::TTimelineClip>& all, TTimelineRun& run) {
+  std::vector<align::TTimelineClip> clips;
+  std::vector<std::size_t> kept(all.size(), 0);
+  for (std::size_t c = 0; c < all.size(); ++c) {
+    kept[c] = clips.size();
+    if (run.Clips[c]->Unusable.isEmpty()) clips.push_back(all[c]);
+  }
+  for (align::TTimelineCopy& copy : run.Copies) copy.Clip = kept[copy.Clip];
+  const align::TSequence sequence = align::PlaceDay(std::move(clips), std::move(run.Copies));
+  const align::TPicture& p = sequence.Picture;
+  for (const std::size_t c : sequence.OtherRate) {
+    const align::TPicture& own = *sequence.Clips[c].Media.Picture;
+    Print(stderr, OtherRateClipText(QLatin1String(kProgram), sequence.Clips[c].Path.Display(),
+                                    PictureRateText(own.RateNum, own.RateDen), PictureRateText(p.RateNum, p.RateDen)));
+  }
+  // The sequence's start as a timecode of its rate, by a clip that counts it.
+  QString startText;
+  for (std::size_t c = 0; c < all.size() && sequence.StartFrame && startText.isEmpty(); ++c)
+    if (all[c].Start && std::int64_t{all[c].Start->RateNum} * p.RateDen == std::int64_t{p.RateNum} * all[c].Start->RateDen) {
+      startText = run.Clips[c]->Measurer->TimecodeAt(static_cast<double>(*sequence.StartFrame) * p.RateDen / p.RateNum);
+      startText.truncate(startText.lastIndexOf(u'.'));
+    }
+  const QByteArray bytes = options.TimelineKind == TOptions::TTimelineKind::Fcp ? align::FcpXml(sequence, startText)
+                                                                                 : align::MltXml(sequence);
+  platform::TFileStream out(*options.Timeline, platform::TFileStream::Mode::Create);
+  out.Write(bytes.constData(), bytes.size());
+  out.Commit();
 }
 
 // The options, or the program's end: a usage error prints the usage lines
@@ -284,15 +368,33 @@ int main(int argc, char** argv) {
   // The cameras of --align-to, each clip opened once for every file; a
   // reference that cannot be used fails the run before any file is read.
   std::vector<TCamera> cameras;
+  // With --timeline, the clips it will show and its picture, known before
+  // any copy is written: each copy starts on one of its frames.
+  std::vector<align::TTimelineClip> timelineClips;
+  std::optional<TTimelineRun> timeline;
+  std::optional<align::TPicture> sequence;
   if (!options.AlignTo.empty()) {
     try {
       cameras = OpenCameras(options);
+      timelineClips = TimelineClips(cameras);
+      try {
+        sequence = align::SequencePicture(timelineClips);
+      } catch (const align::ETimelineError&) {
+        if (options.Timeline) throw;
+      }
     } catch (const platform::Exception& e) {
       Print(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), e.Message()));
       return kExitFailed;
     }
+    if (options.Timeline) {
+      timeline.emplace();
+      timeline->Picture = *sequence;
+      for (const TCamera& camera : cameras)
+        for (const TClip& clip : camera.Clips) timeline->Clips.push_back(&clip);
+    }
   }
-  TTakePass takes(options, options.AlignTo.empty() ? nullptr : &cameras);
+  TTakePass takes(options, options.AlignTo.empty() ? nullptr : &cameras, sequence);
+  bool copyFailed = false;
   if (takes.InterruptedAt()) Print(stderr, InterruptedText(QLatin1String(kProgram), takes.InterruptedAt()->Display()));
   for (const platform::TPath& file : options.Files) {
     if (takes.InterruptedAt()) break;
@@ -300,16 +402,20 @@ int main(int argc, char** argv) {
     try {
       CheckInterrupt();
       if (options.Info) ShowInfo(file);
-      else Correct(file, options, written, takes);
+      else Correct(file, options, written, takes, timeline ? &*timeline : nullptr);
     } catch (const TInterrupted&) {
       Print(stderr, InterruptedText(QLatin1String(kProgram), shown));
       break;
     } catch (const platform::Exception& e) {
       Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), shown, e.Message()));
       status = kExitFailed;
+      // A take that matched no clip is only left out of the timeline.
+      if (timeline && takes.Unmatched(file)) Print(stderr, LeftOutOfTimelineText(QLatin1String(kProgram), shown));
+      else copyFailed = true;
     } catch (const std::exception& e) {
       Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), shown, QString::fromLocal8Bit(e.what())));
       status = kExitFailed;
+      copyFailed = true;
     }
     std::fflush(stdout);
   }
@@ -322,6 +428,20 @@ int main(int argc, char** argv) {
         if (!clip.Matched)
           Print(stderr, clip.Unusable.isEmpty() ? NoTakeMatchedText(QLatin1String(kProgram), clip.Path.Display())
                                                 : PassedOverText(QLatin1String(kProgram), clip.Path.Display(), clip.Unusable));
+  if (timeline) {
+    const QString shown = options.Timeline->Display();
+    if (copyFailed || interruptedBy != 0 || takes.InterruptedAt()) {
+      Print(stderr, TimelineNotWrittenText(QLatin1String(kProgram), shown));
+      status = kExitFailed;
+    } else {
+      try {
+        WriteTimeline(options, timelineClips, *timeline);
+      } catch (const platform::Exception& e) {
+        Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), shown, e.Message()));
+        status = kExitFailed;
+      }
+    }
+  }
   if (interruptedBy != 0) {
     // Leave by the signal's own way, so the shell sees what ended us.
     const int signal = interruptedBy;

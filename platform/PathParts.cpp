@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PathParts.h"
 
+#include "platform/Errors.h"
+
+#include <QList>
+
+#include <cerrno>
+#include <climits>
 #include <unistd.h>
 
 namespace platform {
@@ -49,6 +55,25 @@ TPath RemoveFileExt(const TPath& fileName) {
 TPath IncludeTrailingDelimiter(const TPath& folder) {
   if (folder.IsEmpty() || folder.EndsWith(kPathDelimiter)) return folder;
   return TPath::FromBytes(folder.Bytes() + kPathDelimiter);
+}
+
+TPath AbsolutePath(const TPath& fileName) {
+  QByteArray whole = fileName.Bytes();
+  if (!whole.startsWith(kPathDelimiter)) {
+    char here[PATH_MAX];
+    if (!::getcwd(here, sizeof here)) throw EFOpenError(fileName, TFileReason::System(errno));
+    whole = QByteArray(here) + kPathDelimiter + whole;
+  }
+  QList<QByteArray> parts;
+  for (const QByteArray& part : whole.split(kPathDelimiter)) {
+    if (part.isEmpty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.isEmpty()) parts.removeLast();
+      continue;
+    }
+    parts.append(part);
+  }
+  return TPath::FromBytes(kPathDelimiter + parts.join(kPathDelimiter));
 }
 
 }  // namespace platform

@@ -29,4 +29,10 @@ TPath RemoveFileExt(const TPath& fileName);
 // `folder` with a closing '/' (an empty folder stays empty).
 TPath IncludeTrailingDelimiter(const TPath& folder);
 
+// `fileName` from the root: a relative name joined to the working folder,
+// then "." and empty parts dropped and each ".." taking the part before it
+// away, by the name alone (as an editor's file URL wants it; links are
+// not followed). Raises EFOpenError where the working folder is unknown.
+TPath AbsolutePath(const TPath& fileName);
+
 }  // namespace platform

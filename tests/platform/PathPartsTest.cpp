@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PathParts.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "tests/QStringPrinter.h"
@@ -52,6 +53,20 @@ TEST(ProgramFolderTest, HoldsTheRunningProgram) {
   const platform::TPath folder = platform::ProgramFolder();
   ASSERT_TRUE(folder.Bytes().startsWith('/') && folder.Bytes().endsWith('/')) << folder.Bytes().constData();
   EXPECT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(folder.Bytes() + "platform_tests")));
+}
+
+// A name from the root, by the name alone: relative names joined to the
+// working folder, "." and doubled separators dropped, ".." taking away the
+// part before it (never past the root); bytes that are not UTF-8 kept.
+TEST(AbsolutePathTest, JoinsAndTidiesByTheNameAlone) {
+  const QByteArray here = QDir::currentPath().toLocal8Bit();
+  struct TCase {
+    QByteArray Given, Expected;
+  };
+  for (const TCase& c : {TCase{"/snd/take1.wav", "/snd/take1.wav"}, TCase{"take1.wav", here + "/take1.wav"},
+                         TCase{"./out//a.wav", here + "/out/a.wav"}, TCase{"/a/b/../c/./d.wav", "/a/c/d.wav"},
+                         TCase{"/../../x.wav", "/x.wav"}, TCase{"/in/\xe9t\xe9.wav", "/in/\xe9t\xe9.wav"}})
+    EXPECT_EQ(platform::AbsolutePath(platform::TPath::FromBytes(c.Given)).Bytes(), c.Expected) << c.Given.constData();
 }
 
 }  // namespace
