@@ -66,8 +66,10 @@ void WriteCorrectedWave(const TWaveInfo& source, const platform::TPath& sourcePa
   copy::TSourceBytes io(in, out, total, onBlock, options.KernelCopy.value_or(out.OnNetworkFileSystem()));
   io.Output().Write(header.data(), header.size());
   if (silence) {
+    // Written out before the silence's memory goes: the output keeps
+    // pointers to large pieces until its next flush.
     const std::vector<std::uint8_t> frames(static_cast<std::size_t>(options.LeadInFrames * source.Header.BlockAlign), *silence);
-    io.Output().Write(frames.data(), frames.size());
+    io.WriteOwned(frames.data(), frames.size());
   }
   copy::CopySamples(io, source, edits, progress);
   // Chunks are 2-byte aligned: sample data of odd length is followed by a

@@ -505,12 +505,15 @@ TEST(LeadInTest, SilenceIsTheCodingsOwn) {
   const wave::TWaveInfo info = wave::ReadWaveInfo(source);
   ASSERT_EQ(wave::SilenceByte(info), std::optional<std::uint8_t>(0x80));
   wave::TCopyOptions options;
-  options.LeadInFrames = 2;
+  // More than a frame of 25 fps at this rate: more silence than the
+  // writer copies into its staging buffer, so written from memory of its
+  // own that must outlive the write.
+  options.LeadInFrames = 1500;
   const QString output = dir.filePath(QStringLiteral("out.wav"));
   wave::WriteCorrectedWave(info, source, output, 10, {}, {}, options);
   const Bytes out = ReadFile(output);
-  EXPECT_EQ(Bytes(out.begin() + 44, out.begin() + 48), Bytes(4, 0x80));
-  EXPECT_EQ(out[48], 0x11);
+  EXPECT_EQ(Bytes(out.begin() + 44, out.begin() + 44 + 3000), Bytes(3000, 0x80));
+  EXPECT_EQ(out[44 + 3000], 0x11);
 
   w.FormatTag = 6;  // A-law
   w.Data = Bytes(200, 0xD5);
