@@ -7,17 +7,20 @@
 
 #include "tests/Readers.h"
 #include "tests/align/AlignMaterial.h"
+#include "tests/align/TimelineReader.h"
 #include "tests/WaveFixture.h"
 #include "align/Reference.h"
 #include "wave/format/WaveReader.h"
 #include "wave/format/WaveTexts.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -595,6 +598,151 @@ TEST_F(AlignTest, TwoClipsOfOneMomentAreRefused) {
   EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: take.wav: 同じカメラの A/A001.wav と A/A002.wav が")))
       << r.err.toStdString();
   EXPECT_FALSE(QDir(dir_.path()).entryList(QDir::Files).join(u' ').contains(QStringLiteral("frames"))) << "no copy written";
+}
+
+// The samples of `file` as 16-bit or 24-bit signed integers, as sox reads
+// them (an independent reader).
+QByteArray RawSamples(const QString& file, int bits) {
+  const QString raw = file + QStringLiteral(".raw");
+  if (!testing_support::RunShell(QStringLiteral("sox '%1' -t raw -e signed -b %2 '%3'").arg(file).arg(bits).arg(raw)))
+    return {};
+  QFile f(raw);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The lag of `b` against `a` around sample `at` (within +/-48 samples, 1 ms
+// at 48 kHz) where their correlation peaks, and the peak's normalized
+// height.
+std::pair<int, double> LagAround(const std::vector<double>& a, const std::vector<double>& b, std::size_t at) {
+  constexpr int kReach = 48;
+  constexpr std::size_t kWindow = 4800;
+  std::pair<int, double> best{0, -1};
+  for (int lag = -kReach; lag <= kReach; ++lag) {
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = at; i < at + kWindow; ++i) {
+      const double x = a.at(i), y = b.at(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + lag));
+      ab += x * y, aa += x * x, bb += y * y;
+    }
+    const double r = ab / std::sqrt(aa * bb + 1e-30);
+    if (r > best.second) best = {lag, r};
+  }
+  return best;
+}
+
+// The sound of one track of an MLT timeline, every other track hidden, as
+// melt renders it (mono, 48 kHz).
+std::vector<double> RenderTrack(const QByteArray& mlt, const QString& playlist, const QString& path) {
+  QDomDocument doc;
+  EXPECT_TRUE(doc.setContent(mlt));
+  const QDomNodeList tracks = doc.elementsByTagName(QStringLiteral("track"));
+  for (int i = 0; i < tracks.size(); ++i) {
+    QDomElement track = tracks.at(i).toElement();
+    if (track.attribute(QStringLiteral("producer")) != playlist) track.setAttribute(QStringLiteral("hide"), QStringLiteral("both"));
+  }
+  QFile f(path + QStringLiteral(".mlt"));
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(doc.toByteArray()) > 0);
+  f.close();
+  EXPECT_TRUE(testing_support::RunShell(
+      QStringLiteral("melt '%1.mlt' -consumer avformat:'%1.wav' frequency=48000 channels=1 vn=1 > /dev/null 2>&1").arg(path)));
+  const QByteArray raw = RawSamples(path + QStringLiteral(".wav"), 16);
+  std::vector<double> samples(static_cast<std::size_t>(raw.size()) / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[2 * i]) | static_cast<std::uint8_t>(raw[2 * i + 1]) << 8);
+  return samples;
+}
+
+// A day on a timeline: a take over two clips of one camera with start
+// timecodes, and a wild take. Both forms read back with each clip at its
+// timecode and the copy under the clip it follows, on the frame its lead-in
+// of silence starts it on; the copy's TimeReference is that frame's. The
+// MLT timeline rendered by melt plays the copy in step with the clips' own
+// sound at both ends of each overlap.
+TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
+  if (QStandardPaths::findExecutable(QStringLiteral("melt")).isEmpty()) FAIL() << "melt is not installed (scripts/setup.sh installs it)";
+  const QString clip = QStringLiteral("ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 %1 -i whole.wav -shortest "
+                                      "-c:v mpeg4 -c:a pcm_s16le -timecode %2 %3");
+  // The camera's clips start 0.23 s into its sound, so that the take's
+  // first frame (1 s into that sound) lies between two picture frames.
+  ASSERT_TRUE(MakeCutCamera(clip.arg(QStringLiteral("-ss 0.23 -t 13.77"), QStringLiteral("10:00:00:00"), QStringLiteral("A/A001.mov")) +
+                            " && " + clip.arg(QStringLiteral("-ss 16.23"), QStringLiteral("10:00:16:00"), QStringLiteral("A/A002.mov")) +
+                            " && sox -n -r 48000 -b 24 -c 2 wild.wav synth 8 whitenoise vol 0.3 && soxi -D long.wav > long.txt"));
+  QFile length(Path(QStringLiteral("long.txt")));
+  ASSERT_TRUE(length.open(QIODevice::ReadOnly));
+  const double takeSeconds = length.readAll().trimmed().toDouble();
+  const TReferenceRecipe& truth = kCutClock;
+  const double offset = truth.Offset - 0.23;  // the take's first frame in A001: 0.01 s after its frame 19
+  constexpr double kRate = 48000, kFrame = 1920;  // samples of a 25 fps frame
+
+  for (const QString kind : {QStringLiteral("xml"), QStringLiteral("mlt")}) {
+    SCOPED_TRACE(kind.toStdString());
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(kind));
+    const QString timeline = QStringLiteral("day.") + kind;
+    const TRun r = Run({QStringLiteral("-o"), kind, QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("--timeline"),
+                        timeline, QStringLiteral("long.wav"), QStringLiteral("wild.wav")});
+    EXPECT_EQ(r.exitCode, 1) << "the wild take fails";
+    EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: wild.wav: どのクリップとも合わないので、タイムラインに入れません")))
+        << r.err.toStdString();
+    const QString copy = Path(r.out.trimmed());
+    QFile file(Path(timeline));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << r.err.toStdString();
+    const QByteArray bytes = file.readAll();
+    const testing_support::TReadTimeline t = kind == QLatin1String("xml") ? testing_support::ReadFcpXml(bytes)
+                                                                          : testing_support::ReadMltXml(bytes);
+    EXPECT_TRUE(t.Problems.isEmpty()) << t.Problems.join(u'\n').toStdString();
+    EXPECT_EQ(t.RateNum, 25);
+    ASSERT_EQ(t.Picture.size(), 1u);
+    ASSERT_EQ(t.Picture[0].size(), 2u);
+    EXPECT_TRUE(t.Picture[0][0].File.endsWith("/A/A001.mov"));
+    EXPECT_EQ(t.Picture[0][0].Start, 0);
+    EXPECT_EQ(t.Picture[0][1].Start, 400) << "A002's timecode is 16 s after A001's";
+    ASSERT_EQ(t.Sound.size(), 2u) << "the clips' own sound, then the copy";
+    ASSERT_EQ(t.Sound[1].size(), 1u) << "the wild take is left out";
+    EXPECT_EQ(QDir::cleanPath(QString::fromUtf8(t.Sound[1][0].File)), QDir::cleanPath(copy));
+    if (kind == QLatin1String("xml")) EXPECT_EQ(t.StartTimecode, QStringLiteral("10:00:00:00"));
+
+    // The copy's first sample of the take where the truth puts it, the
+    // silence before it from the frame it starts on, its samples the take's.
+    const std::int64_t frame = t.Sound[1][0].Start;
+    const QByteArray copied = RawSamples(copy, 24), taken = RawSamples(Path(QStringLiteral("long.wav")), 24);
+    constexpr int kFrameBytes = 6;  // stereo, 24-bit
+    const auto leadIn = static_cast<qsizetype>(copied.indexOf(taken.left(1000 * kFrameBytes)) / kFrameBytes);
+    ASSERT_GE(leadIn, 0) << "the take's first samples follow the lead-in as they were";
+    EXPECT_LT(leadIn, kFrame);
+    EXPECT_EQ(copied.left(leadIn * kFrameBytes), QByteArray(leadIn * kFrameBytes, '\0'));
+    EXPECT_EQ(frame, 19);
+    EXPECT_NEAR(static_cast<double>(frame) * kFrame + static_cast<double>(leadIn), offset * kRate, 3);
+    EXPECT_EQ(testing_support::FfprobeTag(copy, QStringLiteral("time_reference")),
+              QString::number(static_cast<qint64>((10 * 3600 * 25 + frame) * kFrame)));
+
+    if (kind == QLatin1String("mlt")) {
+      // The clips' sound and the copy's, each rendered alone, in step within
+      // 0.25 ms (12 samples) near both ends of each overlap: A001 [0.77,
+      // 13.77) s, A002 [16 s, the take's end).
+      const std::vector<double> clips = RenderTrack(bytes, QStringLiteral("playlist1"), Path(QStringLiteral("clips")));
+      const std::vector<double> copied = RenderTrack(bytes, QStringLiteral("playlist2"), Path(QStringLiteral("copy")));
+      const double end = offset + takeSeconds / truth.Speed;
+      for (const double at : {1.1, 13.2, 16.3, end - 0.6}) {
+        const auto [lag, peak] = LagAround(clips, copied, static_cast<std::size_t>(at * kRate));
+        EXPECT_LE(std::abs(lag), 12) << "at " << at << " s";
+        EXPECT_GT(peak, 0.5) << "at " << at << " s";
+      }
+    }
+  }
+}
+
+// A copy that cannot be written (here a second source of the same name
+// would overwrite the first one's copy) leaves the timeline out, and the
+// run says so.
+TEST_F(AlignTest, ATimelineIsNotWrittenWithoutEveryCopy) {
+  ASSERT_TRUE(MakeCutCamera(QStringLiteral("ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 -i whole.wav -shortest "
+                                           "-c:v mpeg4 -c:a pcm_s16le A/A001.mov && mkdir other out && cp long.wav other/")));
+  const TRun r = Run({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("--align-to"), QStringLiteral("A"),
+                      QStringLiteral("--timeline"), QStringLiteral("day.mlt"), QStringLiteral("long.wav"), QStringLiteral("other/long.wav")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: day.mlt: 書けなかったコピーがあるので、タイムラインは書きません")))
+      << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("day.mlt"))));
+  EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("day*")}, QDir::Files), QStringList()) << "nor a temporary";
 }
 
 TEST_F(AlignTest, UnusableReferenceFailsTheRun) {

@@ -341,7 +341,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"AlignAndAnotherForm", {"--align-to", "ref.mov", "--ppm", "3", "a.wav"}, u"一つだけ"},
                     UsageCase{"RefStreamWithoutAlign", {"--ref-stream", "1", "250", "a.wav"}, u"--ref-stream は --align-to"},
                     UsageCase{"AlignSeparateWithoutAlign", {"--align-separate", "--ppm", "3", "a.wav"}, u"--align-separate"},
-                    UsageCase{"RefStreamNegative", {"--align-to", "ref.mov", "--ref-stream", "-1", "a.wav"}, u"--ref-stream"}),
+                    UsageCase{"RefStreamNegative", {"--align-to", "ref.mov", "--ref-stream", "-1", "a.wav"}, u"--ref-stream"},
+                    // A timeline's form comes from its name, and it needs the copies placed.
+                    UsageCase{"TimelineOfAnotherKind", {"--align-to", "ref.mov", "--timeline", "day.edl", "a.wav"}, u".mlt"},
+                    UsageCase{"TimelineWithoutAlign", {"--timeline", "day.xml", "--ppm", "3", "a.wav"}, u"--timeline は --align-to"},
+                    UsageCase{"TimelineWithPlan", {"--plan", "--align-to", "ref.mov", "--timeline", "day.mlt", "a.wav"}, u"「--plan」と「--timeline」"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 // Options may stand before, between and after the files and the
