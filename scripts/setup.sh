@@ -16,6 +16,7 @@ packages=(
   libgtest-dev                         # the tests
   e2fsprogs mount util-linux           # the tests' full thin volume: mkfs.ext4, loop mounts
   sox ffmpeg python3-soundfile         # independent readers that check the copies
+  melt                                 # renders the MLT timelines of --timeline, as Kdenlive and Shotcut play them
   espeak-ng                            # speech for the alignment's test material
   libsndfile1-dev                      # ... and libsndfile itself, for sampler loops
   desktop-file-utils appstream         # check the desktop entry and the AppStream metainfo

@@ -673,6 +673,11 @@ TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
   const double offset = truth.Offset - 0.23;  // the take's first frame in A001: 0.01 s after its frame 19
   constexpr double kRate = 48000, kFrame = 1920;  // samples of a 25 fps frame
 
+  // --plan tells the lead-in a run with --timeline puts in front.
+  const TRun plan = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("long.wav")});
+  ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+  const qint64 planned = PlanOf(plan).value("align").toObject().value("lead_in_frames").toInteger(-1);
+
   for (const QString kind : {QStringLiteral("xml"), QStringLiteral("mlt")}) {
     SCOPED_TRACE(kind.toStdString());
     ASSERT_TRUE(QDir(dir_.path()).mkdir(kind));
@@ -708,6 +713,7 @@ TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
     const auto leadIn = static_cast<qsizetype>(copied.indexOf(taken.left(1000 * kFrameBytes)) / kFrameBytes);
     ASSERT_GE(leadIn, 0) << "the take's first samples follow the lead-in as they were";
     EXPECT_LT(leadIn, kFrame);
+    EXPECT_EQ(leadIn, planned);
     EXPECT_EQ(copied.left(leadIn * kFrameBytes), QByteArray(leadIn * kFrameBytes, '\0'));
     EXPECT_EQ(frame, 19);
     EXPECT_NEAR(static_cast<double>(frame) * kFrame + static_cast<double>(leadIn), offset * kRate, 3);
@@ -743,6 +749,28 @@ TEST_F(AlignTest, ATimelineIsNotWrittenWithoutEveryCopy) {
       << r.err.toStdString();
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("day.mlt"))));
   EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("day*")}, QDir::Files), QStringList()) << "nor a temporary";
+}
+
+// A take already in step with its clip's clock gets no copy: the take
+// itself stands in the timeline, on the frame nearest its start, and the
+// run says how far off that is.
+TEST_F(AlignTest, ATakeOfItsLengthStandsOnTheNearestFrame) {
+  MakeReference({1.0, 0.517, 48000, false, "wav"}, QStringLiteral("camera.wav"));
+  ASSERT_TRUE(testing_support::RunShell(QStringLiteral("cd '%1' && ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 "
+                                                       "-i camera.wav -shortest -c:v mpeg4 -c:a pcm_s16le clip.mov")
+                                            .arg(dir_.path())));
+  const TRun r = Run({QStringLiteral("--align-to"), QStringLiteral("clip.mov"), QStringLiteral("--timeline"), QStringLiteral("day.xml"),
+                      QStringLiteral("take.wav")});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  // 0.517 s is 13 frames less 3 ms.
+  EXPECT_TRUE(r.err.contains(QStringLiteral("最も近いフレームに置きます（-3.0"))) << r.err.toStdString();
+  QFile file(Path(QStringLiteral("day.xml")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const testing_support::TReadTimeline t = testing_support::ReadFcpXml(file.readAll());
+  ASSERT_EQ(t.Sound.size(), 2u);
+  ASSERT_EQ(t.Sound[1].size(), 1u);
+  EXPECT_EQ(QString::fromUtf8(t.Sound[1][0].File), QDir::cleanPath(Path(QStringLiteral("take.wav"))));
+  EXPECT_EQ(t.Sound[1][0].Start, 13);
 }
 
 TEST_F(AlignTest, UnusableReferenceFailsTheRun) {
