@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for varnelo-cli: its options, folders after -o, and wave
-# files (*.wav, *.WAV) everywhere else; any file after --align-to.
+# files (*.wav, *.WAV) everywhere else; any file after --align-to, timelines
+# (*.xml, *.mlt) after --timeline.
 
 _varnelo_cli() {
   local cur prev words cword
@@ -20,6 +21,11 @@ _varnelo_cli() {
       _filedir
       return
       ;;
+    --timeline)
+      # a timeline to write: FCP 7 XML or MLT XML, by its extension
+      _filedir '@(xml|mlt)'
+      return
+      ;;
     --frames | --to | --ratio | --ppm | --sync | --ref-stream | --threads)
       return
       ;;
@@ -27,7 +33,7 @@ _varnelo_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--frames --to --like --ratio --ppm --sync --align-to --ref-stream
-      --align-separate --keep-timecode --threads --smooth --smooth-separate --plan --plain -o -i -h --help --version --' -- "$cur"))
+      --align-separate --keep-timecode --threads --timeline --smooth --smooth-separate --plan --plain -o -i -h --help --version --' -- "$cur"))
     return
   fi
   _filedir '@(wav|WAV)'

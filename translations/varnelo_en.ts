@@ -59,6 +59,14 @@
         <source>解析用のリサンプラーが %1 Hz の音を変換できません: %2</source>
         <translation>the analysis resampler failed on sound at %1 Hz: %2</translation>
     </message>
+    <message>
+        <source>タイムラインを作れません: どのクリップにも映像がありません</source>
+        <translation>Cannot make a timeline: no clip has a picture</translation>
+    </message>
+    <message>
+        <source>タイムラインを作れません: %1 の名前は MLT XML に書けません（UTF-8 でない、または制御文字を含みます）</source>
+        <translation>Cannot make a timeline: the name of %1 cannot be written in MLT XML (it is not UTF-8, or holds a control character)</translation>
+    </message>
 </context>
 <context>
     <name>Cli</name>
@@ -187,6 +195,12 @@
 </translation>
     </message>
     <message>
+        <source>%1: %2: %3 に開始タイムコードがないので、TimeReference はテイクのままです
+</source>
+        <translation>%1: %2: %3 has no start timecode: the TimeReference stays the take&apos;s
+</translation>
+    </message>
+    <message>
         <source>WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを
 等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。
 元のファイルは変更されず、コピーは「名前 (MSms).wav」として書かれます。
@@ -224,6 +238,11 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
                   数）。結果は変わりません。
   --keep-timecode コピーの bext の TimeReference をテイクのままにします（省略
                   時は、クリップの開始タイムコードに測ったオフセットを足した値）。
+  --timeline FILE すべてのコピーを書いた後、クリップを映像トラックに、各コピーを
+                  その下に並べたシーケンスを FILE に書きます。拡張子で形が
+                  決まります: .xml は FCP 7 XML（Premiere Pro、DaVinci
+                  Resolve）、.mlt は MLT XML（Kdenlive、Shotcut、melt）。各コピーは
+                  映像のフレームから始まるよう、前に最大 1 フレームの無音が付きます。
   --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。
   --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS
                   ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の
@@ -255,6 +274,8 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
   varnelo-cli --plan --to 1:02:03.480 *.wav  書かずに計画だけを JSON で見る
   varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  2 点で合わせる
   varnelo-cli --align-to clip.mov take1.wav  clip.mov のカメラの音に合わせる
+  varnelo-cli --align-to A001/ --timeline day.xml *.wav  クリップとコピーを並べた
+                                          シーケンスも書く
   varnelo-cli --frames -1 take1.wav       1 フレームだけ短くする
   varnelo-cli --smooth --ppm 38 t1.wav t2.wav  2 トラックを同じ位置で目立たず直す
   varnelo-cli -250 take1.wav take2.wav   take1 (-250ms).wav などを書く
@@ -303,6 +324,12 @@ copied, and a line says so).
                   depend on it.
   --keep-timecode leaves the copy&apos;s bext TimeReference as the take had it
                   (otherwise the clip&apos;s start timecode plus the offset).
+  --timeline FILE once every copy is written, writes FILE: a sequence with the
+                  clips on picture tracks and each copy under its clip. Its form
+                  comes from its extension: .xml is FCP 7 XML (Premiere Pro,
+                  DaVinci Resolve), .mlt MLT XML (Kdenlive, Shotcut, melt). Each
+                  copy then begins with up to one frame of silence, so it starts
+                  on a picture frame.
   --plan          writes nothing; prints each file&apos;s plan as one line of JSON.
   --smooth[=MS]   moves each edit (a repeated or left-out frame) to the frame
                   within MS milliseconds of its even place (0.5 unless given;
@@ -336,6 +363,8 @@ Examples:
   varnelo-cli --plan --to 1:02:03.480 *.wav  only shows the plan, as JSON
   varnelo-cli --sync 0:05=0:05,1:00:05=1:00:05.137 take1.wav  syncs on 2 points
   varnelo-cli --align-to clip.mov take1.wav  in step with clip.mov&apos;s camera sound
+  varnelo-cli --align-to A001/ --timeline day.xml *.wav  also writes a sequence
+                                          of the clips and the copies
   varnelo-cli --frames -1 take1.wav       one frame shorter
   varnelo-cli --smooth --ppm 38 t1.wav t2.wav  both tracks, edits unheard, kept aligned
   varnelo-cli -250 take1.wav take2.wav   writes take1 (-250ms).wav and so on
@@ -344,9 +373,31 @@ Examples:
 </translation>
     </message>
     <message>
-        <source>%1: %2: %3 に開始タイムコードがないので、TimeReference はテイクのままです
+        <source>タイムラインの形は拡張子で選びます: .xml（FCP 7 XML）か .mlt（MLT XML）</source>
+        <translation>A timeline&apos;s form comes from its extension: .xml (FCP 7 XML) or .mlt (MLT XML)</translation>
+    </message>
+    <message>
+        <source>%1: %2: 映像のレート %3 がタイムラインの %4 と違うので、その時刻に置きます
 </source>
-        <translation>%1: %2: %3 has no start timecode: the TimeReference stays the take&apos;s
+        <translation>%1: %2: its picture rate %3 is not the timeline&apos;s %4; placed at its own time
+</translation>
+    </message>
+    <message>
+        <source>%1: %2: どのクリップとも合わないので、タイムラインに入れません
+</source>
+        <translation>%1: %2: matched no clip; left out of the timeline
+</translation>
+    </message>
+    <message>
+        <source>%1: %2: フレームの頭から始められないので、タイムラインの最も近いフレームに置きます（%3 ms ずれます）
+</source>
+        <translation>%1: %2: cannot start on a picture frame; placed on the timeline&apos;s nearest frame (%3 ms off)
+</translation>
+    </message>
+    <message>
+        <source>%1: %2: 書けなかったコピーがあるので、タイムラインは書きません
+</source>
+        <translation>%1: %2: not written, as a copy could not be written
 </translation>
     </message>
 </context>
