@@ -20,16 +20,20 @@ void ReadRate(const QDomElement& rate, int& num, int& den) {
   den = ntsc ? 1001 : 1;
 }
 
+// The document's root, or a null element with the problem told.
+QDomElement Root(const QByteArray& xml, QDomDocument& doc, TReadTimeline& t) {
+  if (doc.setContent(xml)) return doc.documentElement();
+  t.Problems << QStringLiteral("not well-formed");
+  return {};
+}
+
 }  // namespace
 
 TReadTimeline ReadFcpXml(const QByteArray& xml) {
   TReadTimeline t;
   QDomDocument doc;
-  if (!doc.setContent(xml)) {
-    t.Problems << QStringLiteral("not well-formed");
-    return t;
-  }
-  const QDomElement root = doc.documentElement();
+  const QDomElement root = Root(xml, doc, t);
+  if (root.isNull()) return t;
   if (root.tagName() != QLatin1String("xmeml") || root.attribute(QStringLiteral("version")) != QLatin1String("5"))
     t.Problems << QStringLiteral("not xmeml version 5");
   const QDomElement sequence = root.firstChildElement(QStringLiteral("sequence"));
@@ -72,11 +76,8 @@ TReadTimeline ReadFcpXml(const QByteArray& xml) {
 TReadTimeline ReadMltXml(const QByteArray& xml) {
   TReadTimeline t;
   QDomDocument doc;
-  if (!doc.setContent(xml)) {
-    t.Problems << QStringLiteral("not well-formed");
-    return t;
-  }
-  const QDomElement root = doc.documentElement();
+  const QDomElement root = Root(xml, doc, t);
+  if (root.isNull()) return t;
   const QDomElement profile = root.firstChildElement(QStringLiteral("profile"));
   t.RateNum = profile.attribute(QStringLiteral("frame_rate_num")).toInt();
   t.RateDen = profile.attribute(QStringLiteral("frame_rate_den")).toInt();
