@@ -99,9 +99,6 @@ QString HelpText() {
 }
 
 
-QString NotSyncPointsText(const QString& text) {
-  return QCoreApplication::translate("Cli", "「%1」は A=B,C=D の形ではありません").arg(text);
-}
 QString OneFormOnlyText(const QString& option) {
   return QCoreApplication::translate("Cli", "補正の指定は一つだけです（「%1」）").arg(option);
 }

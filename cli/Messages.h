@@ -10,7 +10,6 @@ QString UsageText();
 QString HelpText();
 
 // Usage errors.
-QString NotSyncPointsText(const QString& text);   // "A=B,C=D" expected
 QString OneFormOnlyText(const QString& option);   // a second correction form
 QString OnceOnlyText(const QString& option);      // the same option again
 QString TogetherText(const QString& option, const QString& other);  // two of one choice

@@ -5,15 +5,8 @@
 #include "platform/FileStream.h"
 #include "platform/IntParse.h"
 #include "platform/PathParts.h"
-#include "wave/correct/CorrectionErrors.h"
-#include "wave/format/Coding.h"
-#include "wave/format/FormatErrors.h"
-#include "wave/format/WaveReader.h"
-
-#include <QStringList>
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace {
@@ -22,70 +15,21 @@ using wave::TFormKind;
 
 QString Text(const QByteArray& word) { return QString::fromUtf8(word); }
 
-// The sync points "A=B,C=D". Where all four are times in seconds, a ratio
-// that is not above 0 is refused here, before any file is read; points in
-// frames are judged at each file's rate.
-std::array<wave::TTimeValue, 4> ParseSync(const QString& text) {
-  const QStringList pairs = text.split(u',');
-  if (pairs.size() != 2) throw platform::EConvertError(text, NotSyncPointsText(text));
-  std::array<wave::TTimeValue, 4> points{};
-  for (int p = 0; p < 2; ++p) {
-    const QStringList times = pairs[p].split(u'=');
-    if (times.size() != 2) throw platform::EConvertError(text, NotSyncPointsText(text));
-    points[2 * p] = wave::ParseTime(times[0]);
-    points[2 * p + 1] = wave::ParseTime(times[1]);
-  }
-  if (points[0] == points[2] || points[1] == points[3]) wave::RaiseSyncTimesEqual();
-  if (std::none_of(points.begin(), points.end(), [](const wave::TTimeValue& t) { return t.Frames.has_value(); }))
-    (void)wave::SyncAt(points[0], points[1], points[2], points[3], 1);
-  return points;
-}
-
-// The window of --smooth=MS: milliseconds as a decimal, or frames as "24f";
-// half a millisecond either side of each edit where none is given.
-wave::TTimeValue SmoothWindow(const QByteArray& value) {
-  wave::TTimeValue ms = wave::ParseTime(value.isNull() ? QStringLiteral("0.5") : Text(value));
-  if (!ms.Frames) ms.Seconds.Den *= 1000;  // typed in milliseconds
-  return ms;
-}
-
 void SetForm(TOptions& o, TFormKind kind) { o.Form.Kind = kind; }
 
+// A form whose value is its correction: the value's bytes, as given.
+template <TFormKind Kind>
+void SetParsedForm(TOptions& o, const QByteArray& v) {
+  o.Form = wave::ParseForm(Kind, v);
+}
+
 constexpr TOptionRow kOptions[] = {
-    {"--frames", TValueKind::Required, "form",
-     [](TOptions& o, const QByteArray& v) {
-       SetForm(o, TFormKind::Frames);
-       o.Form.Frames = wave::ParseFrames(Text(v));
-     }},
-    {"--to", TValueKind::Required, "form",
-     [](TOptions& o, const QByteArray& v) {
-       SetForm(o, TFormKind::To);
-       o.Form.Target = wave::ParseTime(Text(v));
-     }},
-    {"--like", TValueKind::Required, "form",
-     [](TOptions& o, const QByteArray& v) {
-       SetForm(o, TFormKind::Like);
-       // The value keeps its bytes: it names a file.
-       const wave::TWaveInfo other = wave::ReadWaveInfo(platform::TPath::FromBytes(v));
-       o.Form.LikeFrames = wave::PlayingFrames(other);
-       o.Form.LikeRate = other.Header.SampleRate;
-       if (o.Form.LikeRate == 0) throw platform::EDivByZero(wave::ZeroSampleRateText());
-     }},
-    {"--ratio", TValueKind::Required, "form",
-     [](TOptions& o, const QByteArray& v) {
-       SetForm(o, TFormKind::Ratio);
-       o.Form.Ratio = wave::ParseRatio(Text(v));
-     }},
-    {"--ppm", TValueKind::Required, "form",
-     [](TOptions& o, const QByteArray& v) {
-       SetForm(o, TFormKind::Ppm);
-       o.Form.Ratio = wave::PpmRatio(Text(v));
-     }},
-    {"--sync", TValueKind::Required, "form",
-     [](TOptions& o, const QByteArray& v) {
-       SetForm(o, TFormKind::Sync);
-       o.Form.Sync = ParseSync(Text(v));
-     }},
+    {"--frames", TValueKind::Required, "form", SetParsedForm<TFormKind::Frames>},
+    {"--to", TValueKind::Required, "form", SetParsedForm<TFormKind::To>},
+    {"--like", TValueKind::Required, "form", SetParsedForm<TFormKind::Like>},
+    {"--ratio", TValueKind::Required, "form", SetParsedForm<TFormKind::Ratio>},
+    {"--ppm", TValueKind::Required, "form", SetParsedForm<TFormKind::Ppm>},
+    {"--sync", TValueKind::Required, "form", SetParsedForm<TFormKind::Sync>},
     {"--align-to", TValueKind::Required, "form",
      [](TOptions& o, const QByteArray& v) {
        SetForm(o, TFormKind::Align);
@@ -115,10 +59,10 @@ constexpr TOptionRow kOptions[] = {
        o.TimelineKind = ext == ".xml" ? TOptions::TTimelineKind::Fcp : TOptions::TTimelineKind::Mlt;
      }},
     {"--smooth", TValueKind::Optional, "smooth",
-     [](TOptions& o, const QByteArray& v) { o.Smooth = SmoothWindow(v); }},
+     [](TOptions& o, const QByteArray& v) { o.Smooth = wave::SmoothWindowOf(v); }},
     {"--smooth-separate", TValueKind::Optional, "smooth",
      [](TOptions& o, const QByteArray& v) {
-       o.Smooth = SmoothWindow(v);
+       o.Smooth = wave::SmoothWindowOf(v);
        o.SmoothSeparate = true;
      }},
     {"--plan", TValueKind::None, "plan", [](TOptions& o, const QByteArray&) { o.Plan = true; }},

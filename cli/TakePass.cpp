@@ -20,13 +20,6 @@
 
 namespace {
 
-// The frames of the smooth window on each side of an edit at `rate`.
-std::uint64_t WindowFrames(const wave::TTimeValue& window, std::uint32_t rate) {
-  const wave::TRational::TWide frames = wave::FramesAt(window, rate);
-  if (frames <= 0) return 0;
-  return frames >= wave::kMaxSmoothWindow ? wave::kMaxSmoothWindow : frames.get_ui();
-}
-
 // The takes among the loaded files, each as the indices of its tracks, in
 // the order of their first tracks: files of one TTakeKey together, or each
 // alone.
@@ -329,7 +322,7 @@ bool TTakePass::PlacedSmooth(const platform::TPath& file, const wave::TWaveInfo&
 
 wave::TEditFrames TTakePass::EditsFor(const platform::TPath& file, const wave::TWaveInfo& info,
                                       const wave::TCorrectionPlan& plan) {
-  const std::uint64_t window = WindowFrames(*options_.Smooth, info.Header.SampleRate);
+  const std::uint64_t window = wave::SmoothWindowFrames(*options_.Smooth, info.Header.SampleRate);
   if (options_.SmoothSeparate) return wave::StartSmoothEdits({{&info, file}}, plan, window);
   return takes_.EditsFor(file, info, plan, window);
 }

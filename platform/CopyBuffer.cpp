@@ -17,11 +17,14 @@
 #endif
 
 namespace platform {
+
+#ifndef VARNELO_COPY_BUFFER_FROM_HEAP
 namespace {
 
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
 }  // namespace
+#endif
 
 TCopyBuffer::TCopyBuffer(std::size_t size) : size_(size) {
 #ifdef VARNELO_COPY_BUFFER_FROM_HEAP

@@ -71,10 +71,6 @@
 <context>
     <name>Cli</name>
     <message>
-        <source>「%1」は A=B,C=D の形ではありません</source>
-        <translation>&quot;%1&quot; is not of the form A=B,C=D</translation>
-    </message>
-    <message>
         <source>補正の指定は一つだけです（「%1」）</source>
         <translation>Give only one correction (&quot;%1&quot;)</translation>
     </message>
@@ -470,6 +466,10 @@ Examples:
     <message>
         <source>同期点の順序が音声と映像で逆です</source>
         <translation>The sync points are in opposite orders in audio and picture</translation>
+    </message>
+    <message>
+        <source>「%1」は A=B,C=D の形ではありません</source>
+        <translation>&quot;%1&quot; is not of the form A=B,C=D</translation>
     </message>
 </context>
 <context>

@@ -678,7 +678,7 @@ TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
   ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
   const qint64 planned = PlanOf(plan).value("align").toObject().value("lead_in_frames").toInteger(-1);
 
-  for (const QString kind : {QStringLiteral("xml"), QStringLiteral("mlt")}) {
+  for (const QString& kind : {QStringLiteral("xml"), QStringLiteral("mlt")}) {
     SCOPED_TRACE(kind.toStdString());
     ASSERT_TRUE(QDir(dir_.path()).mkdir(kind));
     const QString timeline = QStringLiteral("day.") + kind;
@@ -703,7 +703,9 @@ TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
     ASSERT_EQ(t.Sound.size(), 2u) << "the clips' own sound, then the copy";
     ASSERT_EQ(t.Sound[1].size(), 1u) << "the wild take is left out";
     EXPECT_EQ(QDir::cleanPath(QString::fromUtf8(t.Sound[1][0].File)), QDir::cleanPath(copy));
-    if (kind == QLatin1String("xml")) EXPECT_EQ(t.StartTimecode, QStringLiteral("10:00:00:00"));
+    if (kind == QLatin1String("xml")) {
+      EXPECT_EQ(t.StartTimecode, QStringLiteral("10:00:00:00"));
+    }
 
     // The copy's first sample of the take where the truth puts it, the
     // silence before it from the frame it starts on, its samples the take's.

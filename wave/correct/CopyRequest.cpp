@@ -7,6 +7,9 @@
 #include "wave/format/Coding.h"
 #include "wave/format/FormatErrors.h"
 #include "wave/format/SampleDecoding.h"
+#include "wave/format/WaveReader.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <limits>
@@ -58,6 +61,62 @@ TCorrectionForm AlignedForm(const std::array<std::int64_t, 4>& syncNanoseconds) 
   form.Kind = TFormKind::Align;
   for (std::size_t i = 0; i < form.Sync.size(); ++i) form.Sync[i] = NanosecondsTime(syncNanoseconds[i]);
   return form;
+}
+
+namespace {
+
+// The sync points "A=B,C=D".
+std::array<TTimeValue, 4> ParseSync(const QString& text) {
+  const QStringList pairs = text.split(u',');
+  if (pairs.size() != 2) RaiseNotSyncPoints(text);
+  std::array<TTimeValue, 4> points{};
+  for (int p = 0; p < 2; ++p) {
+    const QStringList times = pairs[p].split(u'=');
+    if (times.size() != 2) RaiseNotSyncPoints(text);
+    points[2 * p] = ParseTime(times[0]);
+    points[2 * p + 1] = ParseTime(times[1]);
+  }
+  if (points[0] == points[2] || points[1] == points[3]) RaiseSyncTimesEqual();
+  if (std::none_of(points.begin(), points.end(), [](const TTimeValue& t) { return t.Frames.has_value(); }))
+    (void)SyncAt(points[0], points[1], points[2], points[3], 1);
+  return points;
+}
+
+}  // namespace
+
+TCorrectionForm ParseForm(TFormKind kind, const QByteArray& value) {
+  TCorrectionForm form;
+  form.Kind = kind;
+  const QString text = QString::fromUtf8(value);
+  switch (kind) {
+    case TFormKind::Frames: form.Frames = ParseFrames(text); break;
+    case TFormKind::To: form.Target = ParseTime(text); break;
+    case TFormKind::Like: {
+      const TWaveInfo other = ReadWaveInfo(platform::TPath::FromBytes(value));
+      form.LikeFrames = PlayingFrames(other);
+      form.LikeRate = other.Header.SampleRate;
+      if (form.LikeRate == 0) throw platform::EDivByZero(ZeroSampleRateText());
+      break;
+    }
+    case TFormKind::Ratio: form.Ratio = ParseRatio(text); break;
+    case TFormKind::Ppm: form.Ratio = PpmRatio(text); break;
+    case TFormKind::Sync: form.Sync = ParseSync(text); break;
+    case TFormKind::Milliseconds:
+    case TFormKind::Align: break;
+  }
+  return form;
+}
+
+TTimeValue SmoothWindowOf(const QByteArray& value) {
+  TTimeValue ms = ParseTime(value.isNull() ? QStringLiteral("0.5") : QString::fromUtf8(value));
+  if (!ms.Frames) ms.Seconds.Den *= 1000;  // typed in milliseconds
+  return ms;
+}
+
+std::uint64_t SmoothWindowFrames(const TTimeValue& window, std::uint32_t rate) {
+  const TRational::TWide frames = FramesAt(window, rate);
+  if (frames <= 0) return 0;
+  return frames >= kMaxSmoothWindow ? kMaxSmoothWindow : frames.get_ui();
 }
 
 TFilePlan PlanFile(const platform::TPath& file, const TWaveInfo& info, const TCorrectionForm& form,

@@ -47,6 +47,22 @@ struct TFilePlan {
   QByteArray Asked;                            // the correction, for the bext history
 };
 
+// The form `kind` with its value as varnelo-cli and the window take it:
+// --to's duration, --like's file (its name's bytes; its header is read now),
+// --frames' count, --ratio's ratio, --ppm's ppm, --sync's "A=B,C=D". Raises
+// the value's refusals; where all four sync points are times in seconds, a
+// ratio that is not above 0 is refused here, before any file is read
+// (points in frames are judged at each file's rate). Not for Milliseconds
+// or Align, whose values are no correction of their own.
+TCorrectionForm ParseForm(TFormKind kind, const QByteArray& value);
+
+// The search window of --smooth[=MS] on each side of an edit: `value` in
+// milliseconds as a decimal, or frames as "24f"; half a millisecond where
+// `value` is null. And that window in frames at `rate`, at most
+// kMaxSmoothWindow.
+TTimeValue SmoothWindowOf(const QByteArray& value);
+std::uint64_t SmoothWindowFrames(const TTimeValue& window, std::uint32_t rate);
+
 // The form --sync takes with points measured against a reference: A=B,C=D,
 // each an exact number of nanoseconds.
 TCorrectionForm AlignedForm(const std::array<std::int64_t, 4>& syncNanoseconds);

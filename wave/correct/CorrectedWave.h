@@ -35,7 +35,7 @@ struct TCopyOptions {
   // 0.80-1.27 x, and within noise on tmpfs).
   std::optional<bool> KernelCopy;
   // The copy's start on the clock it was synced to, for its bext chunk.
-  std::optional<TTimeStamp> Stamp;
+  std::optional<TTimeStamp> Stamp = {};
   // Frames of silence the copy begins with, before the source's first
   // (to start it on a picture frame): zero samples in the copy's own
   // coding; every position its chunks hold, and its frame count, move on

@@ -64,6 +64,10 @@ void RaiseSyncTimesEqual() {
   throw platform::ERangeError(QCoreApplication::translate("Correction", "同期点の時刻が同じです（A = C または B = D）"));
 }
 
+void RaiseNotSyncPoints(const QString& text) {
+  throw platform::EConvertError(text, QCoreApplication::translate("Correction", "「%1」は A=B,C=D の形ではありません").arg(text));
+}
+
 void RaiseSyncReversed() { throw platform::ERangeError(QCoreApplication::translate("Correction", "同期点の順序が音声と映像で逆です")); }
 
 }  // namespace wave

@@ -77,6 +77,7 @@ private:
 [[noreturn]] void RaiseRatioNotPositive(const QString& ratio);
 [[noreturn]] void RaisePpmTooSmall(const QString& ppm);
 [[noreturn]] void RaiseSyncTimesEqual();
+[[noreturn]] void RaiseNotSyncPoints(const QString& text);  // "A=B,C=D" expected
 [[noreturn]] void RaiseSyncReversed();
 
 }  // namespace wave

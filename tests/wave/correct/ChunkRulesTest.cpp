@@ -486,7 +486,9 @@ TEST(LeadInTest, SilenceFirstAndEveryPositionMovedOn) {
     }
   }
   for (const auto& view : {testing_support::FfprobeView(led), testing_support::SoxView(led), testing_support::SoundfileView(led)})
-    if (view) EXPECT_EQ(view->Frames, 1013u);
+    if (view) {
+      EXPECT_EQ(view->Frames, 1013u);
+    }
 }
 
 // Silence in the copy's own coding: 0x80 for 8-bit PCM; no lead-in for a
@@ -618,7 +620,9 @@ TEST_P(IxmlTest, CopiesOfTheTimeReferenceFollow) {
   const std::optional<QByteArray> stamped =
       wave::StampedIxml(std::vector<std::uint8_t>(c.source.begin(), c.source.end()), stamp);
   ASSERT_EQ(stamped.has_value(), c.expected.has_value());
-  if (stamped) EXPECT_EQ(stamped->toStdString(), *c.expected);
+  if (stamped) {
+    EXPECT_EQ(stamped->toStdString(), *c.expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
