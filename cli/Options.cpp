@@ -67,6 +67,7 @@ constexpr TOptionRow kOptions[] = {
      }},
     {"--plan", TValueKind::None, "plan", [](TOptions& o, const QByteArray&) { o.Plan = true; }},
     {"--plain", TValueKind::None, "plain", [](TOptions& o, const QByteArray&) { o.Plain = true; }},
+    {"--progress", TValueKind::None, "progress", [](TOptions& o, const QByteArray&) { o.Progress = true; }},
     {"-o", TValueKind::Required, "output",
      [](TOptions& o, const QByteArray& v) { o.OutputDir = platform::TPath::FromBytes(v); }},
     {"-i", TValueKind::None, "info", [](TOptions& o, const QByteArray&) { o.Info = true; }},

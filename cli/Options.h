@@ -23,6 +23,7 @@ struct TOptions {
   bool Info = false;
   bool Plain = false;
   bool Plan = false;
+  bool Progress = false;  // --progress: progress as lines on standard error
   // --smooth[=MS]: the search window on each side of an edit;
   // --smooth-separate places each file's edits on its own rather than with
   // its take's.

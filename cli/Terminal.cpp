@@ -9,6 +9,8 @@ constexpr std::chrono::milliseconds kProgressInterval{100};
 
 extern "C" void OnInterrupt(int signal) { interruptedBy = signal; }
 
+bool progressLines = false;
+
 }  // namespace
 
 volatile std::sig_atomic_t interruptedBy = 0;
@@ -33,7 +35,9 @@ void PrintBytes(std::FILE* to, const QByteArray& bytes) {
 
 void Print(std::FILE* to, const QString& text) { PrintBytes(to, text.toUtf8()); }
 
-bool ProgressWanted() { return isatty(STDERR_FILENO) != 0; }
+bool ProgressWanted() { return progressLines || isatty(STDERR_FILENO) != 0; }
+
+void ShowProgressAsLines() { progressLines = true; }
 
 void TProgressLine::Update(std::uint64_t done, std::uint64_t total, const QString& what) {
   if (!enabled_) return;
@@ -43,12 +47,13 @@ void TProgressLine::Update(std::uint64_t done, std::uint64_t total, const QStrin
   shown_ = true;
   const int percent = total ? static_cast<int>(done * 100 / total) : 100;
   const QString label = what.isEmpty() ? QString() : what + u' ';
-  Print(stderr, QStringLiteral("\r%1: %2%3%\x1b[K").arg(file_, label, QString::number(percent)));
+  const QString line = QStringLiteral("%1: %2%3%").arg(file_, label, QString::number(percent));
+  Print(stderr, progressLines ? line + u'\n' : u'\r' + line + QStringLiteral("\x1b[K"));
   std::fflush(stderr);
 }
 
 void TProgressLine::Clear() {
-  if (!shown_) return;
+  if (!shown_ || progressLines) return;
   std::fputs("\r\x1b[K", stderr);
   std::fflush(stderr);
   shown_ = false;

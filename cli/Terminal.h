@@ -27,8 +27,11 @@ void CheckInterrupt();
 void PrintBytes(std::FILE* to, const QByteArray& bytes);
 void Print(std::FILE* to, const QString& text);
 
-// Whether progress is drawn: standard error is a terminal.
+// Whether progress is drawn: standard error is a terminal, or --progress
+// asked for it as lines (for a program that runs this one: each update a
+// line of its own, "FILE: 照合中 37%", without the terminal's controls).
 bool ProgressWanted();
+void ShowProgressAsLines();
 
 // A one-line progress display on a terminal, redrawn in place.
 class TProgressLine {

@@ -361,6 +361,7 @@ int main(int argc, char** argv) {
   QCoreApplication application(qtArgc, argv);
   platform::UseLanguage(platform::LanguageFor(QLocale::system().uiLanguages()));
   const TOptions options = OptionsOrExit(argc, argv);
+  if (options.Progress) ShowProgressAsLines();
   InstallInterruptHandlers();
 
   int status = kExitOk;

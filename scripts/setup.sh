@@ -10,6 +10,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev  # decode a reference for --align-to
   libfftw3-dev                         # the correlations of --align-to
   qt6-base-dev qt6-qpa-plugins libgl-dev  # Qt 6 Widgets, its X11 and offscreen platforms
+  qt6-charts-dev libqt6opengl6-dev     # the window's picture of a measurement (Qt Charts, and the OpenGL module its CMake package asks for)
   fonts-noto-cjk                       # Japanese text in the window
   qt6-translations-l10n                # Qt's own dialogs in the user's language
   qt6-l10n-tools qt6-tools-dev         # lrelease builds the English texts; lupdate checks them

@@ -197,6 +197,34 @@
 </translation>
     </message>
     <message>
+        <source>タイムラインの形は拡張子で選びます: .xml（FCP 7 XML）か .mlt（MLT XML）</source>
+        <translation>A timeline&apos;s form comes from its extension: .xml (FCP 7 XML) or .mlt (MLT XML)</translation>
+    </message>
+    <message>
+        <source>%1: %2: 映像のレート %3 がタイムラインの %4 と違うので、その時刻に置きます
+</source>
+        <translation>%1: %2: its picture rate %3 is not the timeline&apos;s %4; placed at its own time
+</translation>
+    </message>
+    <message>
+        <source>%1: %2: どのクリップとも合わないので、タイムラインに入れません
+</source>
+        <translation>%1: %2: matched no clip; left out of the timeline
+</translation>
+    </message>
+    <message>
+        <source>%1: %2: フレームの頭から始められないので、タイムラインの最も近いフレームに置きます（%3 ms ずれます）
+</source>
+        <translation>%1: %2: cannot start on a picture frame; placed on the timeline&apos;s nearest frame (%3 ms off)
+</translation>
+    </message>
+    <message>
+        <source>%1: %2: 書けなかったコピーがあるので、タイムラインは書きません
+</source>
+        <translation>%1: %2: not written, as a copy could not be written
+</translation>
+    </message>
+    <message>
         <source>WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを
 等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。
 元のファイルは変更されず、コピーは「名前 (MSms).wav」として書かれます。
@@ -249,6 +277,8 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
               ファイルと同じフォルダに書きます。
   --plain     ヘッダーとサンプルデータだけのコピーを書きます（タイムコード、
               マーカー、タグなどのチャンクを引き継ぎません）。
+  --progress  進み具合を、端末でなくても標準エラーに 1 行ずつ出します（別の
+              プログラムから使うとき）。
   -i          コピーは作らず、各 FILE の演奏時間と属性、チャンクの一覧
               （ID とバイト数）を表示します。
   --          これより後の語をオプションとして扱いません。
@@ -337,6 +367,8 @@ copied, and a line says so).
               it, each copy goes beside its source.
   --plain     writes only the header and the sample data (no timecode,
               markers, tags or other chunks are carried over).
+  --progress  writes the progress to standard error also where it is no
+              terminal, one line at a time (for a program that runs this one).
   -i          makes no copy; shows each FILE&apos;s playing time, attributes and
               its chunks (id and size in bytes).
   --          takes no later word as an option.
@@ -366,34 +398,6 @@ Examples:
   varnelo-cli -250 take1.wav take2.wav   writes take1 (-250ms).wav and so on
   varnelo-cli -o /srv/out +100 take1.wav  writes /srv/out/take1 (100ms).wav
   varnelo-cli -i take1.wav                shows the playing time and attributes
-</translation>
-    </message>
-    <message>
-        <source>タイムラインの形は拡張子で選びます: .xml（FCP 7 XML）か .mlt（MLT XML）</source>
-        <translation>A timeline&apos;s form comes from its extension: .xml (FCP 7 XML) or .mlt (MLT XML)</translation>
-    </message>
-    <message>
-        <source>%1: %2: 映像のレート %3 がタイムラインの %4 と違うので、その時刻に置きます
-</source>
-        <translation>%1: %2: its picture rate %3 is not the timeline&apos;s %4; placed at its own time
-</translation>
-    </message>
-    <message>
-        <source>%1: %2: どのクリップとも合わないので、タイムラインに入れません
-</source>
-        <translation>%1: %2: matched no clip; left out of the timeline
-</translation>
-    </message>
-    <message>
-        <source>%1: %2: フレームの頭から始められないので、タイムラインの最も近いフレームに置きます（%3 ms ずれます）
-</source>
-        <translation>%1: %2: cannot start on a picture frame; placed on the timeline&apos;s nearest frame (%3 ms off)
-</translation>
-    </message>
-    <message>
-        <source>%1: %2: 書けなかったコピーがあるので、タイムラインは書きません
-</source>
-        <translation>%1: %2: not written, as a copy could not be written
 </translation>
     </message>
 </context>
@@ -641,6 +645,102 @@ Examples:
     <message>
         <source>処理中 %1%</source>
         <translation>Working %1%</translation>
+    </message>
+    <message>
+        <source>テイクの時刻（分）</source>
+        <translation>Take time (min)</translation>
+    </message>
+    <message>
+        <source>ずれ（ミリ秒）</source>
+        <translation>Lag (ms)</translation>
+    </message>
+    <message>
+        <source>照合の図</source>
+        <translation>Alignment plot</translation>
+    </message>
+    <message>
+        <source>補正の値が指定されていません。補正の値を入れてください</source>
+        <translation>No correction value is given. Enter the correction value</translation>
+    </message>
+    <message>
+        <source>%1 フレーム（%2 秒）、%3 フレームに 1 か所 → %4</source>
+        <translation>%1 frames (%2 s), one edit every %3 frames → %4</translation>
+    </message>
+    <message>
+        <source>既に目標の長さです。コピーは作りません</source>
+        <translation>Already of the target length; no copy is made</translation>
+    </message>
+    <message>
+        <source>照合中 %1%</source>
+        <translation>aligning %1%</translation>
+    </message>
+    <message>
+        <source>オフセット %1 秒、ずれ %2 ppm</source>
+        <translation>Offset %1 s, drift %2 ppm</translation>
+    </message>
+    <message>
+        <source>%1 を起動できません: %2</source>
+        <translation>Cannot start %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 は名前が UTF-8 でないので、映像の音と照合できません</source>
+        <translation>The name of %1 is not UTF-8, so it cannot be aligned with the camera&apos;s sound</translation>
+    </message>
+    <message>
+        <source>詳細</source>
+        <translation>More</translation>
+    </message>
+    <message>
+        <source>補正の形</source>
+        <translation>Correction form</translation>
+    </message>
+    <message>
+        <source>ミリ秒</source>
+        <translation>Milliseconds</translation>
+    </message>
+    <message>
+        <source>目標の長さ</source>
+        <translation>Target length</translation>
+    </message>
+    <message>
+        <source>別のファイルと同じ長さ</source>
+        <translation>As long as another file</translation>
+    </message>
+    <message>
+        <source>フレーム数</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>比率</source>
+        <translation>Ratio</translation>
+    </message>
+    <message>
+        <source>2点で合わせる</source>
+        <translation>Two sync points</translation>
+    </message>
+    <message>
+        <source>映像の音に合わせる</source>
+        <translation>Sync to the camera&apos;s sound</translation>
+    </message>
+    <message>
+        <source>補正の値</source>
+        <translation>Correction value</translation>
+    </message>
+    <message>
+        <source>比べるファイルを参照</source>
+        <translation>Browse for the file to compare with</translation>
+    </message>
+    <message>
+        <source>編集点を目立たなく</source>
+        <translation>Hide the edits</translation>
+    </message>
+    <message>
+        <source>計画</source>
+        <translation>Plan</translation>
+    </message>
+    <message>
+        <source>オフセットをコピー</source>
+        <translation>Copy the offset</translation>
     </message>
 </context>
 <context>

@@ -6,8 +6,26 @@
 
 #include <QString>
 
-// A copy asked for while no destination folder is set.
+#include <cstdint>
+
+// A copy asked for while no destination folder is set; a form whose value
+// is empty.
 QString NoDestinationMessage();
+QString NoValueMessage();
 
 // A folder typed into the folder chooser that does not exist.
 QString NoSuchFolderMessage(const QString& typed);
+
+// The plan line: what WAV作成 would write (the change in frames and in
+// seconds, one edit in every `every` frames, the copy's name), and a
+// file already of its length.
+QString PlanMessage(std::int64_t frames, const QString& seconds, std::uint64_t every, const QString& copy);
+QString AlreadyOfTheLengthMessage();
+// The measurement against the camera's sound: under way, and its result as
+// --plan states it ("+2.499987", "-38.0").
+QString AligningMessage(int percent);
+QString AlignmentMessage(double offsetSeconds, double driftPpm);
+// varnelo-cli, which measures, cannot be started; a file it cannot be
+// given (its name is not UTF-8).
+QString NoCommandLineMessage(const QString& program, const QString& why);
+QString NameNotTextMessage(const QString& file);

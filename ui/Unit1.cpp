@@ -6,13 +6,19 @@
 #include "platform/IntParse.h"
 #include "platform/PathParts.h"
 #include "platform/Translate.h"
+#include "ui/CommandLine.h"
 #include "ui/FileFolder.h"
 #include "ui/Messages.h"
 #include "wave/correct/CopyRequest.h"
 #include "wave/correct/CorrectedWave.h"
+#include "wave/correct/CorrectionErrors.h"
+#include "wave/correct/SmoothEdits.h"
 #include "wave/format/WaveReader.h"
 #include "wave/format/WaveTexts.h"
 
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -22,6 +28,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -41,10 +50,15 @@ QString PlayingTimeCaption() { return QCoreApplication::translate("Unit1", "演�
 QString AttributesCaption() { return QCoreApplication::translate("Unit1", "WAV属性"); }
 QString FinishedText() { return QCoreApplication::translate("Unit1", "終わりました"); }
 
-// The window's fixed layout, in pixels at 96 dpi.
+QString ProcessingText(int percent) { return QCoreApplication::translate("Unit1", "処理中 %1%").arg(percent); }
+
+// The window's fixed layout, in pixels at 96 dpi; the panel of every form
+// lies under it, above the status bar, while it is unfolded.
 constexpr int kClientWidth = 338;
 constexpr int kClientHeight = 294;
+constexpr int kStatusTop = 272;
 constexpr int kStatusPanelWidth = 50;
+constexpr int kPanelHeight = 350;
 
 // The dropped local files' names as bytes: a file URL percent-encodes its
 // name's bytes, which decoding the URL to text would lose where they are
@@ -198,8 +212,20 @@ void TForm1::FinishJob(const TJob* job, std::exception_ptr error, const std::fun
 }
 
 void TForm1::EnableCommands(bool enable) {
-  for (QWidget* control : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4, Edit1})
+  commandsEnabled_ = enable;
+  for (QWidget* control : std::initializer_list<QWidget*>{Button1, Button2, Button3, FormCombo, SmoothCheck})
     control->setEnabled(enable);
+  UpdateFormControls();
+}
+
+void TForm1::UpdateFormControls() {
+  const TCorrection form = Correction();
+  const bool milliseconds = form == TCorrection::Milliseconds;
+  Edit1->setEnabled(commandsEnabled_ && milliseconds);
+  Button4->setEnabled(commandsEnabled_ && milliseconds);
+  ValueEdit->setEnabled(commandsEnabled_ && !milliseconds);
+  BrowseValueButton->setEnabled(commandsEnabled_ && (form == TCorrection::Like || form == TCorrection::Align));
+  CopyOffsetButton->setEnabled(form == TCorrection::Align && measurement_.has_value());
 }
 
 // ---- The window -------------------------------------------------------------
@@ -233,6 +259,8 @@ TForm1::TForm1(QWidget* parent)
   Edit1->setGeometry(207, 173, 65, 20);
   Edit1->setAccessibleName(Label10->text());
   Button2 = PlaceButton(this, {16, 208, 75, 25}, QCoreApplication::translate("Unit1", "WAV作成"), QCoreApplication::translate("Unit1", "WAV作成"));
+  MoreButton = PlaceButton(this, {96, 208, 60, 25}, QCoreApplication::translate("Unit1", "詳細"), QCoreApplication::translate("Unit1", "詳細"));
+  MoreButton->setCheckable(true);
   Label7 = PlaceLabel(this, {167, 234, 163, 14}, QCoreApplication::translate("Unit1", "ミリ秒単位のWAV長さ補正"));
   Label9 = PlaceLabel(this, {226, 254, 104, 12}, QStringLiteral("www.example.org"));
   Label9->setCursor(Qt::ArrowCursor);
@@ -241,8 +269,9 @@ TForm1::TForm1(QWidget* parent)
   link.setColor(QPalette::WindowText, link.color(QPalette::Highlight));
   Label9->setPalette(link);
   Label9->adjustSize();
+  MakePanel();
   StatusBar1 = new QStatusBar(this);
-  StatusBar1->setGeometry(0, 272, kClientWidth, 22);
+  StatusBar1->setGeometry(0, kStatusTop, kClientWidth, kClientHeight - kStatusTop);
   StatusBar1->setSizeGripEnabled(false);
   StatusBar1->setAccessibleName(QCoreApplication::translate("Unit1", "状態"));
   statusPanel_ = new QLabel(StatusBar1);
@@ -258,6 +287,14 @@ TForm1::TForm1(QWidget* parent)
   setTabOrder(Button2, Button3);
   setTabOrder(Button3, Edit1);
   setTabOrder(Edit1, Button4);
+  // The panel's controls after these, in the order seen.
+  QWidget* last = Button4;
+  for (QWidget* control : std::initializer_list<QWidget*>{MoreButton, FormCombo, ValueEdit, BrowseValueButton, SmoothCheck,
+                                                          CopyOffsetButton}) {
+    control->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(last, control);
+    last = control;
+  }
 
   connect(Button1, &QPushButton::clicked, this, [this] { Guard([this] { Button1Click(); }); });
   connect(Button2, &QPushButton::clicked, this, [this] { Guard([this] { Button2Click(); }); });
@@ -266,7 +303,36 @@ TForm1::TForm1(QWidget* parent)
   // A changed correction is a new job to come: the last one's "finished" goes.
   connect(Edit1, &QLineEdit::textEdited, this, [this] {
     if (StatusText() == FinishedText()) SetStatusText(QString());
+    UpdatePlan();
   });
+  connect(MoreButton, &QPushButton::toggled, this, [this](bool pressed) { SetFolded(!pressed); });
+  connect(FormCombo, &QComboBox::currentIndexChanged, this, [this] {
+    if (StatusText() == FinishedText()) SetStatusText(QString());
+    UpdateFormControls();
+    UpdatePlan();
+    QMetaObject::invokeMethod(this, [this] { MeasureAlignment(); }, Qt::QueuedConnection);
+  });
+  connect(ValueEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (StatusText() == FinishedText()) SetStatusText(QString());
+    valueFile_ = TPath(text);
+    UpdatePlan();
+  });
+  connect(ValueEdit, &QLineEdit::editingFinished, this, [this] { MeasureAlignment(); });
+  connect(SmoothCheck, &QCheckBox::toggled, this, [this] { UpdatePlan(); });
+  connect(BrowseValueButton, &QPushButton::clicked, this, [this] {
+    Guard([this] {
+      QFileDialog dialog(this);
+      dialog.setObjectName(QStringLiteral("ValueDialog"));
+      dialog.setFileMode(QFileDialog::ExistingFile);
+      if (Correction() == TCorrection::Like) dialog.setNameFilter(QCoreApplication::translate("Unit1", "WAVEファイル(*.wav)"));
+      if (!loaded_.Path.IsEmpty())
+        dialog.setDirectory(QFile::decodeName(platform::ExtractFilePath(loaded_.Path).Bytes()));
+      if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        SetValueFile(TPath::FromQt(dialog.selectedFiles().front()));
+    });
+  });
+  connect(CopyOffsetButton, &QPushButton::clicked, this, [this] { CopyOffsetClick(); });
+  commandLine_ = CommandLineProgram();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -389,6 +455,7 @@ void TForm1::SetSourcePath(const TPath& path) {
 void TForm1::SetDestinationFolder(const TPath& folder) {
   destination_ = folder;
   Label5->SetCaption(folder.Display());
+  UpdatePlan();
 }
 
 void TForm1::ClearLoaded() {
@@ -397,6 +464,7 @@ void TForm1::ClearLoaded() {
   loaded_.Info = wave::TWaveInfo{};
   SetCaption(Label2, PlayingTimeCaption());
   SetCaption(Label3, AttributesCaption());
+  UpdatePlan();
 }
 
 void TForm1::LoadWaveInfo(const TPath& path, std::function<void()> then) {
@@ -420,31 +488,292 @@ void TForm1::LoadWaveInfo(const TPath& path, std::function<void()> then) {
         loaded_.Info = *info;
         SetCaption(Label2, wave::MakePlayingTimeText(*info));
         SetCaption(Label3, wave::MakeAttributeText(info->Header));
+        UpdatePlan();
+        // Measured once this load's job has ended.
+        QMetaObject::invokeMethod(this, [this] { MeasureAlignment(); }, Qt::QueuedConnection);
         if (then) then();
       });
 }
 
 void TForm1::MakeCorrectedWave() {
-  const std::int32_t n = platform::StrToInt(Edit1->text());
+  if (Correction() == TCorrection::Align) return MakeAlignedWave();
+  wave::TCorrectionForm form;
+  if (Correction() == TCorrection::Milliseconds) {
+    form.Milliseconds = platform::StrToInt(Edit1->text());
+  } else {
+    const std::optional<wave::TCorrectionForm> asked = AskedForm();
+    if (!asked) throw platform::Exception(NoValueMessage());
+    form = *asked;
+  }
   // An empty destination (a cancelled folder chooser) would put the copy
   // wherever the program happened to start.
   if (destination_.IsEmpty()) throw platform::Exception(NoDestinationMessage());
   const TLoadedFile source = loaded_;
-  wave::TCorrectionForm form;
-  form.Kind = wave::TFormKind::Milliseconds;
-  form.Milliseconds = n;
   // The plan is made here, as varnelo-cli makes it, so a refused correction
-  // starts no job; milliseconds always give a plan and a name, or a refusal.
+  // starts no job.
   const wave::TFilePlan plan = wave::PlanFile(source.Path, source.Info, form, destination_);
+  if (!plan.Output) return SetStatusText(AlreadyOfTheLengthMessage());
+  const bool smooth = SmoothCheck->isChecked();
   StartJob(
-      [source, plan](const TJobCalls& calls) {
+      [source, plan, smooth](const TJobCalls& calls) {
+        // The edits as varnelo-cli places them for one file, --smooth's
+        // window half a millisecond.
+        const wave::TEditFrames edits =
+            smooth ? wave::StartSmoothEdits({{&source.Info, source.Path}}, *plan.Plan,
+                                            wave::SmoothWindowFrames(wave::SmoothWindowOf({}), source.Info.Header.SampleRate))
+                   : wave::TEditFrames(*plan.Plan);
         wave::WriteCorrectedWave(
-            source.Info, source.Path, *plan.Output, *plan.Plan, plan.Asked,
-            [&](std::uint64_t, int percent) { calls.Show(QCoreApplication::translate("Unit1", "処理中 %1%").arg(percent)); },
+            source.Info, source.Path, *plan.Output, edits, plan.Asked,
+            [&](std::uint64_t, int percent) { calls.Show(ProcessingText(percent)); },
             // Between blocks too, so an abandoned copy stops soon.
             [&](std::uint64_t, std::uint64_t) { calls.Check(); });
       },
       [this](bool succeeded) {
         if (succeeded) SetStatusText(FinishedText());
       });
+}
+
+// ---- The panel of every form ------------------------------------------------
+
+void TForm1::MakePanel() {
+  MorePanel = new QWidget(this);
+  MorePanel->setGeometry(0, kStatusTop, kClientWidth, kPanelHeight);
+  MorePanel->hide();
+  FormLabel = PlaceLabel(MorePanel, {16, 10, 0, 0}, QCoreApplication::translate("Unit1", "補正の形"));
+  FormCombo = new QComboBox(MorePanel);
+  FormCombo->setGeometry(120, 6, 202, 22);
+  FormCombo->addItems({QCoreApplication::translate("Unit1", "ミリ秒"), QCoreApplication::translate("Unit1", "目標の長さ"),
+                       QCoreApplication::translate("Unit1", "別のファイルと同じ長さ"), QCoreApplication::translate("Unit1", "フレーム数"),
+                       QCoreApplication::translate("Unit1", "比率"), QStringLiteral("ppm"),
+                       QCoreApplication::translate("Unit1", "2点で合わせる"), QCoreApplication::translate("Unit1", "映像の音に合わせる")});
+  // Named by its caption too where the platform's reader takes a combo
+  // box's name from its label (as on Linux, where its name is its text).
+  FormCombo->setAccessibleName(FormLabel->text());
+  FormLabel->setBuddy(FormCombo);
+  ValueLabel = PlaceLabel(MorePanel, {16, 36, 0, 0}, QCoreApplication::translate("Unit1", "補正の値"));
+  ValueEdit = new QLineEdit(MorePanel);
+  ValueEdit->setGeometry(120, 32, 132, 22);
+  ValueEdit->setAccessibleName(ValueLabel->text());
+  ValueLabel->setBuddy(ValueEdit);
+  // A file dropped on the value is the panel's to take.
+  ValueEdit->setAcceptDrops(false);
+  BrowseValueButton = PlaceButton(MorePanel, {256, 32, 66, 22}, QCoreApplication::translate("Unit1", "参照"),
+                                  QCoreApplication::translate("Unit1", "比べるファイルを参照"));
+  SmoothCheck = new QCheckBox(QCoreApplication::translate("Unit1", "編集点を目立たなく"), MorePanel);
+  SmoothCheck->setGeometry(16, 60, 306, 20);
+  SmoothCheck->setAccessibleName(SmoothCheck->text());
+  PlanCaption = PlaceLabel(MorePanel, {16, 86, 0, 0}, QCoreApplication::translate("Unit1", "計画"));
+  PlanLabel = new QLabel(MorePanel);
+  PlanLabel->setGeometry(60, 86, 262, 42);
+  PlanLabel->setTextFormat(Qt::PlainText);
+  PlanLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  PlanLabel->setWordWrap(true);
+  PlanLabel->setAccessibleName(PlanCaption->text());
+  AlignmentLabel = new QLabel(MorePanel);
+  AlignmentLabel->setGeometry(16, 132, 306, 16);
+  AlignmentLabel->setTextFormat(Qt::PlainText);
+  AlignmentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  CopyOffsetButton = PlaceButton(MorePanel, {16, 152, 130, 24}, QCoreApplication::translate("Unit1", "オフセットをコピー"),
+                                 QCoreApplication::translate("Unit1", "オフセットをコピー"));
+  AlignmentPlot = new TAlignmentPlot(MorePanel);
+  AlignmentPlot->setGeometry(8, 180, 322, 166);
+  AlignmentPlot->setAcceptDrops(false);
+  AlignmentPlot->setFocusPolicy(Qt::NoFocus);
+  MorePanel->setAcceptDrops(true);
+  MorePanel->installEventFilter(this);
+}
+
+bool TForm1::Unfolded() const { return MorePanel->isVisible(); }
+
+void TForm1::SetFolded(bool folded) {
+  // Folded, the window is its first layout exactly; unfolded, it grows
+  // downward by the panel, the status bar staying at its foot.
+  MorePanel->setVisible(!folded);
+  const int grown = folded ? 0 : kPanelHeight;
+  StatusBar1->move(0, kStatusTop + grown);
+  setFixedSize(kClientWidth, kClientHeight + grown);
+  // Grown past the foot of the screen, the window moves up to stay on it.
+  if (const QScreen* screen = this->screen(); screen && !folded) {
+    const QRect room = screen->availableGeometry();
+    const int over = frameGeometry().top() + (frameGeometry().height() - height()) + height() - room.bottom();
+    if (over > 0) move(x(), std::max(room.top(), y() - over));
+  }
+  if (MoreButton->isChecked() == folded) MoreButton->setChecked(!folded);
+}
+
+TForm1::TCorrection TForm1::Correction() const { return static_cast<TCorrection>(FormCombo->currentIndex()); }
+
+void TForm1::SetCorrection(TCorrection correction) { FormCombo->setCurrentIndex(static_cast<int>(correction)); }
+
+void TForm1::SetValueFile(const TPath& file) {
+  valueFile_ = file;
+  ValueEdit->setText(file.Display());
+  UpdatePlan();
+  MeasureAlignment();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // A file dropped on the panel is the value of a form that takes one;
+  // for any other form the drop loads the source, as anywhere in the window.
+  if (watched != MorePanel || (event->type() != QEvent::DragEnter && event->type() != QEvent::Drop))
+    return QWidget::eventFilter(watched, event);
+  const bool takesFile = Correction() == TCorrection::Like || Correction() == TCorrection::Align;
+  auto* drop = static_cast<QDropEvent*>(event);
+  if (!takesFile) {
+    if (event->type() == QEvent::DragEnter) dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+    else dropEvent(drop);
+    return true;
+  }
+  const std::vector<TPath> files = LocalFiles(drop->mimeData());
+  if (Busy() || files.empty() || platform::IsFolder(files.front())) {
+    event->ignore();
+    return true;
+  }
+  drop->acceptProposedAction();
+  if (event->type() == QEvent::Drop) Guard([&] { SetValueFile(Absolute(files.front())); });
+  return true;
+}
+
+std::optional<wave::TCorrectionForm> TForm1::AskedForm() const {
+  wave::TCorrectionForm form;
+  const TCorrection correction = Correction();
+  if (correction == TCorrection::Milliseconds) {
+    if (Edit1->text().isEmpty()) return std::nullopt;
+    form.Milliseconds = platform::StrToInt(Edit1->text());
+    return form;
+  }
+  if (ValueEdit->text().isEmpty()) return std::nullopt;
+  static constexpr wave::TFormKind kKinds[] = {wave::TFormKind::Milliseconds, wave::TFormKind::To,
+                                               wave::TFormKind::Like,         wave::TFormKind::Frames,
+                                               wave::TFormKind::Ratio,        wave::TFormKind::Ppm,
+                                               wave::TFormKind::Sync,         wave::TFormKind::Align};
+  const wave::TFormKind kind = kKinds[static_cast<int>(correction)];
+  return wave::ParseForm(kind, kind == wave::TFormKind::Like ? valueFile_.Bytes() : ValueEdit->text().toUtf8());
+}
+
+void TForm1::UpdatePlan() {
+  ShowMeasurement();
+  PlanLabel->clear();
+  if (loaded_.Info.Header.SampleRate == 0 && loaded_.Info.DataSize == 0) return;  // nothing loaded
+  if (Correction() == TCorrection::Align) {
+    if (measurement_) {
+      const TMeasurement& m = *measurement_;
+      const std::uint64_t magnitude = m.K < 0 ? 0 - static_cast<std::uint64_t>(m.K) : static_cast<std::uint64_t>(m.K);
+      PlanLabel->setText(m.Output.isEmpty() ? AlreadyOfTheLengthMessage()
+                                            : PlanMessage(m.K, wave::SignedDecimal({m.K, m.Rate ? m.Rate : 1}, 6),
+                                                          m.FramesBefore / (magnitude ? magnitude : 1), m.Output));
+    } else {
+      PlanLabel->setText(measurementFailure_);
+    }
+    return;
+  }
+  try {
+    const std::optional<wave::TCorrectionForm> form = AskedForm();
+    if (!form) return;
+    const wave::TFilePlan f = wave::PlanFile(loaded_.Path, loaded_.Info, *form, destination_);
+    if (!f.Output) return PlanLabel->setText(AlreadyOfTheLengthMessage());
+    const std::uint32_t rate = loaded_.Info.Header.SampleRate;
+    PlanLabel->setText(PlanMessage(f.K, wave::SignedDecimal({f.K, rate ? rate : 1}, 6), f.Plan->Total / f.Plan->K,
+                                   platform::ExtractFileName(*f.Output).Display()));
+  } catch (const std::exception& e) {
+    const auto* ours = dynamic_cast<const platform::Exception*>(&e);
+    PlanLabel->setText(ours ? ours->Message() : QString::fromLocal8Bit(e.what()));
+  }
+}
+
+void TForm1::ShowMeasurement() {
+  // A measurement stands for the file and the camera it was made of.
+  if (measurement_ && (measurement_->Source != loaded_.Path || measurement_->Camera != valueFile_)) measurement_.reset();
+  const bool shown = measurement_ && Correction() == TCorrection::Align;
+  AlignmentLabel->setText(shown ? AlignmentMessage(measurement_->OffsetSeconds, measurement_->DriftPpm) : QString());
+  if (shown)
+    AlignmentPlot->Show(measurement_->Windows, measurement_->OffsetSeconds, measurement_->DriftPpm,
+                        measurement_->Rate ? static_cast<double>(measurement_->FramesBefore) / measurement_->Rate : 0);
+  else
+    AlignmentPlot->Clear();
+  UpdateFormControls();
+}
+
+void TForm1::MeasureAlignment() {
+  if (Busy() || Correction() != TCorrection::Align || valueFile_.IsEmpty() || loaded_.Info.Header.SampleRate == 0) return;
+  if (measurement_ && measurement_->Source == loaded_.Path && measurement_->Camera == valueFile_) return;
+  measurement_.reset();
+  measurementFailure_.clear();
+  UpdatePlan();
+  const TPath source = loaded_.Path, camera = valueFile_, program = commandLine_;
+  std::vector<TPath> args{TPath(QStringLiteral("--plan")), TPath(QStringLiteral("--progress")),
+                          TPath(QStringLiteral("--align-to")), camera, TPath(QStringLiteral("--")), source};
+  auto out = std::make_shared<QByteArray>();
+  auto failure = std::make_shared<QString>();
+  StartJob(
+      [program, args, out, failure](const TJobCalls& calls) {
+        try {
+          *out = RunCommandLine(
+                     program, args, [&](const QString&, int percent) { calls.Show(AligningMessage(percent)); }, calls.Check)
+                     .Out;
+        } catch (const platform::EAbort&) {
+          throw;
+        } catch (const platform::Exception& e) {
+          *failure = e.Message();
+          throw;
+        }
+      },
+      [this, source, camera, out, failure](bool succeeded) {
+        if (!succeeded) {
+          measurementFailure_ = *failure;
+          return UpdatePlan();
+        }
+        const QJsonObject plan = QJsonDocument::fromJson(*out).object();
+        const QJsonObject align = plan.value(QStringLiteral("align")).toObject();
+        TMeasurement m;
+        m.Source = source;
+        m.Camera = camera;
+        m.OffsetSeconds = align.value(QStringLiteral("offset_seconds")).toDouble();
+        m.DriftPpm = align.value(QStringLiteral("drift_ppm")).toDouble();
+        m.K = plan.value(QStringLiteral("K")).toInteger();
+        m.FramesBefore = static_cast<std::uint64_t>(plan.value(QStringLiteral("frames_before")).toInteger());
+        m.Rate = static_cast<std::uint32_t>(plan.value(QStringLiteral("rate")).toInteger());
+        if (plan.value(QStringLiteral("output")).isString())
+          m.Output = plan.value(QStringLiteral("output")).toString().section(u'/', -1);
+        for (const QJsonValue& w : align.value(QStringLiteral("windows")).toArray()) {
+          const QJsonObject o = w.toObject();
+          m.Windows.push_back({o.value(QStringLiteral("at")).toDouble(), o.value(QStringLiteral("lag_seconds")).toDouble(),
+                               o.value(QStringLiteral("used")).toBool()});
+        }
+        measurement_ = std::move(m);
+        UpdatePlan();
+      });
+}
+
+void TForm1::MakeAlignedWave() {
+  if (valueFile_.IsEmpty()) throw platform::Exception(NoValueMessage());
+  if (loaded_.Info.Header.SampleRate == 0) throw platform::EDivByZero(wave::ZeroCorrectionText(1, 0));
+  if (destination_.IsEmpty()) throw platform::Exception(NoDestinationMessage());
+  // varnelo-cli writes the copy itself: it is then that program's copy,
+  // measured as it measures, stamped with the camera's timecode as it
+  // stamps it.
+  std::vector<TPath> args{TPath(QStringLiteral("--progress")), TPath(QStringLiteral("-o")), destination_,
+                          TPath(QStringLiteral("--align-to")), valueFile_};
+  if (SmoothCheck->isChecked()) args.push_back(TPath(QStringLiteral("--smooth")));
+  args.push_back(TPath(QStringLiteral("--")));
+  args.push_back(loaded_.Path);
+  const TPath program = commandLine_;
+  StartJob(
+      [program, args](const TJobCalls& calls) {
+        RunCommandLine(
+            program, args,
+            [&](const QString& word, int percent) {
+              calls.Show(word.isEmpty() ? ProcessingText(percent) : QStringLiteral("%1 %2%").arg(word).arg(percent));
+            },
+            calls.Check);
+      },
+      [this](bool succeeded) {
+        if (succeeded) SetStatusText(FinishedText());
+      });
+}
+
+void TForm1::CopyOffsetClick() {
+  if (!measurement_) return;
+  // Seconds as an editor's field takes them: "2.499987", "-0.250000".
+  QGuiApplication::clipboard()->setText(QString::asprintf("%.6f", measurement_->OffsetSeconds));
 }

@@ -7,6 +7,8 @@
 // a job are disabled and the status bar shows how far it has come.
 
 #include "platform/Path.h"
+#include "ui/AlignmentPlot.h"
+#include "wave/correct/CopyRequest.h"
 #include "wave/format/WaveInfo.h"
 
 #include <QLabel>
@@ -16,9 +18,12 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
+class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
@@ -67,9 +72,49 @@ public:
   QPushButton* Button4;     // flip the correction's sign
   QLineEdit* Edit1;         // the correction in milliseconds
   QPushButton* Button2;     // make the corrected copy
+  QPushButton* MoreButton;  // "詳細": unfolds the panel of every form, and folds it again
   QLabel* Label7;           // the notice line
   QLabel* Label9;           // the web address
   QStatusBar* StatusBar1;   // progress and end of a job, in its one panel
+
+  // The panel under the controls, shown while MoreButton is pressed.
+  QWidget* MorePanel;
+  QLabel* FormLabel;              // "補正の形"
+  QComboBox* FormCombo;           // the correction's form, in TCorrection's order
+  QLabel* ValueLabel;             // "補正の値"
+  QLineEdit* ValueEdit;           // the form's value: a duration, a count, a ratio, a file
+  QPushButton* BrowseValueButton; // "参照": the file to compare with
+  QCheckBox* SmoothCheck;         // "編集点を目立たなく": the edits placed as --smooth places them
+  QLabel* PlanCaption;            // "計画"
+  QLabel* PlanLabel;              // what WAV作成 would write, or why it cannot
+  QLabel* AlignmentLabel;         // the offset and the drift measured
+  QPushButton* CopyOffsetButton;  // the offset to the clipboard
+  TAlignmentPlot* AlignmentPlot;  // the measurement's picture
+
+  // The forms of the correction, in the order FormCombo lists them.
+  enum class TCorrection { Milliseconds, To, Like, Frames, Ratio, Ppm, Sync, Align };
+  TCorrection Correction() const;
+  void SetCorrection(TCorrection correction);
+  // The file the form compares with (--like's, or the camera's), as bytes.
+  const platform::TPath& ValueFile() const { return valueFile_; }
+  void SetValueFile(const platform::TPath& file);
+  // Whether the panel is shown.
+  bool Unfolded() const;
+  // The command line that measures against the camera's sound (by default
+  // the one beside this program).
+  void SetCommandLine(const platform::TPath& program) { commandLine_ = program; }
+  // The measurement shown: the offset and the drift as --plan states them.
+  struct TMeasurement {
+    platform::TPath Source, Camera;
+    double OffsetSeconds = 0, DriftPpm = 0;
+    std::int64_t K = 0;
+    std::uint64_t FramesBefore = 0;
+    std::uint32_t Rate = 0;
+    QString Output;  // the copy's name, or empty where none would be made
+    std::vector<TPlotWindow> Windows;
+  };
+  const std::optional<TMeasurement>& Measurement() const { return measurement_; }
+  void CopyOffsetClick();
 
   // The status bar's one panel.
   QString StatusText() const;
@@ -92,10 +137,14 @@ public:
   // Starts loading `path`: once it has loaded, Label6, Label2 and Label3
   // show it, and `then` runs (the drop and the dialog set the destination).
   void LoadWaveInfo(const platform::TPath& path, std::function<void()> then = {});
-  // Starts the copy of the loaded file corrected by Edit1's milliseconds
-  // into the destination folder. Refusals (no number, no destination) are
-  // reported before anything starts.
+  // Starts the copy of the loaded file corrected by the form chosen (by
+  // Edit1's milliseconds unless the panel says otherwise) into the
+  // destination folder. Refusals (no number, no destination) are reported
+  // before anything starts.
   void MakeCorrectedWave();
+  // Starts measuring the loaded file against the camera's file, where the
+  // form is the camera's sound and both are given.
+  void MeasureAlignment();
 
   // Whether a load or a copy is running.
   bool Busy() const { return job_ != nullptr; }
@@ -116,6 +165,7 @@ protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   struct TJob;
@@ -137,6 +187,18 @@ private:
   void SetStatusText(const QString& text);
   void SetSourcePath(const platform::TPath& path);
   void ClearLoaded();
+  void MakePanel();
+  void SetFolded(bool folded);
+  // The controls the form allows, while no job runs.
+  void UpdateFormControls();
+  // The plan line, and the measurement's texts, for the form, the value and
+  // the loaded file as they now are.
+  void UpdatePlan();
+  void ShowMeasurement();
+  // The correction the form and its value ask for; nothing where the value
+  // is empty. Raises the value's refusals.
+  std::optional<wave::TCorrectionForm> AskedForm() const;
+  void MakeAlignedWave();
 
   QLabel* statusPanel_;
   TLoadedFile loaded_;
@@ -144,4 +206,9 @@ private:
   TFolderChooser* chooser_ = nullptr;
   std::unique_ptr<TJob> job_;
   QString lastError_;
+  bool commandsEnabled_ = true;
+  platform::TPath valueFile_;
+  platform::TPath commandLine_;
+  std::optional<TMeasurement> measurement_;
+  QString measurementFailure_;  // why the last measurement failed
 };

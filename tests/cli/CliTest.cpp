@@ -165,6 +165,20 @@ TEST_F(CliTest, CorrectsEveryFileLikeTheCore) {
   EXPECT_EQ(ReadFile(Path(QStringLiteral("b.take (100ms).wav"))), CoreCopy(b, 100));
 }
 
+// --progress: the progress as plain lines, one for each update, for a
+// program that runs varnelo-cli and reads them; the copy is the same.
+TEST_F(CliTest, ProgressAsLinesWhenAsked) {
+  const QString a = MakeWave(QStringLiteral("a.wav"), 441000);
+  const TRun r = Run({QStringLiteral("--progress"), QStringLiteral("+100"), a});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, Path(QStringLiteral("a (100ms).wav")) + u'\n');
+  const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty());
+  for (const QString& line : lines)
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\Q%1\\E: (\\S+ )?\\d+%$").arg(a)).match(line).hasMatch()) << line.toStdString();
+  EXPECT_EQ(ReadFile(Path(QStringLiteral("a (100ms).wav"))), CoreCopy(a, 100));
+}
+
 TEST_F(CliTest, SpeaksTheUsersLanguage) {
   const QString source = MakeWave(QStringLiteral("a.wav"), 100);
   const struct {

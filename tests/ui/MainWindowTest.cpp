@@ -10,6 +10,13 @@
 #include "wave/format/WaveReader.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -414,7 +421,7 @@ TEST_P(WindowLanguageTest, EveryTextFitsTheFixedLayout) {
   form.Label3->setText(wave::MakeAttributeText(six));
   form.Label3->adjustSize();
 
-  const std::vector<QWidget*> others{form.Button1, form.Button2, form.Button3, form.Button4, form.Edit1};
+  const std::vector<QWidget*> others{form.Button1, form.Button2, form.Button3, form.Button4, form.Edit1, form.MoreButton};
   const QRect client(0, 0, 338, 272);  // above the status bar
   for (QLabel* label : {form.Label1, form.Label2, form.Label3, form.Label4, form.Label10, form.Label7, form.Label9}) {
     const QRect shown = label->geometry();
@@ -428,12 +435,38 @@ TEST_P(WindowLanguageTest, EveryTextFitsTheFixedLayout) {
   }
 }
 
+// The panel's texts, in either language, within the panel and clear of
+// its controls; each button's, box's and form's text fits its control.
+TEST_P(WindowLanguageTest, PanelTextsFitTheirControls) {
+  TForm1 form;
+  form.MoreButton->click();
+  form.AlignmentLabel->setText(
+      QCoreApplication::translate("Unit1", "オフセット %1 秒、ずれ %2 ppm").arg(QStringLiteral("\u2212123.456789"), QStringLiteral("\u2212123.4")));
+  form.AlignmentLabel->adjustSize();
+  const QRect panel(0, 0, form.MorePanel->width(), form.MorePanel->height());
+  const std::vector<QWidget*> controls{form.FormCombo, form.ValueEdit, form.BrowseValueButton, form.SmoothCheck,
+                                       form.PlanLabel, form.CopyOffsetButton, form.AlignmentPlot};
+  for (QLabel* label : {form.FormLabel, form.ValueLabel, form.PlanCaption, form.AlignmentLabel}) {
+    EXPECT_TRUE(panel.contains(label->geometry())) << label->text().toStdString();
+    for (QWidget* other : controls)
+      EXPECT_FALSE(label->geometry().intersects(other->geometry())) << label->text().toStdString() << " runs into a control";
+  }
+  for (QPushButton* button : {form.MoreButton, form.BrowseValueButton, form.CopyOffsetButton})
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 4, button->width()) << button->text().toStdString();
+  EXPECT_LE(form.SmoothCheck->sizeHint().width(), form.SmoothCheck->width()) << form.SmoothCheck->text().toStdString();
+  for (int i = 0; i < form.FormCombo->count(); ++i)
+    EXPECT_LE(form.FormCombo->fontMetrics().horizontalAdvance(form.FormCombo->itemText(i)) + 30, form.FormCombo->width())
+        << form.FormCombo->itemText(i).toStdString();
+}
+
 TEST_P(WindowLanguageTest, TextsAreThoseOfTheLanguage) {
   TForm1 form;
   const bool japanese = GetParam() == platform::TLanguage::Japanese;
   EXPECT_EQ(form.Label4->text(), japanese ? QStringLiteral("保存先フォルダ") : QStringLiteral("Destination"));
   EXPECT_EQ(form.Button2->text(),
             japanese ? QStringLiteral("WAV作成") : QStringLiteral("Make WAV"));
+  EXPECT_EQ(form.MoreButton->text(), japanese ? QStringLiteral("詳細") : QStringLiteral("More"));
+  EXPECT_EQ(form.SmoothCheck->text(), japanese ? QStringLiteral("編集点を目立たなく") : QStringLiteral("Hide the edits"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLanguageTest,
@@ -849,6 +882,265 @@ TEST_F(MainWindowTest, CancelledFolderChooserEmptiesTheFolder) {
   form_->SetDestinationFolder(folder_);
   WithChooser([](TFolderChooser* chooser) { chooser->reject(); });
   EXPECT_EQ(form_->Label5->Caption(), QString());
+}
+
+// ---- The panel of every form -------------------------------------------------
+
+// Runs varnelo-cli as a user would, in the folder `dir`; its exit code, and
+// its standard output.
+std::pair<int, QByteArray> RunCli(const QString& dir, const QStringList& args) {
+  QProcess p;
+  p.setWorkingDirectory(dir);
+  p.start(QStringLiteral(VARNELO_CLI), args);
+  EXPECT_TRUE(p.waitForFinished(120000));
+  return {p.exitCode(), p.readAllStandardOutput()};
+}
+
+// Part 2.1's controls where Part 2.1 places them, and the window its size:
+// the panel folded, at start and after it was unfolded and folded again.
+void ExpectFirstLayout(TForm1& form) {
+  EXPECT_EQ(form.size(), QSize(338, 294));
+  const std::vector<std::pair<QWidget*, QRect>> places{
+      {form.Button1, {240, 16, 75, 21}}, {form.Label6, {8, 41, 297, 25}},    {form.Button3, {240, 112, 73, 25}},
+      {form.Label5, {16, 136, 297, 25}}, {form.Button4, {160, 176, 41, 17}}, {form.Edit1, {207, 173, 65, 20}},
+      {form.Button2, {16, 208, 75, 25}}, {form.StatusBar1, {0, 272, 338, 22}}};
+  for (const auto& [widget, place] : places) EXPECT_EQ(widget->geometry(), place) << widget->accessibleName().toStdString();
+  for (QLabel* label : {form.Label1, form.Label2, form.Label3, form.Label4, form.Label10, form.Label7, form.Label9})
+    EXPECT_TRUE(label->isVisible()) << label->text().toStdString();
+  EXPECT_FALSE(form.MorePanel->isVisible());
+  EXPECT_EQ(form.Label1->pos(), QPoint(16, 24));
+  EXPECT_EQ(form.Label10->pos(), QPoint(16, 176));
+  EXPECT_EQ(form.Label7->pos(), QPoint(167, 234));
+  // The one new control stands beside WAV作成, clear of every other.
+  for (QWidget* other : std::initializer_list<QWidget*>{form.Button2, form.Label7, form.Label9, form.Label10, form.Button4,
+                                                        form.Edit1, form.StatusBar1})
+    EXPECT_FALSE(form.MoreButton->geometry().intersects(other->geometry())) << other->accessibleName().toStdString();
+}
+
+TEST_F(MainWindowTest, FoldedItIsTheFirstWindow) {
+  ExpectFirstLayout(*form_);
+  Click(form_->MoreButton);
+  EXPECT_TRUE(form_->Unfolded());
+  EXPECT_EQ(form_->width(), 338);
+  EXPECT_GT(form_->height(), 294);
+  EXPECT_EQ(form_->StatusBar1->geometry().bottom(), form_->height() - 1) << "the status bar stays at the foot";
+  EXPECT_EQ(form_->MorePanel->geometry().top(), 272) << "the panel under the controls";
+  EXPECT_EQ(form_->Button2->geometry(), QRect(16, 208, 75, 25));
+  EXPECT_EQ(form_->minimumSize(), form_->maximumSize()) << "fixed in size, unfolded too";
+  Click(form_->MoreButton);
+  ExpectFirstLayout(*form_);
+}
+
+// A form, its value as typed in the window and as varnelo-cli takes it.
+struct TFormCase {
+  const char* Name;
+  TForm1::TCorrection Correction;
+  const char* Value;  // for Like, a file made in the test's folder
+  QStringList Cli;
+  bool Smooth = false;
+};
+
+class PanelFormTest : public MainWindowTest, public testing::WithParamInterface<TFormCase> {};
+
+// Each form's plan line, and its copy byte for byte varnelo-cli's with the
+// same form and file (the same name, the same chunks).
+TEST_P(PanelFormTest, PlansAndCopiesAsTheCommandLine) {
+  const TFormCase& c = GetParam();
+  const QString source = MakeMinuteFile(QStringLiteral("take1.wav"));
+  // The other file of --like: 59.5 s of the same format.
+  TWaveFixture other;
+  other.Data = NumberedFrames(44100 * 119 / 2, 4);
+  WriteFile(folder_ + QStringLiteral("other.wav"), other.Build());
+  Drop({source});
+  Click(form_->MoreButton);
+  form_->SetCorrection(c.Correction);
+  form_->SmoothCheck->setChecked(c.Smooth);
+  EXPECT_FALSE(form_->Edit1->isEnabled()) << "the milliseconds box gives way to the panel's form";
+  EXPECT_FALSE(form_->Button4->isEnabled());
+  if (c.Correction == TForm1::TCorrection::Like) form_->SetValueFile(folder_ + QString::fromUtf8(c.Value));
+  else QTest::keyClicks(form_->ValueEdit, QString::fromUtf8(c.Value));
+
+  QDir(dir_.path()).mkdir(QStringLiteral("cli"));
+  QStringList args{QStringLiteral("--plan")};
+  args << c.Cli << QStringLiteral("-o") << QStringLiteral("cli") << QStringLiteral("take1.wav");
+  const auto [planCode, planOut] = RunCli(folder_, args);
+  ASSERT_EQ(planCode, 0);
+  const QJsonObject plan = QJsonDocument::fromJson(planOut).object();
+  const QString copyName = plan.value("output").toString().section(u'/', -1);
+  const qint64 k = plan.value("K").toInteger();
+  EXPECT_TRUE(form_->PlanLabel->text().startsWith(QString::asprintf("%+lld ", static_cast<long long>(k))))
+      << form_->PlanLabel->text().toStdString();
+  EXPECT_TRUE(form_->PlanLabel->text().endsWith(copyName)) << form_->PlanLabel->text().toStdString();
+
+  Click(form_->Button2);
+  EXPECT_EQ(form_->StatusText(), QStringLiteral("終わりました"));
+  args.removeFirst();
+  const auto [copyCode, copyOut] = RunCli(folder_, args);
+  ASSERT_EQ(copyCode, 0);
+  EXPECT_EQ(QString::fromUtf8(copyOut).trimmed(), QStringLiteral("cli/") + copyName);
+  EXPECT_EQ(ReadFile(folder_ + copyName), ReadFile(folder_ + QStringLiteral("cli/") + copyName));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PanelFormTest,
+    testing::Values(TFormCase{"TargetLength", TForm1::TCorrection::To, "59.5", {QStringLiteral("--to"), QStringLiteral("59.5")}},
+                    TFormCase{"LikeAnotherFile", TForm1::TCorrection::Like, "other.wav", {QStringLiteral("--like"), QStringLiteral("other.wav")}},
+                    TFormCase{"Frames", TForm1::TCorrection::Frames, "-100", {QStringLiteral("--frames"), QStringLiteral("-100")}},
+                    TFormCase{"Ratio", TForm1::TCorrection::Ratio, "1001/1000", {QStringLiteral("--ratio"), QStringLiteral("1001/1000")}},
+                    TFormCase{"Ppm", TForm1::TCorrection::Ppm, "38", {QStringLiteral("--ppm"), QStringLiteral("38")}},
+                    TFormCase{"TwoSyncPoints", TForm1::TCorrection::Sync, "0=0,50=50.01", {QStringLiteral("--sync"), QStringLiteral("0=0,50=50.01")}},
+                    TFormCase{"PpmHidingTheEdits", TForm1::TCorrection::Ppm, "-250", {QStringLiteral("--ppm"), QStringLiteral("-250"), QStringLiteral("--smooth")}, true}),
+    [](const testing::TestParamInfo<TFormCase>& info) { return info.param.Name; });
+
+// A value that cannot be used: its refusal in the plan line, and as the
+// error report when WAV作成 is pressed; nothing is written.
+TEST_F(MainWindowTest, ARefusedFormIsToldInThePlanAndOnWavCreation) {
+  Drop({MakeMinuteFile(QStringLiteral("take1.wav"))});
+  Click(form_->MoreButton);
+  form_->SetCorrection(TForm1::TCorrection::Ratio);
+  QTest::keyClicks(form_->ValueEdit, QStringLiteral("0"));
+  const QString refusal = form_->PlanLabel->text();
+  EXPECT_TRUE(refusal.contains(QStringLiteral("0"))) << refusal.toStdString();
+  bool shown = false;
+  ExpectErrorReport(refusal, &shown);
+  Click(form_->Button2);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(testing_support::ListFiles(dir_.path()), std::vector<std::string>{"take1.wav"});
+}
+
+// A take and the camera's clip of it, made by sox and ffmpeg: the camera's
+// sound starts 2.5 s before the take, its clock 38 ppm slow.
+bool MakeCameraClip(const QString& folder, double seconds) {
+  QProcess p;
+  p.setWorkingDirectory(folder);
+  p.start(QStringLiteral("bash"),
+          {QStringLiteral("-c"),
+           QStringLiteral("sox -n -r 48000 -b 24 -c 2 take.wav synth %1 pinknoise vol 0.5 && "
+                          "sox take.wav -c 1 -b 16 camera.wav speed 0.999962 rate -v 48000 pad 2.5 1 && "
+                          "ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 -i camera.wav -shortest "
+                          "-c:v mpeg4 -c:a aac clip.mov")
+               .arg(seconds)});
+  return p.waitForFinished(120000) && p.exitCode() == 0;
+}
+
+// Sync to the camera's sound: measured in the background (its progress in
+// the status bar), the offset and the drift shown as --plan states them,
+// the picture one point per window, the offset copied, and WAV作成's copy
+// varnelo-cli's own.
+TEST_F(MainWindowTest, SyncToTheCamerasSound) {
+  ASSERT_TRUE(MakeCameraClip(folder_, 40));
+  form_->SetCommandLine(QStringLiteral(VARNELO_CLI));
+  Click(form_->MoreButton);
+  form_->SetCorrection(TForm1::TCorrection::Align);
+  QStringList seen;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (seen.isEmpty() || seen.back() != form_->StatusText()) seen << form_->StatusText();
+  });
+  watch.start(1);
+  form_->SetValueFile(folder_ + QStringLiteral("clip.mov"));
+  Drop({folder_ + QStringLiteral("take.wav")});
+  QTRY_VERIFY_WITH_TIMEOUT(form_->Measurement().has_value() && !form_->Busy(), 60000);
+  watch.stop();
+  EXPECT_FALSE(seen.filter(QRegularExpression(QStringLiteral("^照合中 \\d+%$"))).isEmpty()) << seen.join(u',').toStdString();
+
+  const auto [code, out] = RunCli(folder_, {QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("clip.mov"),
+                                            QStringLiteral("take.wav")});
+  ASSERT_EQ(code, 0);
+  const QJsonObject align = QJsonDocument::fromJson(out).object().value("align").toObject();
+  const double offset = align.value("offset_seconds").toDouble(), drift = align.value("drift_ppm").toDouble();
+  EXPECT_NEAR(offset, 2.5, 0.001);
+  EXPECT_EQ(form_->AlignmentLabel->text(),
+            QStringLiteral("オフセット %1 秒、ずれ %2 ppm")
+                .arg(QString::asprintf("%+.6f", offset).replace(u'-', QChar(0x2212)),
+                     QString::asprintf("%+.1f", drift).replace(u'-', QChar(0x2212))));
+  const qsizetype windows = align.value("windows").toArray().size();
+  EXPECT_GT(windows, 0);
+  EXPECT_EQ(form_->AlignmentPlot->UsedPoints() + form_->AlignmentPlot->LeftOutPoints(), windows);
+  EXPECT_TRUE(form_->PlanLabel->text().endsWith(QStringLiteral(".wav"))) << form_->PlanLabel->text().toStdString();
+
+  Click(form_->CopyOffsetButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::asprintf("%.6f", offset));
+
+  Click(form_->Button2);
+  EXPECT_EQ(form_->StatusText(), QStringLiteral("終わりました"));
+  QDir(dir_.path()).mkdir(QStringLiteral("cli"));
+  const auto [copyCode, copyOut] = RunCli(folder_, {QStringLiteral("-o"), QStringLiteral("cli"), QStringLiteral("--align-to"),
+                                                    QStringLiteral("clip.mov"), QStringLiteral("take.wav")});
+  ASSERT_EQ(copyCode, 0);
+  const QString name = QString::fromUtf8(copyOut).trimmed().section(u'/', -1);
+  EXPECT_EQ(ReadFile(folder_ + name), ReadFile(folder_ + QStringLiteral("cli/") + name));
+}
+
+// A take with no sound in common with the camera's: the refusal in a
+// message box and in the plan line, nothing measured.
+TEST_F(MainWindowTest, ATakeWithoutCommonSoundIsRefused) {
+  ASSERT_TRUE(MakeCameraClip(folder_, 20));
+  TWaveFixture w;
+  w.Data = NumberedFrames(44100 * 20, 4);
+  WriteFile(folder_ + QStringLiteral("other.wav"), w.Build());
+  form_->SetCommandLine(QStringLiteral(VARNELO_CLI));
+  Click(form_->MoreButton);
+  form_->SetCorrection(TForm1::TCorrection::Align);
+  form_->SetValueFile(folder_ + QStringLiteral("clip.mov"));
+  bool shown = false;
+  ExpectErrorReport(QStringLiteral("REF"), &shown);
+  Drop({folder_ + QStringLiteral("other.wav")});
+  QTRY_VERIFY_WITH_TIMEOUT(shown && !form_->Busy(), 60000);
+  EXPECT_FALSE(form_->Measurement().has_value());
+  EXPECT_TRUE(form_->PlanLabel->text().contains(QStringLiteral("REF"))) << form_->PlanLabel->text().toStdString();
+}
+
+// Closing the window while it measures ends the measurement: no file is
+// left, and nothing is reported.
+TEST_F(MainWindowTest, ClosingTheWindowAbandonsTheMeasurement) {
+  ASSERT_TRUE(MakeCameraClip(folder_, 120));
+  form_->SetCommandLine(QStringLiteral(VARNELO_CLI));
+  Click(form_->MoreButton);
+  form_->SetCorrection(TForm1::TCorrection::Align);
+  form_->SetValueFile(folder_ + QStringLiteral("clip.mov"));
+  Drop({folder_ + QStringLiteral("take.wav")});
+  QTRY_VERIFY_WITH_TIMEOUT(form_->Busy(), 10000);
+  const std::vector<std::string> before = testing_support::ListFiles(dir_.path());
+  form_->close();
+  EXPECT_FALSE(form_->Busy());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form_->LastErrorMessage(), QString()) << "no error report";
+  EXPECT_FALSE(form_->Measurement().has_value());
+  EXPECT_EQ(testing_support::ListFiles(dir_.path()), before);
+}
+
+// The panel's controls: each named for a screen reader, in the tab order
+// after the first window's, in the order seen.
+TEST_F(MainWindowTest, PanelControlsAreNamedAndInTheOrderSeen) {
+  Click(form_->MoreButton);
+  const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+  EXPECT_EQ(name(form_->MoreButton), QStringLiteral("詳細"));
+  EXPECT_EQ(form_->FormCombo->accessibleName(), QStringLiteral("補正の形"));
+  // Where a combo box's name is its text, its caption labels it.
+  const auto labels = QAccessible::queryAccessibleInterface(form_->FormCombo)->relations(QAccessible::Label);
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const auto& r) { return r.first->object() == form_->FormLabel; }));
+  EXPECT_EQ(name(form_->ValueEdit), QStringLiteral("補正の値"));
+  EXPECT_EQ(name(form_->BrowseValueButton), QStringLiteral("比べるファイルを参照"));
+  EXPECT_EQ(name(form_->SmoothCheck), QStringLiteral("編集点を目立たなく"));
+  EXPECT_EQ(name(form_->PlanLabel), QStringLiteral("計画"));
+  EXPECT_EQ(name(form_->CopyOffsetButton), QStringLiteral("オフセットをコピー"));
+  EXPECT_EQ(name(form_->AlignmentPlot), QStringLiteral("照合の図"));
+  QStringList forms;
+  for (int i = 0; i < form_->FormCombo->count(); ++i) forms << form_->FormCombo->itemText(i);
+  EXPECT_EQ(forms, (QStringList{QStringLiteral("ミリ秒"), QStringLiteral("目標の長さ"), QStringLiteral("別のファイルと同じ長さ"),
+                                QStringLiteral("フレーム数"), QStringLiteral("比率"), QStringLiteral("ppm"),
+                                QStringLiteral("2点で合わせる"), QStringLiteral("映像の音に合わせる")}));
+  // Every control takes focus here, so the whole chain is walked.
+  form_->SetCorrection(TForm1::TCorrection::Align);
+  const auto nextTabStop = [](QWidget* w) {
+    do w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus));
+    return w;
+  };
+  const std::vector<QWidget*> order{form_->Button4, form_->MoreButton, form_->FormCombo, form_->ValueEdit,
+                                    form_->BrowseValueButton, form_->SmoothCheck, form_->CopyOffsetButton};
+  for (std::size_t i = 1; i < order.size(); ++i) EXPECT_EQ(nextTabStop(order[i - 1]), order[i]) << i;
 }
 
 }  // namespace

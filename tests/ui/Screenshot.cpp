@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Takes the README's screenshot: the window with a one-minute file loaded,
-// grabbed from the real window system (run it under Xvfb with the xcb
-// platform: scripts/screenshot.sh).
+// Takes the README's screenshots, grabbed from the real window system (run
+// it under Xvfb with the xcb platform: scripts/screenshot.sh): the window
+// with a one-minute file loaded and copied; with "unfolded", the panel of
+// every form open on a take measured against a camera's sound (made by
+// sox from the take: 2.5 s later, its clock 38 ppm slow), with its picture.
 
 #include "ui/Startup.h"
 #include "tests/WaveFixture.h"
@@ -12,6 +14,8 @@
 #include <QLineEdit>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -20,16 +24,41 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUT.png [unfolded]\n", argv[0]);
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
+  const bool unfolded = argc > 2 && QByteArray(argv[2]) == "unfolded";
   QApplication application(argc, argv);
   PrepareApplication();
   TForm1 form;
 
   const QString folder = QStringLiteral("/tmp/varnelo-demo/");
   QDir().mkpath(folder);
+  if (unfolded) {
+    const QString take = folder + QStringLiteral("take1.wav"), camera = folder + QStringLiteral("A001.wav");
+    if (QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("sox -n -r 48000 -b 24 -c 2 '%1' synth 90 pinknoise vol 0.5 && "
+                                                  "sox '%1' -c 1 -b 16 '%2' speed 0.999962 rate -v 48000 pad 2.5 1")
+                                                      .arg(take, camera)}) != 0)
+      return 1;
+    form.SetCommandLine(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../varnelo-cli")));
+    form.MoreButton->click();
+    form.SetCorrection(TForm1::TCorrection::Align);
+    form.SetValueFile(camera);
+    form.OpenFile(take);
+    form.show();
+    // The load, then the measurement: grabbed once both have ended.
+    int ended = 0, status = 1;
+    QObject::connect(&form, &TForm1::JobFinished, &form, [&] {
+      if (++ended < 2) return;
+      QTimer::singleShot(500, [&] {
+        status = QGuiApplication::primaryScreen()->grabWindow(form.winId()).save(out) ? 0 : 1;
+        QGuiApplication::quit();
+      });
+    });
+    QApplication::exec();
+    return status;
+  }
   testing_support::TWaveFixture w;
   w.Data = testing_support::NumberedFrames(44100 * 60, 4);
   const QString source = folder + QStringLiteral("take1.wav");

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/CommandLine.h"
+
+#include "platform/Errors.h"
+#include "platform/PathParts.h"
+#include "platform/Translate.h"
+#include "ui/Messages.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUtf8StringView>
+
+namespace {
+
+constexpr int kPollMilliseconds = 50;
+constexpr int kEndMilliseconds = 10000;
+constexpr char kPrefix[] = "varnelo-cli: ";
+
+// The reason the run gives for its failure: its last line of its own,
+// without the program's name.
+QString FailureOf(const QString& errors) {
+  const QStringList lines = errors.split(u'\n', Qt::SkipEmptyParts);
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->startsWith(QLatin1String(kPrefix))) return it->mid(static_cast<qsizetype>(sizeof kPrefix - 1));
+  return lines.isEmpty() ? QString() : lines.back();
+}
+
+}  // namespace
+
+platform::TPath CommandLineProgram() {
+  return platform::ProgramFolder() + platform::TPath(QStringLiteral("varnelo-cli"));
+}
+
+TCommandLineRun RunCommandLine(const platform::TPath& program, const std::vector<platform::TPath>& args,
+                               const std::function<void(const QString& word, int percent)>& progress,
+                               const std::function<void()>& check) {
+  QStringList words;
+  for (const platform::TPath& arg : args) {
+    if (!QUtf8StringView(arg.Bytes()).isValidUtf8()) throw platform::Exception(NameNotTextMessage(arg.Display()));
+    words << QString::fromUtf8(arg.Bytes());
+  }
+  QProcess run;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LANGUAGE"),
+                     platform::CurrentLanguage() == platform::TLanguage::Japanese ? QStringLiteral("ja") : QStringLiteral("en"));
+  run.setProcessEnvironment(environment);
+  run.start(QString::fromUtf8(program.Bytes()), words);
+  if (!run.waitForStarted()) throw platform::Exception(NoCommandLineMessage(program.Display(), run.errorString()));
+
+  // Each progress line: "FILE: 照合中 37%", or "FILE: 37%" while copying.
+  static const QRegularExpression line(QStringLiteral(": (?:(\\S+) )?(\\d+)%$"));
+  QByteArray errors, pending;
+  const auto readErrors = [&] {
+    pending += run.readAllStandardError();
+    qsizetype end;
+    while ((end = pending.indexOf('\n')) >= 0) {
+      const QString text = QString::fromUtf8(pending.left(end));
+      pending.remove(0, end + 1);
+      if (const QRegularExpressionMatch m = line.match(text); m.hasMatch() && !text.startsWith(QLatin1String(kPrefix)))
+        progress(m.captured(1), m.captured(2).toInt());
+      else
+        errors += text.toUtf8() + '\n';
+    }
+  };
+  try {
+    while (!run.waitForFinished(kPollMilliseconds)) {
+      readErrors();
+      check();
+    }
+  } catch (...) {
+    // Ended as Ctrl-C ends it: its copy's temporary file goes with it.
+    run.terminate();
+    if (!run.waitForFinished(kEndMilliseconds)) run.kill();
+    run.waitForFinished(kEndMilliseconds);
+    throw;
+  }
+  readErrors();
+  errors += pending;
+  if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+    throw platform::Exception(FailureOf(QString::fromUtf8(errors)));
+  return {run.readAllStandardOutput()};
+}
