@@ -564,19 +564,19 @@ void TForm1::MakePanel() {
   SmoothCheck->setAccessibleName(SmoothCheck->text());
   PlanCaption = PlaceLabel(MorePanel, {16, 86, 0, 0}, QCoreApplication::translate("Unit1", "計画"));
   PlanLabel = new QLabel(MorePanel);
-  PlanLabel->setGeometry(60, 86, 262, 42);
+  PlanLabel->setGeometry(60, 86, 262, 46);
   PlanLabel->setTextFormat(Qt::PlainText);
   PlanLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PlanLabel->setWordWrap(true);
   PlanLabel->setAccessibleName(PlanCaption->text());
   AlignmentLabel = new QLabel(MorePanel);
-  AlignmentLabel->setGeometry(16, 132, 306, 16);
+  AlignmentLabel->setGeometry(16, 134, 306, 16);
   AlignmentLabel->setTextFormat(Qt::PlainText);
   AlignmentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  CopyOffsetButton = PlaceButton(MorePanel, {16, 152, 130, 24}, QCoreApplication::translate("Unit1", "オフセットをコピー"),
+  CopyOffsetButton = PlaceButton(MorePanel, {16, 154, 130, 24}, QCoreApplication::translate("Unit1", "オフセットをコピー"),
                                  QCoreApplication::translate("Unit1", "オフセットをコピー"));
   AlignmentPlot = new TAlignmentPlot(MorePanel);
-  AlignmentPlot->setGeometry(8, 180, 322, 166);
+  AlignmentPlot->setGeometry(8, 182, 322, 164);
   AlignmentPlot->setAcceptDrops(false);
   AlignmentPlot->setFocusPolicy(Qt::NoFocus);
   MorePanel->setAcceptDrops(true);
