@@ -992,6 +992,34 @@ INSTANTIATE_TEST_SUITE_P(
                     TFormCase{"PpmHidingTheEdits", TForm1::TCorrection::Ppm, "-250", {QStringLiteral("--ppm"), QStringLiteral("-250"), QStringLiteral("--smooth")}, true}),
     [](const testing::TestParamInfo<TFormCase>& info) { return info.param.Name; });
 
+// A file dropped on the panel is the value of a form that takes a file; for
+// any other form it loads the source, as a drop anywhere on the window.
+TEST_F(MainWindowTest, ADropOnThePanelIsTheFormsFile) {
+  const QString take = MakeMinuteFile(QStringLiteral("take1.wav"));
+  const QString other = MakeMinuteFile(QStringLiteral("other.wav"));
+  Click(form_->MoreButton);
+  const auto dropOnPanel = [&](const QString& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at(40, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_->MorePanel, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_->MorePanel, &drop);
+    WaitForJob(*form_);
+    return true;
+  };
+  ASSERT_TRUE(dropOnPanel(take));
+  EXPECT_EQ(form_->Label6->Caption(), take) << "the milliseconds form takes no file: the drop loads the source";
+  form_->SetCorrection(TForm1::TCorrection::Like);
+  ASSERT_TRUE(dropOnPanel(other));
+  EXPECT_EQ(form_->ValueFile(), platform::TPath(other));
+  EXPECT_EQ(form_->ValueEdit->text(), other);
+  EXPECT_EQ(form_->Label6->Caption(), take) << "the source stays";
+  EXPECT_EQ(form_->PlanLabel->text(), QStringLiteral("既に目標の長さです。コピーは作りません")) << "as long as the take";
+}
+
 // A value that cannot be used: its refusal in the plan line, and as the
 // error report when WAV作成 is pressed; nothing is written.
 TEST_F(MainWindowTest, ARefusedFormIsToldInThePlanAndOnWavCreation) {
