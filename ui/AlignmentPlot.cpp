@@ -19,8 +19,10 @@ constexpr qreal kMarkerSize = 6;
 
 }  // namespace
 
-TAlignmentPlot::TAlignmentPlot(QWidget* parent) : QChartView(parent) {
-  auto* chart = new QChart;
+// The view owns the chart it is made with (a chart set later would leave
+// the view's first one without an owner).
+TAlignmentPlot::TAlignmentPlot(QWidget* parent) : QChartView(new QChart, parent) {
+  QChart* chart = this->chart();
   chart->legend()->hide();
   chart->setMargins(QMargins(2, 2, 2, 2));
   chart->setBackgroundRoundness(0);
@@ -50,7 +52,6 @@ TAlignmentPlot::TAlignmentPlot(QWidget* parent) : QChartView(parent) {
     axis->setLabelsFont(small);
     axis->setTitleFont(small);
   }
-  setChart(chart);
   setRenderHint(QPainter::Antialiasing);
   setAccessibleName(QCoreApplication::translate("Unit1", "照合の図"));
 }
