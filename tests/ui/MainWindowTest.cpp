@@ -896,7 +896,7 @@ std::pair<int, QByteArray> RunCli(const QString& dir, const QStringList& args) {
   return {p.exitCode(), p.readAllStandardOutput()};
 }
 
-// Part 2.1's controls where Part 2.1 places them, and the window its size:
+// The first window's controls where it has always placed them, and its size:
 // the panel folded, at start and after it was unfolded and folded again.
 void ExpectFirstLayout(TForm1& form) {
   EXPECT_EQ(form.size(), QSize(338, 294));
