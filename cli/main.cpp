@@ -88,17 +88,30 @@ QString DriftAgainstCopy(double otherPpm, double followedPpm) {
 // The copy's new bext TimeReference: the clip's time of its first frame in
 // samples since midnight, where the clip it follows has a start timecode
 // and neither --keep-timecode nor --plain was given (a take without bext
-// gets one; one whose bext is too large to read keeps it as it is).
+// gets one; one whose bext is too large to read keeps it as it is). A copy
+// that begins with `leadIn` frames of silence says so in its history, and
+// where it keeps the take's own time, that time moves back by as many
+// frames, so that the take's samples keep theirs.
 std::optional<wave::TTimeStamp> StampFor(const wave::TWaveInfo& info, const TTakePass::TTimecode* timecode,
-                                         const TOptions& options) {
-  if (!timecode || options.KeepTimecode || options.Plain || (wave::HasBextChunk(info) && !info.Bext))
-    return std::nullopt;
-  const double rate = info.Header.SampleRate;
-  const long long day = std::llround(timecode->DaySeconds * rate);
-  long long samples = std::llround(timecode->Seconds * rate);
+                                         const TOptions& options, std::uint64_t leadIn = 0) {
+  if (options.Plain || (wave::HasBextChunk(info) && !info.Bext)) return std::nullopt;
+  const QByteArray silence = leadIn ? QByteArray::number(static_cast<qulonglong>(leadIn)) + " frames of silence before" : QByteArray();
+  const long long rate = info.Header.SampleRate;
+  if (!timecode || options.KeepTimecode) {
+    const std::optional<std::uint64_t> was = wave::BextTimeReference(info);
+    if (!leadIn || !was) return std::nullopt;
+    const long long day = 24LL * 3600 * rate;
+    long long samples = static_cast<long long>(*was) - static_cast<long long>(leadIn);
+    if (samples < 0) samples += day;
+    return wave::TTimeStamp{static_cast<std::uint64_t>(samples), silence, info.Header.SampleRate, {}, {}};
+  }
+  const long long day = std::llround(timecode->DaySeconds * static_cast<double>(rate));
+  long long samples = std::llround(timecode->Seconds * static_cast<double>(rate));
   if (samples >= day) samples -= day;
-  return wave::TTimeStamp{static_cast<std::uint64_t>(samples), "timecode from " + timecode->ClipName,
-                          info.Header.SampleRate, timecode->IxmlRate, timecode->IxmlFlag};
+  QByteArray note = "timecode from " + timecode->ClipName;
+  if (leadIn) note += ", " + silence;
+  return wave::TTimeStamp{static_cast<std::uint64_t>(samples), note, info.Header.SampleRate, timecode->IxmlRate,
+                          timecode->IxmlFlag};
 }
 
 // --plan's "timecode": the clip's start timecode and the copy's on it; the
@@ -278,12 +291,12 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
   progress.Clear();
   wave::TCopyOptions copyOptions;
   copyOptions.Plain = options.Plain;
-  copyOptions.Stamp = StampFor(info, takes.TimecodeOf(file), options);
   std::optional<align::TTimelineCopy> placed;
   if (timeline && alignment) {
     placed = PlacedCopy(file, info, f, takes, *timeline, *alignment);
     if (takes.StartsOnFrame(file)) copyOptions.LeadInFrames = takes.FrameStartOf(file)->LeadInSamples;
   }
+  copyOptions.Stamp = StampFor(info, takes.TimecodeOf(file), options, copyOptions.LeadInFrames);
   wave::WriteCorrectedWave(
       info, file, *f.Output, edits, f.Asked, {},
       [&progress](std::uint64_t done, std::uint64_t total) {

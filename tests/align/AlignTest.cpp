@@ -738,6 +738,27 @@ TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
   }
 }
 
+// A copy whose lead-in comes before a take that keeps its own time
+// (--keep-timecode): its TimeReference moves back by the lead-in, so the
+// take's samples keep their time, and its history says what came first.
+TEST_F(AlignTest, ALeadInKeepsTheTakesOwnTime) {
+  ASSERT_TRUE(MakeTimedClip(QStringLiteral("25"), QStringLiteral("01:00:00:00"), QStringLiteral("clip.mov"),
+                            QStringLiteral("-c:v mpeg4 -c:a pcm_s16le")));
+  const TRun plan = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("clip.mov"), QStringLiteral("bext.wav")});
+  ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+  const qint64 leadIn = PlanOf(plan).value("align").toObject().value("lead_in_frames").toInteger(-1);
+  ASSERT_GT(leadIn, 0) << "the take starts 1.5 s into the clip, half a frame past frame 37";
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("out")));
+  const TRun r = Run({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("--keep-timecode"), QStringLiteral("--align-to"),
+                      QStringLiteral("clip.mov"), QStringLiteral("--timeline"), QStringLiteral("day.xml"), QStringLiteral("bext.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QString copy = Path(r.out.trimmed());
+  EXPECT_EQ(testing_support::FfprobeTag(copy, QStringLiteral("time_reference")), QString::number(12345 - leadIn));
+  EXPECT_TRUE(testing_support::FfprobeTag(copy, QStringLiteral("coding_history"))
+                  .value_or(QString())
+                  .contains(QStringLiteral("%1 frames of silence before").arg(leadIn)));
+}
+
 // A copy that cannot be written (here a second source of the same name
 // would overwrite the first one's copy) leaves the timeline out, and the
 // run says so.
