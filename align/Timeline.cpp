@@ -105,7 +105,7 @@ TSequence PlaceDay(std::vector<TTimelineClip> clips, std::vector<TTimelineCopy> 
   // The clips with a start timecode at it, on the side of midnight nearest
   // the first of them; the others after them, in turn.
   std::vector<std::int64_t> clipStart(clips.size(), 0), clipLength(clips.size(), 0);
-  const TTimelineClip* anchor = nullptr;
+  bool timed = false;  // a clip with a start timecode was seen; the first is the anchor
   std::int64_t anchorAt = 0, day = 0;
   std::int64_t timedEnd = INT64_MIN;
   for (std::size_t c = 0; c < clips.size(); ++c) {
@@ -115,8 +115,8 @@ TSequence PlaceDay(std::vector<TTimelineClip> clips, std::vector<TTimelineCopy> 
     if (!clip.Start) continue;
     const bool sameRate = SameRate(TPicture{0, 0, clip.Start->RateNum, clip.Start->RateDen}, rate);
     const std::int64_t at = sameRate ? clip.Start->Frame : FramesOf(clip.Start->Seconds(), rate);
-    if (!anchor) {
-      anchor = &clip;
+    if (!timed) {
+      timed = true;
       anchorAt = at;
       day = sameRate ? clip.Start->FramesPerDay : FramesOf(clip.Start->DaySeconds(), rate);
       s.DropFrame = sameRate && clip.Start->DropFrame;
@@ -124,7 +124,7 @@ TSequence PlaceDay(std::vector<TTimelineClip> clips, std::vector<TTimelineCopy> 
     clipStart[c] = anchorAt + Wrapped(at - anchorAt + day / 2, day) - day / 2;
     timedEnd = std::max(timedEnd, clipStart[c] + clipLength[c]);
   }
-  std::int64_t cursor = anchor ? timedEnd + gap : 0;
+  std::int64_t cursor = timed ? timedEnd + gap : 0;
   for (std::size_t c = 0; c < clips.size(); ++c) {
     if (clips[c].Start) continue;
     clipStart[c] = cursor;
@@ -140,7 +140,7 @@ TSequence PlaceDay(std::vector<TTimelineClip> clips, std::vector<TTimelineCopy> 
   for (std::size_t c = 0; c < clips.size(); ++c) origin = std::min(origin, clipStart[c]);
   for (std::size_t i = 0; i < copies.size(); ++i) origin = std::min(origin, copyStart[i]);
   if (origin == INT64_MAX) origin = 0;
-  if (anchor) s.StartFrame = Wrapped(origin, day);
+  if (timed) s.StartFrame = Wrapped(origin, day);
 
   // Each camera's clips on its own tracks, taken in order of time; a clip's
   // sound on the sound track of its picture track's number.

@@ -507,9 +507,8 @@ TEST(LeadInTest, SilenceIsTheCodingsOwn) {
   const wave::TWaveInfo info = wave::ReadWaveInfo(source);
   ASSERT_EQ(wave::SilenceByte(info), std::optional<std::uint8_t>(0x80));
   wave::TCopyOptions options;
-  // More than a frame of 25 fps at this rate: more silence than the
-  // writer copies into its staging buffer, so written from memory of its
-  // own that must outlive the write.
+  // 3000 bytes of silence: more than the writer copies into its staging
+  // buffer, so written from memory of its own that must outlive the write.
   options.LeadInFrames = 1500;
   const QString output = dir.filePath(QStringLiteral("out.wav"));
   wave::WriteCorrectedWave(info, source, output, 10, {}, {}, options);
