@@ -29,8 +29,8 @@ std::vector<TCamera> OpenCameras(const TOptions& options) {
   return cameras;
 }
 
-std::vector<align::TTimelineClip> TimelineClips(const std::vector<TCamera>& cameras) {
-  std::vector<align::TTimelineClip> clips;
+std::vector<timeline::TTimelineClip> TimelineClips(const std::vector<TCamera>& cameras) {
+  std::vector<timeline::TTimelineClip> clips;
   for (std::size_t c = 0; c < cameras.size(); ++c)
     for (const TClip& clip : cameras[c].Clips)
       clips.push_back({platform::AbsolutePath(clip.Path), c, clip.Measurer->Media(), clip.Measurer->StartTimecode()});

@@ -4,7 +4,7 @@
 // every clip opened once for the whole run.
 
 #include "align/AlignModule.h"
-#include "align/Timeline.h"
+#include "timeline/Sequence.h"
 #include "cli/Options.h"
 #include "platform/Path.h"
 
@@ -34,4 +34,4 @@ std::vector<TCamera> OpenCameras(const TOptions& options);
 
 // Every clip as a timeline shows it, in the cameras' order, by absolute
 // name.
-std::vector<align::TTimelineClip> TimelineClips(const std::vector<TCamera>& cameras);
+std::vector<timeline::TTimelineClip> TimelineClips(const std::vector<TCamera>& cameras);

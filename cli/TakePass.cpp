@@ -53,16 +53,7 @@ platform::TPath FolderFor(const platform::TPath& file, const TOptions& options) 
   return options.OutputDir ? *options.OutputDir : platform::ExtractFilePath(file);
 }
 
-// A picture rate as editors write it: "25", "29.97", "23.976".
-QString PictureRateText(int num, int den) {
-  if (den == 1) return QString::number(num);
-  QString text = QString::asprintf("%.3f", static_cast<double>(num) / den);
-  while (text.endsWith(u'0')) text.chop(1);
-  if (text.endsWith(u'.')) text.chop(1);
-  return text;
-}
-
-TTakePass::TTakePass(const TOptions& options, std::vector<TCamera>* cameras, std::optional<align::TPicture> sequence)
+TTakePass::TTakePass(const TOptions& options, std::vector<TCamera>* cameras, std::optional<timeline::TFrameRate> sequence)
     : options_(options), sequence_(std::move(sequence)) {
   const bool smoothTakes = options.Smooth && !options.SmoothSeparate;
   if (!smoothTakes && !cameras) return;
@@ -93,15 +84,13 @@ namespace {
 // The copy's first frame on `clip`'s start timecode: the clip's time of it
 // is the measured offset, or with a lead-in the picture frame it starts on
 // (`startSeconds` into the clip).
-std::optional<TTakePass::TTimecode> TimecodeOn(TClip& clip, double startSeconds) {
-  const std::optional<align::TStartTimecode> start = clip.Measurer->StartTimecode();
+std::optional<TTakeResult::TTimecode> TimecodeOn(const TClip& clip, double startSeconds) {
+  const std::optional<timeline::TStartTimecode> start = clip.Measurer->StartTimecode();
   if (!start) return std::nullopt;
-  TTakePass::TTimecode tc;
+  TTakeResult::TTimecode tc;
   tc.ClipName = platform::ExtractFileName(clip.Path).Bytes();
   tc.Reference = start->Text;
-  tc.Rate = PictureRateText(start->RateNum, start->RateDen);
-  tc.IxmlRate = QByteArray::number(start->RateNum) + '/' + QByteArray::number(start->RateDen);
-  tc.IxmlFlag = start->DropFrame ? "DF" : "NDF";
+  tc.Rate = start->Rate;
   tc.DaySeconds = start->DaySeconds();
   tc.Seconds = std::fmod(start->Seconds() + startSeconds, tc.DaySeconds);
   if (tc.Seconds < 0) tc.Seconds += tc.DaySeconds;
@@ -169,15 +158,15 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
   }
 
   for (std::size_t t = 0; t < takes.size(); ++t) {
-    TMeasured measured = Decide(outcomes[t], clips, cameraOf);
+    TTakeResult measured = Decide(outcomes[t], clips, cameraOf);
     measured.Take = t;
     if (measured.Alignment && measured.Followed) {
       double startSeconds = measured.Alignment->OffsetSeconds;
       if (sequence_) {
         const wave::TWaveInfo& info = loaded_[takes[t].front()].second;
-        measured.Start = align::FrameStart(startSeconds, *sequence_, info.Header.SampleRate);
+        measured.Start = timeline::FrameStart(startSeconds, *sequence_, info.Header.SampleRate);
         measured.OnFrame = options_.Timeline && (measured.Start->LeadInSamples == 0 || wave::SilenceByte(info));
-        if (measured.OnFrame) startSeconds = static_cast<double>(measured.Start->Frame) * sequence_->RateDen / sequence_->RateNum;
+        if (measured.OnFrame) startSeconds = sequence_->Seconds(measured.Start->Frame);
       }
       measured.Timecode = TimecodeOn(*measured.Followed, startSeconds);
     }
@@ -185,14 +174,17 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
   }
 }
 
-TTakePass::TMeasured TTakePass::Decide(const std::vector<align::TDayOutcome>& raw, const std::vector<TClip*>& clips,
-                                       const std::vector<std::size_t>& cameraOf) {
-  TMeasured measured;
-  // One reference: its own measurement and failure, as they are.
+TTakeResult TTakePass::Decide(const std::vector<align::TDayOutcome>& raw, const std::vector<TClip*>& clips,
+                              const std::vector<std::size_t>& cameraOf) {
+  TTakeResult measured;
+  // One reference: its own measurement and failure, as they are; its match
+  // is the followed one, so that the plan names the clip measured against
+  // however it was given.
   if (clips.size() == 1) {
     measured.Alignment = raw.front().Alignment;
     measured.Failure = raw.front().Failure;
     measured.Followed = clips.front();
+    if (measured.Alignment) measured.FollowedMatch = TTakeResult::TMatch{clips.front()->Path.Display(), *measured.Alignment, false, {}};
     clips.front()->Matched = clips.front()->Matched || measured.Alignment.has_value();
     return measured;
   }
@@ -218,7 +210,7 @@ TTakePass::TMeasured TTakePass::Decide(const std::vector<align::TDayOutcome>& ra
       }
       return line;
     };
-    measured.FollowedMatch = TOtherMatch{followed.Clip, onLine(match.Followed), false, {}};
+    measured.FollowedMatch = TTakeResult::TMatch{followed.Clip, onLine(match.Followed), false, {}};
     clips[match.Followed]->Matched = true;
     for (const std::size_t i : match.Others) {
       measured.Others.push_back({outcomes[i].Clip, onLine(i), outcomes[i].Camera != followed.Camera, {}});
@@ -257,71 +249,31 @@ std::optional<wave::TWaveInfo> TTakePass::TakeLoaded(const platform::TPath& file
   return info;
 }
 
-const align::TFrameStart* TTakePass::FrameStartOf(const platform::TPath& file) const {
+const TTakeResult* TTakePass::ResultOf(const platform::TPath& file) const {
   const auto it = measured_.find(file.Bytes());
-  return it == measured_.end() || !it->second.Start ? nullptr : &*it->second.Start;
+  return it == measured_.end() ? nullptr : &it->second;
 }
 
-bool TTakePass::StartsOnFrame(const platform::TPath& file) const {
-  const auto it = measured_.find(file.Bytes());
-  return it != measured_.end() && it->second.OnFrame;
-}
-
-std::optional<std::size_t> TTakePass::TakeOf(const platform::TPath& file) const {
-  const auto it = measured_.find(file.Bytes());
-  return it == measured_.end() ? std::nullopt : std::optional<std::size_t>(it->second.Take);
-}
-
-const TClip* TTakePass::FollowedClipFileOf(const platform::TPath& file) const {
-  const auto it = measured_.find(file.Bytes());
-  return it == measured_.end() || !it->second.Alignment ? nullptr : it->second.Followed;
-}
-
-bool TTakePass::Unmatched(const platform::TPath& file) const {
-  const auto it = measured_.find(file.Bytes());
-  return it != measured_.end() && it->second.Failure;
-}
-
-const TTakePass::TTimecode* TTakePass::TimecodeOf(const platform::TPath& file) const {
-  const auto it = measured_.find(file.Bytes());
-  return it == measured_.end() || !it->second.Timecode ? nullptr : &*it->second.Timecode;
-}
-
-QString TTakePass::FollowedClipOf(const platform::TPath& file) const {
-  const auto it = measured_.find(file.Bytes());
-  return it == measured_.end() ? QString() : it->second.FollowedClip;
-}
-
-std::optional<TTakePass::TOtherMatch> TTakePass::FollowedMatchOf(const platform::TPath& file) const {
-  const auto it = measured_.find(file.Bytes());
-  return it == measured_.end() ? std::nullopt : it->second.FollowedMatch;
-}
-
-std::vector<TTakePass::TOtherMatch> TTakePass::OtherMatchesOf(const platform::TPath& file) const {
-  const auto it = measured_.find(file.Bytes());
-  return it == measured_.end() ? std::vector<TOtherMatch>{} : it->second.Others;
-}
-
-const align::TAlignment* TTakePass::AlignmentOf(const platform::TPath& file) const {
-  const auto it = measured_.find(file.Bytes());
-  if (it == measured_.end()) return nullptr;
-  if (it->second.Failure) std::rethrow_exception(it->second.Failure);
-  return &*it->second.Alignment;
+const align::TAlignment& TTakeResult::AlignmentOrRaise() const {
+  if (Failure) std::rethrow_exception(Failure);
+  return *Alignment;
 }
 
 wave::TCorrectionForm TTakePass::FormFor(const platform::TPath& file) const {
-  if (const align::TAlignment* a = AlignmentOf(file)) return wave::AlignedForm(a->SyncNanoseconds);
+  if (const TTakeResult* r = ResultOf(file)) return wave::AlignedForm(r->AlignmentOrRaise().SyncNanoseconds);
   return options_.Form;
 }
 
 bool TTakePass::PlacedSmooth(const platform::TPath& file, const wave::TWaveInfo& info,
                              const wave::TCorrectionPlan& plan) const {
-  if (!options_.Smooth) return false;
+  // A copy of no edit has nothing to place.
+  if (!options_.Smooth || plan.K == 0) return false;
   return options_.SmoothSeparate ? wave::CanDecodeSamples(info) : takes_.PlacedSmooth(file, info, plan);
 }
 
 wave::TEditFrames TTakePass::EditsFor(const platform::TPath& file, const wave::TWaveInfo& info,
                                       const wave::TCorrectionPlan& plan) {
+  if (plan.K == 0) return wave::TEditFrames(plan);
   const std::uint64_t window = wave::SmoothWindowFrames(*options_.Smooth, info.Header.SampleRate);
   if (options_.SmoothSeparate) return wave::StartSmoothEdits({{&info, file}}, plan, window);
   return takes_.EditsFor(file, info, plan, window);

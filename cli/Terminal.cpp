@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Terminal.h"
 
+#include "plan/ProgressLine.h"
+
 #include <unistd.h>
 
 namespace {
@@ -46,8 +48,7 @@ void TProgressLine::Update(std::uint64_t done, std::uint64_t total, const QStrin
   last_ = now;
   shown_ = true;
   const int percent = total ? static_cast<int>(done * 100 / total) : 100;
-  const QString label = what.isEmpty() ? QString() : what + u' ';
-  const QString line = QStringLiteral("%1: %2%3%").arg(file_, label, QString::number(percent));
+  const QString line = plan::ProgressLine(file_, what, percent);
   Print(stderr, progressLines ? line + u'\n' : u'\r' + line + QStringLiteral("\x1b[K"));
   std::fflush(stderr);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The subsystems' includes run one way, as their libraries link:
-#   ui -> correct;  cli -> correct, align;  correct, align -> format -> platform.
+#   ui -> plan, correct;  cli -> plan, correct, align, timeline;
+#   align -> timeline;  correct, timeline -> format -> platform;  plan alone.
 # A header from a folder a subsystem may not use is an error here, before it
 # can become a link that runs the wrong way.
 set -euo pipefail
@@ -18,9 +19,11 @@ check() {  # folder, the folders it may include from
            grep -vE "#include \"($allowed)/" || true)
 }
 check platform
+check plan
 check wave/format platform
 check wave/correct wave/format platform
-check align wave/format platform
-check ui wave/correct wave/format platform
-check cli align wave/correct wave/format platform
+check timeline wave/format platform
+check align timeline wave/format platform
+check ui plan wave/correct wave/format platform
+check cli plan align timeline wave/correct wave/format platform
 exit $status

@@ -742,6 +742,14 @@ Examples:
         <source>オフセットをコピー</source>
         <translation>Copy the offset</translation>
     </message>
+    <message>
+        <source>%1 というファイルはありません。比べるファイルを選んでください</source>
+        <translation>There is no file %1. Choose the file to compare with</translation>
+    </message>
+    <message>
+        <source>フレームは変えずにコピーします → %1</source>
+        <translation>Copied with no frame changed → %1</translation>
+    </message>
 </context>
 <context>
     <name>WaveFormat</name>

@@ -4,11 +4,11 @@
 #include "platform/Errors.h"
 #include "platform/PathParts.h"
 #include "platform/Translate.h"
+#include "plan/ProgressLine.h"
 #include "ui/Messages.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QUtf8StringView>
 
@@ -16,14 +16,14 @@ namespace {
 
 constexpr int kPollMilliseconds = 50;
 constexpr int kEndMilliseconds = 10000;
-constexpr char kPrefix[] = "varnelo-cli: ";
 
 // The reason the run gives for its failure: its last line of its own,
 // without the program's name.
 QString FailureOf(const QString& errors) {
   const QStringList lines = errors.split(u'\n', Qt::SkipEmptyParts);
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-    if (it->startsWith(QLatin1String(kPrefix))) return it->mid(static_cast<qsizetype>(sizeof kPrefix - 1));
+    if (it->startsWith(QLatin1String(plan::kProgramPrefix)))
+      return it->mid(static_cast<qsizetype>(sizeof plan::kProgramPrefix - 1));
   return lines.isEmpty() ? QString() : lines.back();
 }
 
@@ -49,8 +49,6 @@ TCommandLineRun RunCommandLine(const platform::TPath& program, const std::vector
   run.start(QString::fromUtf8(program.Bytes()), words);
   if (!run.waitForStarted()) throw platform::Exception(NoCommandLineMessage(program.Display(), run.errorString()));
 
-  // Each progress line: "FILE: 照合中 37%", or "FILE: 37%" while copying.
-  static const QRegularExpression line(QStringLiteral(": (?:(\\S+) )?(\\d+)%$"));
   QByteArray errors, pending;
   const auto readErrors = [&] {
     pending += run.readAllStandardError();
@@ -58,8 +56,7 @@ TCommandLineRun RunCommandLine(const platform::TPath& program, const std::vector
     while ((end = pending.indexOf('\n')) >= 0) {
       const QString text = QString::fromUtf8(pending.left(end));
       pending.remove(0, end + 1);
-      if (const QRegularExpressionMatch m = line.match(text); m.hasMatch() && !text.startsWith(QLatin1String(kPrefix)))
-        progress(m.captured(1), m.captured(2).toInt());
+      if (const std::optional<plan::TProgress> p = plan::ReadProgressLine(text)) progress(p->Word, p->Percent);
       else
         errors += text.toUtf8() + '\n';
     }

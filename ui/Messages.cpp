@@ -14,6 +14,18 @@ QString NoValueMessage() {
   return QCoreApplication::translate("Unit1", "補正の値が指定されていません。補正の値を入れてください");
 }
 
+QString ProcessingMessage(int percent) { return QCoreApplication::translate("Unit1", "処理中 %1%").arg(percent); }
+
+QString FinishedMessage() { return QCoreApplication::translate("Unit1", "終わりました"); }
+
+QString NoSuchCameraFileMessage(const QString& value) {
+  return QCoreApplication::translate("Unit1", "%1 というファイルはありません。比べるファイルを選んでください").arg(value);
+}
+
+QString NoFrameChangedMessage(const QString& copy) {
+  return QCoreApplication::translate("Unit1", "フレームは変えずにコピーします → %1").arg(copy);
+}
+
 QString NoSuchFolderMessage(const QString& typed) {
   return QCoreApplication::translate("FileFolder", "%1 ディレクトリは存在しません").arg(typed);
 }

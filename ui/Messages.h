@@ -13,6 +13,13 @@
 QString NoDestinationMessage();
 QString NoValueMessage();
 
+// A job's progress and its end, in the status bar.
+QString ProcessingMessage(int percent);
+QString FinishedMessage();
+
+// A form's value that names no file where the form compares with one.
+QString NoSuchCameraFileMessage(const QString& value);
+
 // A folder typed into the folder chooser that does not exist.
 QString NoSuchFolderMessage(const QString& typed);
 
@@ -21,6 +28,9 @@ QString NoSuchFolderMessage(const QString& typed);
 // file already of its length.
 QString PlanMessage(std::int64_t frames, const QString& seconds, std::uint64_t every, const QString& copy);
 QString AlreadyOfTheLengthMessage();
+// A copy synced to the camera's sound in which no frame changes (it carries
+// the camera's timecode).
+QString NoFrameChangedMessage(const QString& copy);
 // The measurement against the camera's sound: under way, and its result as
 // --plan states it ("+2.499987", "-38.0").
 QString AligningMessage(int percent);

@@ -8,18 +8,19 @@
 
 #include "platform/Path.h"
 #include "ui/AlignmentPlot.h"
+#include "ui/FormTable.h"
+#include "ui/JobRunner.h"
+#include "ui/Widgets.h"
 #include "wave/correct/CopyRequest.h"
 #include "wave/format/WaveInfo.h"
 
 #include <QLabel>
 #include <QWidget>
 
-#include <atomic>
+#include <array>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class QCheckBox;
@@ -28,22 +29,6 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class TFolderChooser;
-
-// A label of fixed size for a path: a caption too long for it shows elided
-// in the middle ("/home/…/take1.wav"), with the whole caption as its tooltip.
-class TPathLabel : public QLabel {
-public:
-  explicit TPathLabel(QWidget* parent);
-  void SetCaption(const QString& caption);
-  const QString& Caption() const { return caption_; }
-
-protected:
-  void resizeEvent(QResizeEvent* event) override;
-
-private:
-  void Elide();
-  QString caption_;
-};
 
 // The source file: its path as bytes (Label6 shows it, readably) and what
 // was loaded from it, which is empty before the first load and after a
@@ -91,7 +76,8 @@ public:
   QPushButton* CopyOffsetButton;  // the offset to the clipboard
   TAlignmentPlot* AlignmentPlot;  // the measurement's picture
 
-  // The forms of the correction, in the order FormCombo lists them.
+  // The forms of the correction, in the order FormCombo lists them
+  // (kFormRows' order).
   enum class TCorrection { Milliseconds, To, Like, Frames, Ratio, Ppm, Sync, Align };
   TCorrection Correction() const;
   void SetCorrection(TCorrection correction);
@@ -143,11 +129,12 @@ public:
   // before anything starts.
   void MakeCorrectedWave();
   // Starts measuring the loaded file against the camera's file, where the
-  // form is the camera's sound and both are given.
+  // form is the camera's sound and both are given; a value that names no
+  // file is not measured, and the plan line says so.
   void MeasureAlignment();
 
-  // Whether a load or a copy is running.
-  bool Busy() const { return job_ != nullptr; }
+  // Whether a load, a copy or a measurement is running.
+  bool Busy() const { return jobs_.Busy(); }
   // The folder chooser while it is open.
   TFolderChooser* FolderChooser() const { return chooser_; }
   // The message of the last error report, for the tests' sake.
@@ -168,27 +155,25 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  struct TJob;
-  // What a job's work may call, from its own thread. Both raise EAbort once
-  // the job has been abandoned (the window closed).
-  struct TJobCalls {
-    std::function<void()> Check;
-    std::function<void(const QString&)> Show;  // a text for the status bar
-  };
-  using TWork = std::function<void(const TJobCalls& calls)>;
+  using TJobCalls = TJobRunner::TCalls;
+  using TWork = TJobRunner::TWork;
 
   // Runs `handler`, reporting an error that leaves it.
   void Guard(const std::function<void()>& handler);
   // Runs `work` on a thread of its own. Back on the window's thread, `done`
   // is told whether it succeeded, and then its error, if any, is reported.
   void StartJob(TWork work, std::function<void(bool succeeded)> done);
-  void FinishJob(const TJob* job, std::exception_ptr error, const std::function<void(bool)>& done);
+  void FinishJob(std::exception_ptr error, const std::function<void(bool)>& done);
   void EnableCommands(bool enable);
   void SetStatusText(const QString& text);
   void SetSourcePath(const platform::TPath& path);
   void ClearLoaded();
   void MakePanel();
   void SetFolded(bool folded);
+  // The form chosen has changed: each form keeps its own value, so one
+  // form's value is never taken for another's.
+  void ChangeForm();
+  const TFormRow& FormRow() const;
   // The controls the form allows, while no job runs.
   void UpdateFormControls();
   // The plan line, and the measurement's texts, for the form, the value and
@@ -204,10 +189,17 @@ private:
   TLoadedFile loaded_;
   platform::TPath destination_;
   TFolderChooser* chooser_ = nullptr;
-  std::unique_ptr<TJob> job_;
+  TJobRunner jobs_{this};
   QString lastError_;
   bool commandsEnabled_ = true;
   platform::TPath valueFile_;
+  // Each form's value while another is chosen, and the form shown.
+  struct TFormValue {
+    QString Text;
+    platform::TPath File;
+  };
+  std::array<TFormValue, kFormCount> values_;
+  TCorrection shownForm_ = TCorrection::Milliseconds;
   platform::TPath commandLine_;
   std::optional<TMeasurement> measurement_;
   QString measurementFailure_;  // why the last measurement failed

@@ -27,15 +27,6 @@ std::optional<QString> MissingAlignTools() {
   return QStringLiteral("not installed: ") + missing.join(u' ');
 }
 
-bool RunShell(const QString& command, QString* why) {
-  QProcess p;
-  p.start(QStringLiteral("bash"), {QStringLiteral("-euo"), QStringLiteral("pipefail"), QStringLiteral("-c"), command});
-  const bool finished = p.waitForFinished(300000);
-  if (finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return true;
-  if (why) *why = command + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
-  return false;
-}
-
 bool MakeSpeechTake(const QString& path, const QString& text, double seconds) {
   QTemporaryDir dir;
   QFile script(dir.filePath(QStringLiteral("text.txt")));

@@ -6,6 +6,8 @@
 // offset, another rate, the degradations of a camera: low-pass, a room's
 // reverb, noise 10 dB down) and coded by ffmpeg.
 
+#include "tests/Shell.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,9 +18,6 @@ namespace testing_support {
 
 // What is missing of sox, ffmpeg and espeak-ng, or nothing.
 std::optional<QString> MissingAlignTools();
-
-// Runs `command` through bash; false (with the reason in `why`) on failure.
-bool RunShell(const QString& command, QString* why = nullptr);
 
 // A take of speech (`text`, spoken by espeak-ng) over pink room noise,
 // 48 kHz stereo 24-bit, at `path`; `seconds` long or, where 0, as long as

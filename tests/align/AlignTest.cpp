@@ -7,7 +7,8 @@
 
 #include "tests/Readers.h"
 #include "tests/align/AlignMaterial.h"
-#include "tests/align/TimelineReader.h"
+#include "tests/timeline/MeltRender.h"
+#include "tests/timeline/TimelineReader.h"
 #include "tests/WaveFixture.h"
 #include "align/Reference.h"
 #include "wave/format/WaveReader.h"
@@ -181,7 +182,13 @@ TEST_F(AlignTest, PlanReportsTheMeasurement) {
   ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
   const QJsonObject o = PlanOf(plan);
   const QJsonObject a = o.value("align").toObject();
-  EXPECT_EQ(a.keys(), (QStringList{"drift_ppm", "offset_seconds", "residual_frames", "windows"}));
+  EXPECT_EQ(a.keys(), (QStringList{"drift_ppm", "matches", "offset_seconds", "reference", "residual_frames", "windows"}));
+  // One reference names itself as a day's followed clip does, so that a
+  // script always finds which file the take was measured against.
+  EXPECT_EQ(a.value("reference").toString(), reference);
+  ASSERT_EQ(a.value("matches").toArray().size(), 1);
+  EXPECT_EQ(a.value("matches").toArray()[0].toObject().value("reference").toString(), reference);
+  EXPECT_EQ(a.value("matches").toArray()[0].toObject().value("offset_seconds").toDouble(), a.value("offset_seconds").toDouble());
   // The offset line and the plan's offset are the measurement's.
   EXPECT_NEAR(o.value("offset_seconds").toDouble(), a.value("offset_seconds").toDouble(), 1e-6);
   EXPECT_NEAR(a.value("offset_seconds").toDouble(), 1.5, 1e-4);
@@ -200,6 +207,18 @@ TEST_F(AlignTest, PlanReportsTheMeasurement) {
   }
   EXPECT_LT(a.value("residual_frames").toDouble(), 1.0);
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2) << "a plan writes nothing";
+
+  // A folder whose one usable clip is the reference (the other file passed
+  // over): the plan names that clip.
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("A")));
+  ASSERT_TRUE(QFile::copy(Path(reference), Path(QStringLiteral("A/A001.wav"))));
+  ASSERT_TRUE(testing_support::RunShell(QStringLiteral("cd '%1' && echo notes > A/notes.txt").arg(dir_.path())));
+  const TRun folder = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("take.wav")});
+  ASSERT_EQ(folder.exitCode, 0) << folder.err.toStdString();
+  const QJsonObject f = PlanOf(folder).value("align").toObject();
+  EXPECT_EQ(f.value("reference").toString(), QStringLiteral("A/A001.wav"));
+  ASSERT_EQ(f.value("matches").toArray().size(), 1);
+  EXPECT_EQ(f.value("matches").toArray()[0].toObject().value("reference").toString(), QStringLiteral("A/A001.wav"));
 }
 
 // The take as its own reference (a camera file that is the recorder's own,
@@ -600,57 +619,6 @@ TEST_F(AlignTest, TwoClipsOfOneMomentAreRefused) {
   EXPECT_FALSE(QDir(dir_.path()).entryList(QDir::Files).join(u' ').contains(QStringLiteral("frames"))) << "no copy written";
 }
 
-// The samples of `file` as 16-bit or 24-bit signed integers, as sox reads
-// them (an independent reader).
-QByteArray RawSamples(const QString& file, int bits) {
-  const QString raw = file + QStringLiteral(".raw");
-  if (!testing_support::RunShell(QStringLiteral("sox '%1' -t raw -e signed -b %2 '%3'").arg(file).arg(bits).arg(raw)))
-    return {};
-  QFile f(raw);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The lag of `b` against `a` around sample `at` (within +/-48 samples, 1 ms
-// at 48 kHz) where their correlation peaks, and the peak's normalized
-// height.
-std::pair<int, double> LagAround(const std::vector<double>& a, const std::vector<double>& b, std::size_t at) {
-  constexpr int kReach = 48;
-  constexpr std::size_t kWindow = 4800;
-  std::pair<int, double> best{0, -1};
-  for (int lag = -kReach; lag <= kReach; ++lag) {
-    double ab = 0, aa = 0, bb = 0;
-    for (std::size_t i = at; i < at + kWindow; ++i) {
-      const double x = a.at(i), y = b.at(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + lag));
-      ab += x * y, aa += x * x, bb += y * y;
-    }
-    const double r = ab / std::sqrt(aa * bb + 1e-30);
-    if (r > best.second) best = {lag, r};
-  }
-  return best;
-}
-
-// The sound of one track of an MLT timeline, every other track hidden, as
-// melt renders it (mono, 48 kHz).
-std::vector<double> RenderTrack(const QByteArray& mlt, const QString& playlist, const QString& path) {
-  QDomDocument doc;
-  EXPECT_TRUE(doc.setContent(mlt));
-  const QDomNodeList tracks = doc.elementsByTagName(QStringLiteral("track"));
-  for (int i = 0; i < tracks.size(); ++i) {
-    QDomElement track = tracks.at(i).toElement();
-    if (track.attribute(QStringLiteral("producer")) != playlist) track.setAttribute(QStringLiteral("hide"), QStringLiteral("both"));
-  }
-  QFile f(path + QStringLiteral(".mlt"));
-  EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(doc.toByteArray()) > 0);
-  f.close();
-  EXPECT_TRUE(testing_support::RunShell(
-      QStringLiteral("melt '%1.mlt' -consumer avformat:'%1.wav' frequency=48000 channels=1 vn=1 > /dev/null 2>&1").arg(path)));
-  const QByteArray raw = RawSamples(path + QStringLiteral(".wav"), 16);
-  std::vector<double> samples(static_cast<std::size_t>(raw.size()) / 2);
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[2 * i]) | static_cast<std::uint8_t>(raw[2 * i + 1]) << 8);
-  return samples;
-}
-
 // A day on a timeline: a take over two clips of one camera with start
 // timecodes, and a wild take. Both forms read back with each clip at its
 // timecode and the copy under the clip it follows, on the frame its lead-in
@@ -710,7 +678,7 @@ TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
     // The copy's first sample of the take where the truth puts it, the
     // silence before it from the frame it starts on, its samples the take's.
     const std::int64_t frame = t.Sound[1][0].Start;
-    const QByteArray copied = RawSamples(copy, 24), taken = RawSamples(Path(QStringLiteral("long.wav")), 24);
+    const QByteArray copied = testing_support::RawSamples(copy, 24), taken = testing_support::RawSamples(Path(QStringLiteral("long.wav")), 24);
     constexpr int kFrameBytes = 6;  // stereo, 24-bit
     const auto leadIn = static_cast<qsizetype>(copied.indexOf(taken.left(1000 * kFrameBytes)) / kFrameBytes);
     ASSERT_GE(leadIn, 0) << "the take's first samples follow the lead-in as they were";
@@ -726,11 +694,11 @@ TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
       // The clips' sound and the copy's, each rendered alone, in step within
       // 0.25 ms (12 samples) near both ends of each overlap: A001 [0.77,
       // 13.77) s, A002 [16 s, the take's end).
-      const std::vector<double> clips = RenderTrack(bytes, QStringLiteral("playlist1"), Path(QStringLiteral("clips")));
-      const std::vector<double> copied = RenderTrack(bytes, QStringLiteral("playlist2"), Path(QStringLiteral("copy")));
+      const std::vector<double> clips = testing_support::RenderTrack(bytes, QStringLiteral("playlist1"), Path(QStringLiteral("clips")));
+      const std::vector<double> copied = testing_support::RenderTrack(bytes, QStringLiteral("playlist2"), Path(QStringLiteral("copy")));
       const double end = offset + takeSeconds / truth.Speed;
       for (const double at : {1.1, 13.2, 16.3, end - 0.6}) {
-        const auto [lag, peak] = LagAround(clips, copied, static_cast<std::size_t>(at * kRate));
+        const auto [lag, peak] = testing_support::LagAround(clips, copied, static_cast<std::size_t>(at * kRate));
         EXPECT_LE(std::abs(lag), 12) << "at " << at << " s";
         EXPECT_GT(peak, 0.5) << "at " << at << " s";
       }
@@ -774,26 +742,43 @@ TEST_F(AlignTest, ATimelineIsNotWrittenWithoutEveryCopy) {
   EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("day*")}, QDir::Files), QStringList()) << "nor a temporary";
 }
 
-// A take already in step with its clip's clock gets no copy: the take
-// itself stands in the timeline, on the frame nearest its start, and the
-// run says how far off that is.
-TEST_F(AlignTest, ATakeOfItsLengthStandsOnTheNearestFrame) {
+// A take already in step with its clip's clock (its drift changes its
+// length by less than half a frame) still gets its synced copy: every
+// sample as it was, the clip's timecode stamped, and under --timeline the
+// lead-in that starts it on a picture frame. The plan says so.
+TEST_F(AlignTest, ATakeOfItsLengthGetsItsSyncedCopy) {
   MakeReference({1.0, 0.517, 48000, false, "wav"}, QStringLiteral("camera.wav"));
   ASSERT_TRUE(testing_support::RunShell(QStringLiteral("cd '%1' && ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 "
-                                                       "-i camera.wav -shortest -c:v mpeg4 -c:a pcm_s16le clip.mov")
+                                                       "-i camera.wav -shortest -c:v mpeg4 -c:a pcm_s16le -timecode 10:00:00:00 clip.mov")
                                             .arg(dir_.path())));
-  const TRun r = Run({QStringLiteral("--align-to"), QStringLiteral("clip.mov"), QStringLiteral("--timeline"), QStringLiteral("day.xml"),
-                      QStringLiteral("take.wav")});
+  const TRun plan = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("clip.mov"), QStringLiteral("take.wav")});
+  ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+  const QJsonObject p = PlanOf(plan);
+  EXPECT_EQ(p.value("K").toInteger(-1), 0);
+  EXPECT_EQ(p.value("output").toString(), QStringLiteral("take (+0 frames).wav"));
+
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("out")));
+  const TRun r = Run({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("--align-to"), QStringLiteral("clip.mov"),
+                      QStringLiteral("--timeline"), QStringLiteral("day.xml"), QStringLiteral("take.wav")});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  // 0.517 s is 13 frames less 3 ms.
-  EXPECT_TRUE(r.err.contains(QStringLiteral("最も近いフレームに置きます（-3.0"))) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains(QStringLiteral("最も近いフレーム"))) << r.err.toStdString();
+  const QString copy = Path(QStringLiteral("out/take (+0 frames).wav"));
+  EXPECT_EQ(Path(r.out.trimmed()), copy);
+  // 0.517 s is frame 12 (0.48 s) and 0.037 s, 1776 samples, of silence.
+  constexpr qsizetype kLeadIn = 1776, kFrameBytes = 6;  // stereo, 24-bit
+  const QByteArray copied = testing_support::RawSamples(copy, 24), taken = testing_support::RawSamples(Path(QStringLiteral("take.wav")), 24);
+  ASSERT_FALSE(taken.isEmpty());
+  EXPECT_EQ(copied.left(kLeadIn * kFrameBytes), QByteArray(kLeadIn * kFrameBytes, '\0'));
+  EXPECT_TRUE(copied.mid(kLeadIn * kFrameBytes) == taken) << "every sample of the take as it was";
+  EXPECT_EQ(testing_support::FfprobeTag(copy, QStringLiteral("time_reference")),
+            QString::number((10 * 3600 * 25 + 12) * 1920));
   QFile file(Path(QStringLiteral("day.xml")));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const testing_support::TReadTimeline t = testing_support::ReadFcpXml(file.readAll());
   ASSERT_EQ(t.Sound.size(), 2u);
   ASSERT_EQ(t.Sound[1].size(), 1u);
-  EXPECT_EQ(QString::fromUtf8(t.Sound[1][0].File), QDir::cleanPath(Path(QStringLiteral("take.wav"))));
-  EXPECT_EQ(t.Sound[1][0].Start, 13);
+  EXPECT_EQ(QString::fromUtf8(t.Sound[1][0].File), QDir::cleanPath(copy));
+  EXPECT_EQ(t.Sound[1][0].Start, 12);
 }
 
 TEST_F(AlignTest, UnusableReferenceFailsTheRun) {

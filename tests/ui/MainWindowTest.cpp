@@ -1086,6 +1086,8 @@ TEST_F(MainWindowTest, SyncToTheCamerasSound) {
   EXPECT_GT(windows, 0);
   EXPECT_EQ(form_->AlignmentPlot->UsedPoints() + form_->AlignmentPlot->LeftOutPoints(), windows);
   EXPECT_TRUE(form_->PlanLabel->text().endsWith(QStringLiteral(".wav"))) << form_->PlanLabel->text().toStdString();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form_->AlignmentLabel)->text(QAccessible::Description),
+            form_->AlignmentLabel->text());
 
   Click(form_->CopyOffsetButton);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::asprintf("%.6f", offset));
@@ -1100,8 +1102,9 @@ TEST_F(MainWindowTest, SyncToTheCamerasSound) {
   EXPECT_EQ(ReadFile(folder_ + name), ReadFile(folder_ + QStringLiteral("cli/") + name));
 }
 
-// A take with no sound in common with the camera's: the refusal in a
-// message box and in the plan line, nothing measured.
+// A take with no sound in common with the camera's: the refusal in the
+// plan line, nothing measured, and no message box the user did not ask
+// for; WAV作成 then reports it in one.
 TEST_F(MainWindowTest, ATakeWithoutCommonSoundIsRefused) {
   ASSERT_TRUE(MakeCameraClip(folder_, 20));
   TWaveFixture w;
@@ -1111,12 +1114,65 @@ TEST_F(MainWindowTest, ATakeWithoutCommonSoundIsRefused) {
   Click(form_->MoreButton);
   form_->SetCorrection(TForm1::TCorrection::Align);
   form_->SetValueFile(folder_ + QStringLiteral("clip.mov"));
+  Drop({folder_ + QStringLiteral("other.wav")});
+  QTRY_VERIFY_WITH_TIMEOUT(!form_->Busy() && form_->PlanLabel->text().contains(QStringLiteral("REF")), 60000);
+  EXPECT_FALSE(form_->Measurement().has_value());
+  EXPECT_EQ(form_->LastErrorMessage(), QString()) << "no message box";
   bool shown = false;
   ExpectErrorReport(QStringLiteral("REF"), &shown);
-  Drop({folder_ + QStringLiteral("other.wav")});
+  Click(form_->Button2);
   QTRY_VERIFY_WITH_TIMEOUT(shown && !form_->Busy(), 60000);
-  EXPECT_FALSE(form_->Measurement().has_value());
-  EXPECT_TRUE(form_->PlanLabel->text().contains(QStringLiteral("REF"))) << form_->PlanLabel->text().toStdString();
+}
+
+// A value left from another form is never taken for the camera's file:
+// each form keeps its own value, and a value that names no file is not
+// measured; the plan line says what is missing, and no message box opens.
+TEST_F(MainWindowTest, AValueOfAnotherFormIsNeverMeasured) {
+  TWaveFixture w;
+  w.Data = NumberedFrames(44100, 4);
+  WriteFile(folder_ + QStringLiteral("take.wav"), w.Build());
+  form_->SetCommandLine(QStringLiteral(VARNELO_CLI));
+  Drop({folder_ + QStringLiteral("take.wav")});
+  Click(form_->MoreButton);
+  form_->SetCorrection(TForm1::TCorrection::Ratio);
+  form_->ValueEdit->setFocus();
+  QTest::keyClicks(form_->ValueEdit, QStringLiteral("abc"));
+  form_->SetCorrection(TForm1::TCorrection::Align);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form_->Busy()) << "nothing measured";
+  EXPECT_EQ(form_->ValueEdit->text(), QString()) << "the camera's file has a value of its own";
+  EXPECT_EQ(form_->PlanLabel->text(), QStringLiteral("補正の値が指定されていません。補正の値を入れてください"));
+  // A name typed that is no file: said, not measured.
+  form_->ValueEdit->setFocus();
+  QTest::keyClicks(form_->ValueEdit, QStringLiteral("abc"));
+  QTest::keyClick(form_->ValueEdit, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form_->Busy()) << "nothing measured";
+  EXPECT_TRUE(form_->PlanLabel->text().contains(QStringLiteral("abc というファイルはありません"))) << form_->PlanLabel->text().toStdString();
+  EXPECT_EQ(form_->LastErrorMessage(), QString()) << "no message box";
+  form_->SetCorrection(TForm1::TCorrection::Ratio);
+  EXPECT_EQ(form_->ValueEdit->text(), QStringLiteral("abc")) << "the ratio's own value again";
+}
+
+// The plan line and the offset line are read by a screen reader: each
+// named by its caption where it has one, its text its description, as a
+// path label's path is.
+TEST_F(MainWindowTest, ThePlanLineIsReadAloud) {
+  TWaveFixture w;
+  w.Data = NumberedFrames(44100, 4);
+  WriteFile(folder_ + QStringLiteral("take.wav"), w.Build());
+  Drop({folder_ + QStringLiteral("take.wav")});
+  Click(form_->MoreButton);
+  form_->SetCorrection(TForm1::TCorrection::Frames);
+  form_->ValueEdit->setFocus();
+  QTest::keyClicks(form_->ValueEdit, QStringLiteral("100"));
+  ASSERT_FALSE(form_->PlanLabel->text().isEmpty());
+  QAccessibleInterface* plan = QAccessible::queryAccessibleInterface(form_->PlanLabel);
+  EXPECT_EQ(plan->text(QAccessible::Name), QStringLiteral("計画"));
+  EXPECT_EQ(plan->text(QAccessible::Description), form_->PlanLabel->text());
+  QTest::keyClicks(form_->ValueEdit, QStringLiteral("x"));  // a refusal is read too
+  EXPECT_EQ(plan->text(QAccessible::Description), form_->PlanLabel->text());
+  EXPECT_FALSE(form_->PlanLabel->text().isEmpty());
 }
 
 // Closing the window while it measures ends the measurement: no file is

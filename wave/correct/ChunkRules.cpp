@@ -132,8 +132,9 @@ QByteArray CodingHistoryLine(const TWaveInfo& source, const TCorrectionPlan& pla
   if (h.Channels == 1) line += ",M=mono";
   else if (h.Channels == 2) line += ",M=stereo";
   line += ",T=varnelo " + asked + ": " +
-          QByteArray::number(static_cast<qulonglong>(plan.K)) +
-          (plan.K == 1 ? " frame " : " frames ") + (plan.Lengthen ? "repeated" : "left out") +
+          (plan.K == 0 ? QByteArray("no frame repeated or left out")
+                       : QByteArray::number(static_cast<qulonglong>(plan.K)) + (plan.K == 1 ? " frame " : " frames ") +
+                             (plan.Lengthen ? "repeated" : "left out")) +
           (note.isEmpty() ? QByteArray() : ", " + note) + "\r\n";
   return line;
 }

@@ -132,8 +132,11 @@ TFilePlan PlanFile(const platform::TPath& file, const TWaveInfo& info, const TCo
   const TChange change = ChangeFor(form, info);
   f.K = change.K;
   f.Offset = change.OffsetSeconds;
-  if (f.K != 0) {
-    f.Plan = PlanFrames(info, f.K);
+  // A copy that follows a measured reference is written even where no frame
+  // changes: it carries the reference's timecode (and, on a timeline, the
+  // silence that starts it on a picture frame).
+  if (f.K != 0 || form.Kind == TFormKind::Align) {
+    f.Plan = f.K != 0 ? PlanFrames(info, f.K) : PlanUnchanged(info);
     f.Output = MakeFramesName(folder, file, f.K);
     f.Asked = FramesText(f.K);
   }

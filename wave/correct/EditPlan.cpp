@@ -65,6 +65,16 @@ TCorrectionPlan PlanFrames(const TWaveInfo& source, std::int64_t k) {
   return PlanCounts(source, k > 0, magnitude, FramesAskedText(k));
 }
 
+TCorrectionPlan PlanUnchanged(const TWaveInfo& source) {
+  TCorrectionPlan plan;
+  plan.Total = platform::DivideOrRaise<std::uint64_t>(source.DataSize, source.Header.BlockAlign, ZeroBlockAlignText());
+  plan.S = plan.Total;
+  plan.Partial = source.DataSize - plan.Total * source.Header.BlockAlign;
+  plan.NewSize = source.DataSize;
+  plan.NewFrames = plan.Total;
+  return plan;
+}
+
 std::uint64_t EvenEditFrame(const TCorrectionPlan& plan, std::uint64_t g) {
   return static_cast<std::uint64_t>(TProduct{g + 1} * plan.Total / plan.K) - 1;
 }
@@ -191,7 +201,7 @@ std::uint64_t TEditFrames::At(std::uint64_t g) const {
 }
 
 std::uint64_t TEditFrames::EditsBefore(std::uint64_t p) const {
-  if (p >= plan_.Total) return plan_.K;
+  if (p >= plan_.Total || plan_.K == 0) return p >= plan_.Total ? plan_.K : 0;
   if (Even()) {
     // Edit g is before p when floor((g + 1) T / K) <= p, that is when
     // g + 1 < (p + 1) K / T: ceil((p + 1) K / T) - 1 of them.

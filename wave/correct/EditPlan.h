@@ -47,6 +47,10 @@ TCorrectionPlan PlanCorrection(const TWaveInfo& source, std::int32_t n);
 // the same refusals; k = 0 raises EDivByZero.
 TCorrectionPlan PlanFrames(const TWaveInfo& source, std::int64_t k);
 
+// A copy of every frame as it is (K = 0): for a copy that must be written
+// though no frame changes, its timecode or its lead-in being the point.
+TCorrectionPlan PlanUnchanged(const TWaveInfo& source);
+
 // The source frame that edit `g` (0..K-1) falls on with even placement:
 // floor((g + 1) * Total / K) - 1. Where K divides Total these are the last
 // frames of equal groups; the last edit is always on the last frame.

@@ -491,6 +491,45 @@ TEST(LeadInTest, SilenceFirstAndEveryPositionMovedOn) {
     }
 }
 
+// A copy in which no frame changes (a take synced to a camera whose clock
+// agrees with the recorder's, started on a picture frame): every sample as
+// it was after the lead-in, every position moved on by the lead-in alone,
+// and a history that says nothing was repeated or left out.
+TEST(LeadInTest, ACopyOfNoEditIsTheSourceAfterItsLeadIn) {
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("in.wav")), output = dir.filePath(QStringLiteral("out.wav"));
+  testing_support::WriteFile(source, Broadcast().Build());
+  const wave::TWaveInfo info = wave::ReadWaveInfo(source);
+  wave::TCopyOptions options;
+  options.LeadInFrames = 3;
+  wave::WriteCorrectedWave(info, source, output, wave::PlanUnchanged(info), "+0 frames", {}, {}, options);
+  const Bytes in = ReadFile(source), out = ReadFile(output);
+  EXPECT_EQ(U32At(out, 40), 1003u * 2);
+  EXPECT_EQ(Bytes(out.begin() + 44, out.begin() + 50), Bytes(6, 0));
+  const Bytes data = NumberedFrames(1000, 2);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin() + 50)) << "every sample as it was";
+  const auto body = [&](const std::string& tag) {
+    const testing_support::TFoundChunk chunk = FindChunk(out, tag);
+    return Bytes(out.begin() + static_cast<std::ptrdiff_t>(chunk.Offset + 8),
+                 out.begin() + static_cast<std::ptrdiff_t>(chunk.Offset + 8 + chunk.Size));
+  };
+  const Bytes cue = body("cue ");
+  const std::uint32_t points[] = {103, 253, 1002};
+  for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ(U32At(cue, 4 + 24 * p + 20), points[p]) << p;
+  const Bytes smpl = body("smpl");
+  EXPECT_EQ(U32At(smpl, 36 + 8), 103u);
+  EXPECT_EQ(U32At(smpl, 36 + 12), 202u);
+  EXPECT_EQ(U32At(body("PEAK"), 12), 1002u);
+  EXPECT_EQ(U32At(body("fact"), 0), 1003u);
+  const Bytes bext = body("bext");
+  EXPECT_EQ(std::string(bext.begin() + 602, bext.end()),
+            std::string(kHistory) + "A=PCM,F=1000,W=16,M=mono,T=varnelo +0 frames: no frame repeated or left out\r\n");
+  for (const auto& view : {testing_support::FfprobeView(output), testing_support::SoxView(output), testing_support::SoundfileView(output)})
+    if (view) {
+      EXPECT_EQ(view->Frames, 1003u);
+    }
+}
+
 // Silence in the copy's own coding: 0x80 for 8-bit PCM; no lead-in for a
 // coding whose silence is not known (A-law), which callers check first.
 TEST(LeadInTest, SilenceIsTheCodingsOwn) {

@@ -1,23 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A day's recordings as one sequence an editor opens: each camera's clips on
-// picture tracks at their start timecodes (or one after another), their own
-// sound under them, and each synced copy under the clip it follows, starting
-// on a picture frame. Written as Final Cut Pro 7 XML (xmeml version 5, which
-// Premiere Pro and DaVinci Resolve import) or as MLT XML (which Kdenlive and
-// Shotcut open and melt renders). Plain values in, the file's bytes out.
+// A day's recordings placed as one sequence an editor opens: each camera's
+// clips on picture tracks at their start timecodes (or one after another),
+// their own sound under them, and each synced copy under the clip it
+// follows, starting on a picture frame. Plain values in, one list of placed
+// items out; each interchange form is written from that list alone.
 
-#include "align/Reference.h"
 #include "platform/Errors.h"
 #include "platform/Path.h"
+#include "timeline/Media.h"
 
-#include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-namespace align {
+namespace timeline {
 
 // A camera's clip, as the timeline shows it.
 struct TTimelineClip {
@@ -34,7 +33,8 @@ struct TTimelineCopy {
   // The picture frame it starts on: the sequence's frames from the clip's
   // first (negative where the copy starts before the clip).
   std::int64_t Frame = 0;
-  std::uint64_t Samples = 0;
+  std::uint64_t Samples = 0;        // all of them, the lead-in's among them
+  std::uint64_t LeadInSamples = 0;  // the silence before the take's first sample
   std::uint32_t Rate = 0;
   int Channels = 1;
   int Bits = 16;
@@ -50,18 +50,31 @@ struct TFrameStart {
   std::int64_t Frame = 0;
   std::uint64_t LeadInSamples = 0;
 };
-TFrameStart FrameStart(double offsetSeconds, const TPicture& sequence, std::uint32_t sampleRate);
+TFrameStart FrameStart(double offsetSeconds, const TFrameRate& sequence, std::uint32_t sampleRate);
 
 // The sequence's picture: the first camera's first clip's, or where it has
 // none the first clip's that has one. Raises ETimelineError without any.
 TPicture SequencePicture(const std::vector<TTimelineClip>& clips);
 
-struct TTimelineItem {
-  std::size_t Source = 0;  // the clip's or copy's index
-  std::int64_t Start = 0;  // on the sequence, in its frames
-  std::int64_t Length = 0;
+enum class TTrackKind { Picture, ClipSound, Copy };
+
+// One item on one track. Its length is the whole frames of the sequence its
+// file holds: an editor that plays items one after another (melt) plays a
+// file's fraction of a frame past its end as a whole frame or not at all,
+// and one that checks lengths (Resolve) refuses an item that runs past its
+// file. So no item asks for more than its file has, and none moves another.
+struct TPlacedItem {
+  TTrackKind Kind = TTrackKind::Picture;
+  std::size_t Track = 0;    // among the sequence's tracks of its kind, from 0
+  std::int64_t Start = 0;   // on the sequence, in its frames
+  std::int64_t Length = 0;  // in the sequence's frames, at least 1
+  platform::TPath Path;     // absolute
+  QString Name;             // as the editor lists it
+  // A clip's picture and sound; a copy's sound alone.
+  TMedia Media;
+  std::optional<TStartTimecode> Timecode;  // a clip's start timecode
+  std::uint64_t LeadInSamples = 0;         // a copy's silence before the take
 };
-using TTimelineTrack = std::vector<TTimelineItem>;
 
 struct TSequence {
   TPicture Picture;
@@ -70,12 +83,20 @@ struct TSequence {
   // have one.
   std::optional<std::int64_t> StartFrame;
   std::int64_t Length = 0;
-  std::vector<TTimelineTrack> PictureTracks, ClipSoundTracks, CopyTracks;
-  std::vector<TTimelineClip> Clips;
-  std::vector<TTimelineCopy> Copies;
+  // Every track's items: the picture tracks', the clips' sound tracks', the
+  // copies' tracks', each track's in order of time.
+  std::vector<TPlacedItem> Items;
   // Clips of another picture rate than the sequence's, placed at their own
   // time (to the nearest of the sequence's frames).
-  std::vector<std::size_t> OtherRate;
+  std::vector<TTimelineClip> OtherRate;
+
+  // The sequence's sound: the first copy's coding (or the first clip's
+  // rate, at 16 bits, where there is no copy).
+  std::uint32_t SoundRate = 48000;
+  int SoundBits = 16;
+
+  // The tracks of one kind, each its items in order of time.
+  std::vector<std::vector<const TPlacedItem*>> Tracks(TTrackKind kind) const;
 };
 
 // Places the day: clips with a start timecode at it (the day's first such
@@ -85,13 +106,6 @@ struct TSequence {
 // clips overlap), its sound on the sound tracks of the same number; each
 // take's copies on the first side-by-side copy tracks free for it.
 TSequence PlaceDay(std::vector<TTimelineClip> clips, std::vector<TTimelineCopy> copies);
-
-// The sequence as a file. `startText` is the sequence's start timecode as
-// the editor shows it, or empty where it has none.
-QByteArray FcpXml(const TSequence& sequence, const QString& startText);
-// Raises ETimelineError for a file whose name MLT XML cannot hold (not
-// UTF-8, or a control character).
-QByteArray MltXml(const TSequence& sequence);
 
 // A timeline that cannot be made.
 class ETimelineError : public platform::Exception {
@@ -104,4 +118,4 @@ private:
   TWhat what_;
 };
 
-}  // namespace align
+}  // namespace timeline

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/align/TimelineReader.h"
+#include "tests/timeline/TimelineReader.h"
 
 #include <QDomDocument>
 
@@ -44,6 +44,7 @@ TReadTimeline ReadFcpXml(const QByteArray& xml) {
     t.StartFrame = Number(timecode, "frame");
   }
   std::map<QString, QByteArray> files;  // id: path
+  std::map<QString, std::int64_t> durations;  // id: the file's duration, in the sequence's frames where it has none of its own
   const QDomElement media = sequence.firstChildElement(QStringLiteral("media"));
   for (const char* kind : {"video", "audio"}) {
     std::vector<TReadTrack>& tracks = QLatin1String(kind) == QLatin1String("video") ? t.Picture : t.Sound;
@@ -61,12 +62,22 @@ TReadTimeline ReadFcpXml(const QByteArray& xml) {
           const QByteArray path = QByteArray::fromPercentEncoding(text.mid(sizeof kLocalhost - 1));
           if (files.count(id)) t.Problems << QStringLiteral("defined again: ") + id;
           files[id] = path;
+          durations[id] = Number(file, "duration");
           ++t.Definitions[path];
         } else if (!files.count(id)) {
           t.Problems << QStringLiteral("used before defined: ") + id;
         }
-        const std::int64_t start = Number(item, "start");
-        tracks.back().push_back({files[id], start, Number(item, "end") - start});
+        // An item lasts end - start = out - in = its duration, and a file
+        // without a picture of its own plays no further than its duration.
+        const std::int64_t start = Number(item, "start"), length = Number(item, "end") - start;
+        if (Number(item, "out") - Number(item, "in") != length || Number(item, "duration") != length)
+          t.Problems << QStringLiteral("an item's start, end, in, out and duration disagree: ") + id;
+        if (QLatin1String(kind) == QLatin1String("audio") && file.firstChildElement(QStringLiteral("media"))
+                                                                 .firstChildElement(QStringLiteral("video"))
+                                                                 .isNull() &&
+            durations.count(id) && Number(item, "out") > durations[id])
+          t.Problems << QStringLiteral("an item runs past its file: ") + id;
+        tracks.back().push_back({files[id], start, length});
       }
     }
   }

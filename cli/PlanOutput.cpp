@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/PlanOutput.h"
+
+#include "align/ClipMatch.h"
+
+#include "cli/Terminal.h"
+#include "cli/TimecodeStamp.h"
+#include "plan/PlanJson.h"
+#include "wave/correct/ChunkRules.h"
+#include "wave/correct/CorrectionForms.h"
+#include "wave/format/Coding.h"
+#include "wave/format/WaveTexts.h"
+
+#include <cstdio>
+
+namespace {
+
+plan::TMatch MatchPlan(const TTakeResult::TMatch& m) {
+  const align::TSpan span = align::SpanOf(m.Alignment);
+  plan::TMatch match;
+  match.Reference = m.Clip;
+  match.OffsetSeconds = m.Alignment.OffsetSeconds;
+  match.DriftPpm = m.Alignment.DriftPpm;
+  match.WindowsUsed = static_cast<std::int64_t>(align::UsedWindows(m.Alignment));
+  match.Windows = static_cast<std::int64_t>(m.Alignment.Windows.size());
+  match.Score = align::MedianUsedScore(m.Alignment);
+  match.TakeFromSeconds = span.From;
+  match.TakeToSeconds = span.To;
+  match.OtherCamera = m.OtherCamera;
+  match.PassedOverFor = m.BetterClip;
+  return match;
+}
+
+}  // namespace
+
+void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TFilePlan& f, const TOptions& options,
+               bool smooth, const TTakeResult* result) {
+  const std::uint64_t before = wave::PlayingFrames(info);
+  const std::uint32_t rate = info.Header.SampleRate;
+  const wave::TRational::TWide magnitude = abs(wave::TRational::TWide(static_cast<long>(f.K)));
+  const wave::TRational perSecond{magnitude * rate, wave::TRational::TWide(static_cast<unsigned long>(before ? before : 1))};
+  const TTakeResult::TTimecode* timecode = result && result->Timecode ? &*result->Timecode : nullptr;
+  const std::optional<wave::TTimeStamp> stamp = StampFor(info, timecode, options);
+
+  plan::TFilePlan p;
+  p.Source = file.Display();
+  if (f.Output) p.Output = f.Output->Display();
+  p.Rate = rate;
+  p.FramesBefore = static_cast<std::int64_t>(before);
+  p.FramesAfter = static_cast<std::int64_t>(before) + f.K;
+  p.K = f.K;
+  p.S = f.Plan ? static_cast<std::int64_t>(f.Plan->S) : 0;
+  p.EditsPerSecond = wave::SignedDecimal(perSecond, 2).toDouble();
+  p.ChangeSeconds = wave::FractionText(f.K, rate == 0 ? 1 : rate);
+  p.Smooth = smooth;
+  if (f.Plan && !options.Plain) {
+    // A bext made for a take that had none stands before the data.
+    if (stamp && !wave::HasBextChunk(info)) p.Chunks.push_back({QStringLiteral("bext"), QStringLiteral("added")});
+    for (const wave::TCarriedChunk& c :
+         wave::PlanChunks(info, wave::TEditFrames(*f.Plan), f.Asked, !wave::IsPcmCoding(info), stamp))
+      p.Chunks.push_back({wave::TagText(c.Source.Id), wave::ChunkActionName(c.Action)});
+  }
+  if (f.Offset) p.OffsetSeconds = wave::SignedDecimal(*f.Offset, 6).toDouble();
+  if (const align::TAlignment* alignment = result && result->Alignment ? &*result->Alignment : nullptr) {
+    plan::TAlign a;
+    a.OffsetSeconds = alignment->OffsetSeconds;
+    a.DriftPpm = alignment->DriftPpm;
+    for (const align::TAlignWindow& w : alignment->Windows) a.Windows.push_back({w.At, w.LagSeconds, w.Score, w.Used});
+    a.ResidualFrames = alignment->ResidualFrames;
+    // The silent frames a run with --timeline puts before the samples.
+    if (result->Start) a.LeadInFrames = static_cast<std::int64_t>(result->Start->LeadInSamples);
+    // The clip the copy follows, and every match: that one first, the
+    // others in the cameras' order.
+    if (result->FollowedMatch) {
+      a.Reference = result->FollowedMatch->Clip;
+      a.Matches.push_back(MatchPlan(*result->FollowedMatch));
+      for (const TTakeResult::TMatch& m : result->Others) a.Matches.push_back(MatchPlan(m));
+    }
+    p.Align = a;
+    p.Timecode = TimecodePlan(info, timecode, stamp, options);
+  }
+  PrintBytes(stdout, plan::PlanLine(p));
+}

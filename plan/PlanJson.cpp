@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plan/PlanJson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace plan {
+
+namespace {
+
+// Every key, once.
+namespace key {
+constexpr char kSource[] = "source", kOutput[] = "output", kRate[] = "rate", kFramesBefore[] = "frames_before",
+               kFramesAfter[] = "frames_after", kK[] = "K", kS[] = "S", kEditsPerSecond[] = "edits_per_second",
+               kChangeSeconds[] = "change_seconds", kPlacement[] = "placement", kChunks[] = "chunks", kId[] = "id",
+               kAction[] = "action", kOffsetSeconds[] = "offset_seconds", kAlign[] = "align", kDriftPpm[] = "drift_ppm",
+               kWindows[] = "windows", kAt[] = "at", kLagSeconds[] = "lag_seconds", kScore[] = "score", kUsed[] = "used",
+               kResidualFrames[] = "residual_frames", kLeadInFrames[] = "lead_in_frames", kReference[] = "reference",
+               kMatches[] = "matches", kWindowsUsed[] = "windows_used", kTakeFromSeconds[] = "take_from_seconds",
+               kTakeToSeconds[] = "take_to_seconds", kOtherCamera[] = "other_camera", kPassedOverFor[] = "passed_over_for",
+               kTimecode[] = "timecode", kCopy[] = "copy", kTimeReference[] = "time_reference", kUnchanged[] = "unchanged",
+               kTakeWas[] = "take_was";
+}  // namespace key
+
+constexpr char kSmooth[] = "smooth", kEven[] = "even";
+
+QString K(const char* name) { return QString::fromLatin1(name); }
+
+QJsonObject MatchObject(const TMatch& m) {
+  QJsonObject o{{K(key::kReference), m.Reference},
+                {K(key::kOffsetSeconds), m.OffsetSeconds},
+                {K(key::kDriftPpm), m.DriftPpm},
+                {K(key::kWindowsUsed), static_cast<qint64>(m.WindowsUsed)},
+                {K(key::kWindows), static_cast<qint64>(m.Windows)},
+                {K(key::kScore), m.Score},
+                {K(key::kTakeFromSeconds), m.TakeFromSeconds},
+                {K(key::kTakeToSeconds), m.TakeToSeconds},
+                {K(key::kOtherCamera), m.OtherCamera}};
+  if (!m.PassedOverFor.isEmpty()) o.insert(K(key::kPassedOverFor), m.PassedOverFor);
+  return o;
+}
+
+TMatch ReadMatch(const QJsonObject& o) {
+  TMatch m;
+  m.Reference = o.value(K(key::kReference)).toString();
+  m.OffsetSeconds = o.value(K(key::kOffsetSeconds)).toDouble();
+  m.DriftPpm = o.value(K(key::kDriftPpm)).toDouble();
+  m.WindowsUsed = o.value(K(key::kWindowsUsed)).toInteger();
+  m.Windows = o.value(K(key::kWindows)).toInteger();
+  m.Score = o.value(K(key::kScore)).toDouble();
+  m.TakeFromSeconds = o.value(K(key::kTakeFromSeconds)).toDouble();
+  m.TakeToSeconds = o.value(K(key::kTakeToSeconds)).toDouble();
+  m.OtherCamera = o.value(K(key::kOtherCamera)).toBool();
+  m.PassedOverFor = o.value(K(key::kPassedOverFor)).toString();
+  return m;
+}
+
+QJsonObject AlignObject(const TAlign& a) {
+  QJsonArray windows;
+  for (const TWindow& w : a.Windows)
+    windows.append(QJsonObject{{K(key::kAt), w.At}, {K(key::kLagSeconds), w.LagSeconds}, {K(key::kScore), w.Score}, {K(key::kUsed), w.Used}});
+  QJsonObject o{{K(key::kOffsetSeconds), a.OffsetSeconds},
+                {K(key::kDriftPpm), a.DriftPpm},
+                {K(key::kWindows), windows},
+                {K(key::kResidualFrames), a.ResidualFrames}};
+  if (a.LeadInFrames) o.insert(K(key::kLeadInFrames), static_cast<qint64>(*a.LeadInFrames));
+  if (!a.Matches.empty()) {
+    o.insert(K(key::kReference), a.Reference);
+    QJsonArray matches;
+    for (const TMatch& m : a.Matches) matches.append(MatchObject(m));
+    o.insert(K(key::kMatches), matches);
+  }
+  return o;
+}
+
+TAlign ReadAlign(const QJsonObject& o) {
+  TAlign a;
+  a.OffsetSeconds = o.value(K(key::kOffsetSeconds)).toDouble();
+  a.DriftPpm = o.value(K(key::kDriftPpm)).toDouble();
+  for (const QJsonValue& v : o.value(K(key::kWindows)).toArray()) {
+    const QJsonObject w = v.toObject();
+    a.Windows.push_back({w.value(K(key::kAt)).toDouble(), w.value(K(key::kLagSeconds)).toDouble(),
+                         w.value(K(key::kScore)).toDouble(), w.value(K(key::kUsed)).toBool()});
+  }
+  a.ResidualFrames = o.value(K(key::kResidualFrames)).toDouble();
+  if (o.contains(K(key::kLeadInFrames))) a.LeadInFrames = o.value(K(key::kLeadInFrames)).toInteger();
+  a.Reference = o.value(K(key::kReference)).toString();
+  for (const QJsonValue& v : o.value(K(key::kMatches)).toArray()) a.Matches.push_back(ReadMatch(v.toObject()));
+  return a;
+}
+
+QJsonObject TimecodeObject(const TTimecode& t) {
+  QJsonObject o;
+  if (!t.Reference.isEmpty()) {
+    o.insert(K(key::kReference), t.Reference);
+    o.insert(K(key::kRate), t.Rate);
+    o.insert(K(key::kCopy), t.Copy);
+  }
+  if (t.TimeReference) o.insert(K(key::kTimeReference), static_cast<qint64>(*t.TimeReference));
+  else o.insert(K(key::kUnchanged), t.Unchanged);
+  if (t.TakeWas) o.insert(K(key::kTakeWas), static_cast<qint64>(*t.TakeWas));
+  return o;
+}
+
+TTimecode ReadTimecode(const QJsonObject& o) {
+  TTimecode t;
+  t.Reference = o.value(K(key::kReference)).toString();
+  t.Rate = o.value(K(key::kRate)).toString();
+  t.Copy = o.value(K(key::kCopy)).toString();
+  if (o.contains(K(key::kTimeReference))) t.TimeReference = o.value(K(key::kTimeReference)).toInteger();
+  t.Unchanged = o.value(K(key::kUnchanged)).toString();
+  if (o.contains(K(key::kTakeWas))) t.TakeWas = o.value(K(key::kTakeWas)).toInteger();
+  return t;
+}
+
+}  // namespace
+
+QByteArray PlanLine(const TFilePlan& p) {
+  QJsonArray chunks;
+  for (const TChunk& c : p.Chunks) chunks.append(QJsonObject{{K(key::kId), c.Id}, {K(key::kAction), c.Action}});
+  QJsonObject o{
+      {K(key::kSource), p.Source},
+      {K(key::kOutput), p.Output ? QJsonValue(*p.Output) : QJsonValue(QJsonValue::Null)},
+      {K(key::kRate), static_cast<qint64>(p.Rate)},
+      {K(key::kFramesBefore), static_cast<qint64>(p.FramesBefore)},
+      {K(key::kFramesAfter), static_cast<qint64>(p.FramesAfter)},
+      {K(key::kK), static_cast<qint64>(p.K)},
+      {K(key::kS), static_cast<qint64>(p.S)},
+      {K(key::kEditsPerSecond), p.EditsPerSecond},
+      {K(key::kChangeSeconds), p.ChangeSeconds},
+      {K(key::kPlacement), K(p.Smooth ? kSmooth : kEven)},
+      {K(key::kChunks), chunks},
+  };
+  if (p.OffsetSeconds) o.insert(K(key::kOffsetSeconds), *p.OffsetSeconds);
+  if (p.Align) o.insert(K(key::kAlign), AlignObject(*p.Align));
+  if (p.Timecode) o.insert(K(key::kTimecode), TimecodeObject(*p.Timecode));
+  return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<TFilePlan> ReadPlanLine(const QByteArray& line) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonObject o = document.object();
+  if (!o.contains(K(key::kSource)) || !o.contains(K(key::kK))) return std::nullopt;
+  TFilePlan p;
+  p.Source = o.value(K(key::kSource)).toString();
+  if (o.value(K(key::kOutput)).isString()) p.Output = o.value(K(key::kOutput)).toString();
+  p.Rate = o.value(K(key::kRate)).toInteger();
+  p.FramesBefore = o.value(K(key::kFramesBefore)).toInteger();
+  p.FramesAfter = o.value(K(key::kFramesAfter)).toInteger();
+  p.K = o.value(K(key::kK)).toInteger();
+  p.S = o.value(K(key::kS)).toInteger();
+  p.EditsPerSecond = o.value(K(key::kEditsPerSecond)).toDouble();
+  p.ChangeSeconds = o.value(K(key::kChangeSeconds)).toString();
+  p.Smooth = o.value(K(key::kPlacement)).toString() == K(kSmooth);
+  for (const QJsonValue& v : o.value(K(key::kChunks)).toArray()) {
+    const QJsonObject c = v.toObject();
+    p.Chunks.push_back({c.value(K(key::kId)).toString(), c.value(K(key::kAction)).toString()});
+  }
+  if (o.contains(K(key::kOffsetSeconds))) p.OffsetSeconds = o.value(K(key::kOffsetSeconds)).toDouble();
+  if (o.contains(K(key::kAlign))) p.Align = ReadAlign(o.value(K(key::kAlign)).toObject());
+  if (o.contains(K(key::kTimecode))) p.Timecode = ReadTimecode(o.value(K(key::kTimecode)).toObject());
+  return p;
+}
+
+}  // namespace plan

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What varnelo-cli --plan says of each file, one JSON object a line, as
+// plain values: the command line writes its lines through this, the window
+// and scripts read them. The keys and the shape of every object are defined
+// here once; a reader that meets a key it does not know passes it over, so
+// a key may be added, never renamed or removed.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace plan {
+
+// One window of a measurement: where in the take (seconds), the lag found
+// there, how clearly its peak stood, and whether the line used it.
+struct TWindow {
+  double At = 0, LagSeconds = 0, Score = 0;
+  bool Used = false;
+};
+
+// One clip a take was measured against in a day, or the one reference.
+struct TMatch {
+  QString Reference;
+  double OffsetSeconds = 0, DriftPpm = 0;
+  std::int64_t WindowsUsed = 0, Windows = 0;
+  double Score = 0;
+  double TakeFromSeconds = 0, TakeToSeconds = 0;  // the part of the take it covers
+  bool OtherCamera = false;
+  QString PassedOverFor;  // not empty: passed over for this clip of the same moment
+};
+
+struct TAlign {
+  double OffsetSeconds = 0, DriftPpm = 0;
+  std::vector<TWindow> Windows;
+  double ResidualFrames = 0;
+  std::optional<std::int64_t> LeadInFrames;  // the silence a run with --timeline puts before the samples
+  QString Reference;                         // the clip the copy follows
+  std::vector<TMatch> Matches;               // that clip's match first, then the others
+};
+
+// The copy's bext TimeReference: the reference's start timecode and the
+// copy's on it, the TimeReference written, or why it stays.
+struct TTimecode {
+  QString Reference, Rate, Copy;  // empty where the reference has no start timecode
+  std::optional<std::int64_t> TimeReference;
+  QString Unchanged;  // "no_start_timecode", "keep_timecode", "plain", "bext_too_large"
+  std::optional<std::int64_t> TakeWas;
+};
+
+struct TChunk {
+  QString Id, Action;
+};
+
+struct TFilePlan {
+  QString Source;
+  std::optional<QString> Output;  // none: no copy is made
+  std::int64_t Rate = 0, FramesBefore = 0, FramesAfter = 0, K = 0, S = 0;
+  double EditsPerSecond = 0;
+  QString ChangeSeconds;  // exact, as a fraction or decimal
+  bool Smooth = false;    // "placement": "smooth" or "even"
+  std::vector<TChunk> Chunks;
+  std::optional<double> OffsetSeconds;
+  std::optional<TAlign> Align;
+  std::optional<TTimecode> Timecode;
+};
+
+// One line of --plan, ending in a newline.
+QByteArray PlanLine(const TFilePlan& plan);
+// A line read back; nothing where it is not a plan's object.
+std::optional<TFilePlan> ReadPlanLine(const QByteArray& line);
+
+}  // namespace plan

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What varnelo-cli says to the window: a plan of every shape written and
+// read back, a line as the command line prints it read by its keys, and the
+// progress lines both ways.
+#include "plan/PlanJson.h"
+#include "plan/ProgressLine.h"
+
+#include "tests/QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+plan::TFilePlan Corrected() {
+  plan::TFilePlan p;
+  p.Source = QStringLiteral("take1.wav");
+  p.Output = QStringLiteral("take1 (-250ms).wav");
+  p.Rate = 48000;
+  p.FramesBefore = 2880000;
+  p.FramesAfter = 2868000;
+  p.K = -12000;
+  p.S = 239;
+  p.EditsPerSecond = 200;
+  p.ChangeSeconds = QStringLiteral("-1/4");
+  p.Chunks = {{QStringLiteral("bext"), QStringLiteral("rebuilt")}, {QStringLiteral("cue "), QStringLiteral("moved")}};
+  return p;
+}
+
+plan::TMatch Match(const char* clip, double offset) {
+  plan::TMatch m;
+  m.Reference = QString::fromUtf8(clip);
+  m.OffsetSeconds = offset;
+  m.DriftPpm = -1.25;
+  m.WindowsUsed = 5;
+  m.Windows = 6;
+  m.Score = 31.5;
+  m.TakeFromSeconds = 0;
+  m.TakeToSeconds = 59.98;
+  return m;
+}
+
+// One reference with a timecode and a lead-in; a day with another camera
+// and a clip passed over; a take whose TimeReference stays and that needs
+// no copy.
+std::vector<std::pair<const char*, plan::TFilePlan>> EveryShape() {
+  std::vector<std::pair<const char*, plan::TFilePlan>> shapes;
+  shapes.emplace_back("Corrected", Corrected());
+
+  plan::TFilePlan one = Corrected();
+  one.Smooth = true;
+  one.OffsetSeconds = 2.499987;
+  plan::TAlign a;
+  a.OffsetSeconds = 2.4999871234567891;
+  a.DriftPpm = 0.1;
+  a.Windows = {{2, 2.49999, 312.25, true}, {30, 2.50001, 3.5, false}};
+  a.ResidualFrames = 0.031;
+  a.LeadInFrames = 1790;
+  a.Reference = QStringLiteral("clip.mov");
+  a.Matches = {Match("clip.mov", 2.4999871234567891)};
+  one.Align = a;
+  plan::TTimecode t;
+  t.Reference = QStringLiteral("10:00:00:00");
+  t.Rate = QStringLiteral("29.97");
+  t.Copy = QStringLiteral("10:00:02:14.99");
+  t.TimeReference = 1728119952;
+  t.TakeWas = 12345;
+  one.Timecode = t;
+  shapes.emplace_back("OneReferenceTimecodeLeadIn", one);
+
+  plan::TFilePlan day = one;
+  day.Align->LeadInFrames.reset();
+  day.Align->Reference = QStringLiteral("A/A001.mov");
+  plan::TMatch other = Match("B/B001.mov", 1.5);
+  other.OtherCamera = true;
+  plan::TMatch passed = Match("A/A002.mov", 2.5);
+  passed.PassedOverFor = QStringLiteral("A/A001.mov");
+  day.Align->Matches = {Match("A/A001.mov", 2.4999871234567891), other, passed};
+  shapes.emplace_back("DayOfSeveralClips", day);
+
+  plan::TFilePlan kept = Corrected();
+  kept.Output.reset();
+  kept.K = 0;
+  kept.FramesAfter = kept.FramesBefore;
+  kept.Chunks.clear();
+  plan::TTimecode unchanged;
+  unchanged.Unchanged = QStringLiteral("no_start_timecode");
+  kept.Timecode = unchanged;
+  shapes.emplace_back("NoCopyAndTimecodeUnchanged", kept);
+  return shapes;
+}
+
+void ExpectSame(const plan::TFilePlan& a, const plan::TFilePlan& b) {
+  EXPECT_EQ(a.Source, b.Source);
+  EXPECT_EQ(a.Output, b.Output);
+  EXPECT_EQ(a.Rate, b.Rate);
+  EXPECT_EQ(a.FramesBefore, b.FramesBefore);
+  EXPECT_EQ(a.FramesAfter, b.FramesAfter);
+  EXPECT_EQ(a.K, b.K);
+  EXPECT_EQ(a.S, b.S);
+  EXPECT_EQ(a.EditsPerSecond, b.EditsPerSecond);
+  EXPECT_EQ(a.ChangeSeconds, b.ChangeSeconds);
+  EXPECT_EQ(a.Smooth, b.Smooth);
+  ASSERT_EQ(a.Chunks.size(), b.Chunks.size());
+  for (std::size_t i = 0; i < a.Chunks.size(); ++i) {
+    EXPECT_EQ(a.Chunks[i].Id, b.Chunks[i].Id);
+    EXPECT_EQ(a.Chunks[i].Action, b.Chunks[i].Action);
+  }
+  EXPECT_EQ(a.OffsetSeconds, b.OffsetSeconds);
+  ASSERT_EQ(a.Align.has_value(), b.Align.has_value());
+  if (a.Align) {
+    EXPECT_EQ(a.Align->OffsetSeconds, b.Align->OffsetSeconds);  // every digit of a double survives
+    EXPECT_EQ(a.Align->DriftPpm, b.Align->DriftPpm);
+    EXPECT_EQ(a.Align->ResidualFrames, b.Align->ResidualFrames);
+    EXPECT_EQ(a.Align->LeadInFrames, b.Align->LeadInFrames);
+    EXPECT_EQ(a.Align->Reference, b.Align->Reference);
+    ASSERT_EQ(a.Align->Windows.size(), b.Align->Windows.size());
+    for (std::size_t i = 0; i < a.Align->Windows.size(); ++i) {
+      EXPECT_EQ(a.Align->Windows[i].At, b.Align->Windows[i].At);
+      EXPECT_EQ(a.Align->Windows[i].LagSeconds, b.Align->Windows[i].LagSeconds);
+      EXPECT_EQ(a.Align->Windows[i].Score, b.Align->Windows[i].Score);
+      EXPECT_EQ(a.Align->Windows[i].Used, b.Align->Windows[i].Used);
+    }
+    ASSERT_EQ(a.Align->Matches.size(), b.Align->Matches.size());
+    for (std::size_t i = 0; i < a.Align->Matches.size(); ++i) {
+      const plan::TMatch &x = a.Align->Matches[i], &y = b.Align->Matches[i];
+      EXPECT_EQ(x.Reference, y.Reference);
+      EXPECT_EQ(x.OffsetSeconds, y.OffsetSeconds);
+      EXPECT_EQ(x.DriftPpm, y.DriftPpm);
+      EXPECT_EQ(x.WindowsUsed, y.WindowsUsed);
+      EXPECT_EQ(x.Windows, y.Windows);
+      EXPECT_EQ(x.Score, y.Score);
+      EXPECT_EQ(x.TakeFromSeconds, y.TakeFromSeconds);
+      EXPECT_EQ(x.TakeToSeconds, y.TakeToSeconds);
+      EXPECT_EQ(x.OtherCamera, y.OtherCamera);
+      EXPECT_EQ(x.PassedOverFor, y.PassedOverFor);
+    }
+  }
+  ASSERT_EQ(a.Timecode.has_value(), b.Timecode.has_value());
+  if (a.Timecode) {
+    EXPECT_EQ(a.Timecode->Reference, b.Timecode->Reference);
+    EXPECT_EQ(a.Timecode->Rate, b.Timecode->Rate);
+    EXPECT_EQ(a.Timecode->Copy, b.Timecode->Copy);
+    EXPECT_EQ(a.Timecode->TimeReference, b.Timecode->TimeReference);
+    EXPECT_EQ(a.Timecode->Unchanged, b.Timecode->Unchanged);
+    EXPECT_EQ(a.Timecode->TakeWas, b.Timecode->TakeWas);
+  }
+}
+
+TEST(PlanJsonTest, EveryShapeReadsBackAsWritten) {
+  for (const auto& [name, written] : EveryShape()) {
+    SCOPED_TRACE(name);
+    const QByteArray line = plan::PlanLine(written);
+    EXPECT_TRUE(line.endsWith('\n'));
+    EXPECT_EQ(line.count('\n'), 1) << "one line a file";
+    const std::optional<plan::TFilePlan> read = plan::ReadPlanLine(line);
+    ASSERT_TRUE(read.has_value()) << line.constData();
+    ExpectSame(written, *read);
+  }
+}
+
+// A line as varnelo-cli prints it, the keys spelled out: scripts read these
+// names, so they never change.
+TEST(PlanJsonTest, ALineIsReadByItsKeys) {
+  const QByteArray line =
+      R"({"K":0,"S":960000,"align":{"drift_ppm":-0.0006924313900036339,"lead_in_frames":1776,"matches":[{"drift_ppm":-0.0006924313900036339,)"
+      R"("offset_seconds":2.317000001977041,"other_camera":false,"reference":"A001.mov","score":334.056578987271,"take_from_seconds":0,)"
+      R"("take_to_seconds":20,"windows":3,"windows_used":3}],"offset_seconds":2.317000001977041,"reference":"A001.mov",)"
+      R"("residual_frames":9.09047130903673e-05,"windows":[{"at":2,"lag_seconds":2.3170000015391023,"score":334.056578987271,"used":true}]},)"
+      R"("change_seconds":"0","chunks":[{"action":"added","id":"bext"}],"edits_per_second":0,"frames_after":960000,"frames_before":960000,)"
+      R"("offset_seconds":2.317,"output":"take (+0 frames).wav","placement":"even","rate":48000,"source":"take.wav",)"
+      R"("timecode":{"copy":"10:00:02:07.93","rate":"25","reference":"10:00:00:00","time_reference":1728111216}})";
+  const std::optional<plan::TFilePlan> p = plan::ReadPlanLine(line);
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->Source, QStringLiteral("take.wav"));
+  EXPECT_EQ(p->Output, QStringLiteral("take (+0 frames).wav"));
+  EXPECT_EQ(p->FramesBefore, 960000);
+  EXPECT_EQ(p->S, 960000);
+  ASSERT_EQ(p->Chunks.size(), 1u);
+  EXPECT_EQ(p->Chunks[0].Action, QStringLiteral("added"));
+  ASSERT_TRUE(p->Align.has_value());
+  EXPECT_EQ(p->Align->OffsetSeconds, 2.317000001977041);
+  EXPECT_EQ(p->Align->LeadInFrames, 1776);
+  EXPECT_EQ(p->Align->Reference, QStringLiteral("A001.mov"));
+  ASSERT_EQ(p->Align->Matches.size(), 1u);
+  EXPECT_EQ(p->Align->Matches[0].TakeToSeconds, 20);
+  ASSERT_EQ(p->Align->Windows.size(), 1u);
+  EXPECT_TRUE(p->Align->Windows[0].Used);
+  ASSERT_TRUE(p->Timecode.has_value());
+  EXPECT_EQ(p->Timecode->Copy, QStringLiteral("10:00:02:07.93"));
+  EXPECT_EQ(p->Timecode->TimeReference, 1728111216);
+  EXPECT_FALSE(p->Smooth);
+}
+
+TEST(PlanJsonTest, WhatIsNoPlanIsNotRead) {
+  for (const char* line : {"", "not json", "[1, 2]", R"({"day": {}})", R"({"source": "a.wav")"})
+    EXPECT_FALSE(plan::ReadPlanLine(line).has_value()) << line;
+}
+
+struct TProgressCase {
+  const char* Name;
+  QString File, Word;
+  int Percent;
+};
+
+class ProgressLineTest : public testing::TestWithParam<TProgressCase> {};
+
+TEST_P(ProgressLineTest, ReadsBackAsWritten) {
+  const TProgressCase& c = GetParam();
+  const std::optional<plan::TProgress> read = plan::ReadProgressLine(plan::ProgressLine(c.File, c.Word, c.Percent));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->Word, c.Word);
+  EXPECT_EQ(read->Percent, c.Percent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgressLineTest,
+                         testing::Values(TProgressCase{"Measuring", QStringLiteral("take1.wav"), QStringLiteral("照合中"), 37},
+                                         TProgressCase{"Copying", QStringLiteral("take1.wav"), QString(), 100},
+                                         TProgressCase{"NameWithSpacesAndColons", QStringLiteral("day 1: A/t 2.wav"),
+                                                       QStringLiteral("Measuring"), 0}),
+                         [](const testing::TestParamInfo<TProgressCase>& info) { return info.param.Name; });
+
+TEST(ProgressLineTest, MessagesAreNoProgress) {
+  for (const char* line : {"varnelo-cli: take.wav: 50%", "take.wav: already of the target length", "take.wav: %", "50%",
+                           "take.wav:50%"})
+    EXPECT_FALSE(plan::ReadProgressLine(QString::fromUtf8(line)).has_value()) << line;
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The placed day as Final Cut Pro 7 XML (xmeml version 5), which Premiere
+// Pro and DaVinci Resolve import.
+
+#include "timeline/Sequence.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace timeline {
+
+// `startText` is the sequence's start timecode as the editor shows it, or
+// empty where it has none.
+QByteArray FcpXml(const TSequence& sequence, const QString& startText);
+
+}  // namespace timeline

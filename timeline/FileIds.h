@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The files a timeline refers to, each defined at its first use and
+// referred to by its id after it: the one bookkeeping every form shares.
+
+#include "platform/Path.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <utility>
+
+namespace timeline {
+
+class TFileIds {
+public:
+  explicit TFileIds(const char* prefix) : prefix_(QString::fromLatin1(prefix)) {}
+  // The file's id, and whether this is its first use.
+  std::pair<QString, bool> Use(const platform::TPath& path) {
+    const auto [it, first] = ids_.try_emplace(path.Bytes(), prefix_ + QString::number(ids_.size() + 1));
+    return {it->second, first};
+  }
+
+private:
+  QString prefix_;
+  std::map<QByteArray, QString> ids_;
+};
+
+}  // namespace timeline
