@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/Readers.h"
 
+#include "tests/Shell.h"
+
 #ifdef VARNELO_HAVE_SNDFILE
 #include <sndfile.h>
 #endif
@@ -22,8 +24,8 @@ namespace {
 // missing reader, a failure, or a warning on its standard error other than
 // `allowed`, fails the test.
 std::optional<QString> RunReader(const QString& program, const QStringList& args, const QString& allowed = {}) {
-  if (QStandardPaths::findExecutable(program).isEmpty()) {
-    ADD_FAILURE() << program.toStdString() << " is not installed (scripts/setup.sh installs it)";
+  if (const std::optional<QString> missing = MissingPrograms({program})) {
+    ADD_FAILURE() << missing->toStdString();
     return std::nullopt;
   }
   QProcess p;

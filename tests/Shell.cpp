@@ -2,6 +2,7 @@
 #include "tests/Shell.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace testing_support {
@@ -13,6 +14,14 @@ bool RunShell(const QString& command, QString* why) {
   if (finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return true;
   if (why) *why = command + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
   return false;
+}
+
+std::optional<QString> MissingPrograms(const QStringList& programs) {
+  QStringList missing;
+  for (const QString& program : programs)
+    if (QStandardPaths::findExecutable(program).isEmpty()) missing << program;
+  if (missing.isEmpty()) return std::nullopt;
+  return QStringLiteral("not installed: %1 (scripts/setup.sh installs it)").arg(missing.join(u' '));
 }
 
 }  // namespace testing_support

@@ -20,11 +20,7 @@ QString Number(double v) { return QString::number(v, 'g', 15); }
 }  // namespace
 
 std::optional<QString> MissingAlignTools() {
-  QStringList missing;
-  for (const char* tool : {"sox", "soxi", "ffmpeg", "espeak-ng"})
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) missing << QString::fromLatin1(tool);
-  if (missing.isEmpty()) return std::nullopt;
-  return QStringLiteral("not installed: ") + missing.join(u' ');
+  return MissingPrograms({QStringLiteral("sox"), QStringLiteral("soxi"), QStringLiteral("ffmpeg"), QStringLiteral("espeak-ng")});
 }
 
 bool MakeSpeechTake(const QString& path, const QString& text, double seconds) {

@@ -249,12 +249,14 @@ struct TTimecodeCase {
   int Num, Den;      // the picture rate
   const char* Timecode;
   const char* Container;  // "mov" (a tmcd track) or "mxf" (the material package's)
+  std::int64_t Frame;     // the frame it names, counted from 00:00:00:00
+  std::int64_t Day;       // the frames of its day
 };
 
-// The frame a timecode names, counted from 00:00:00:00, and the frames of
-// its day: drop-frame leaves out frames 0 and 1 of every minute but each
-// tenth (at 29.97; 0 to 3 at 59.94).
-std::array<std::int64_t, 2> FramesOf(const TTimecodeCase& c) {
+// The frame a timecode text names, counted from 00:00:00:00: drop-frame
+// leaves out frames 0 and 1 of every minute but each tenth (at 29.97; 0 to
+// 3 at 59.94).
+std::int64_t FrameOf(const TTimecodeCase& c) {
   const QStringList parts = QString::fromLatin1(c.Timecode).split(QRegularExpression(QStringLiteral("[:;]")));
   // The frames, without a rest of a frame after them.
   const std::int64_t h = parts[0].toInt(), m = parts[1].toInt(), sec = parts[2].toInt(), f = parts[3].section(u'.', 0, 0).toInt();
@@ -262,8 +264,7 @@ std::array<std::int64_t, 2> FramesOf(const TTimecodeCase& c) {
   const bool drop = QString::fromLatin1(c.Timecode).contains(u';');
   const std::int64_t dropped = drop ? fps / 15 : 0;
   const std::int64_t minutes = 60 * h + m;
-  return {fps * (3600 * h + 60 * m + sec) + f - dropped * (minutes - minutes / 10),
-          24 * (3600 * fps - 54 * dropped)};
+  return fps * (3600 * h + 60 * m + sec) + f - dropped * (minutes - minutes / 10);
 }
 
 // `file` with a chunk appended after its others, the RIFF size grown by it.
@@ -304,7 +305,8 @@ TEST_P(AlignTimecodeTest, TheCopyStartsAtItsTimeOnTheClip) {
   EXPECT_EQ(timecode.value("reference").toString(), QLatin1String(c.Timecode));
   EXPECT_EQ(timecode.value("rate").toString(), QLatin1String(c.Rate));
   EXPECT_EQ(timecode.value("take_was").toInteger(), 12345);
-  const auto [frame, day] = FramesOf(c);
+  EXPECT_EQ(FrameOf(c), c.Frame) << "the row's own count";
+  const std::int64_t frame = c.Frame, day = c.Day;
   const double offset = PlanOf(plan).value("align").toObject().value("offset_seconds").toDouble();
   const double daySeconds = static_cast<double>(day) * c.Den / c.Num;
   const double seconds = std::fmod(static_cast<double>(frame) * c.Den / c.Num + offset + daySeconds, daySeconds);
@@ -316,7 +318,7 @@ TEST_P(AlignTimecodeTest, TheCopyStartsAtItsTimeOnTheClip) {
   const QByteArray copyText = timecode.value("copy").toString().toLatin1();
   copyStart.Timecode = copyText.constData();
   const double frames = seconds * c.Num / c.Den;
-  EXPECT_EQ(FramesOf(copyStart)[0], static_cast<std::int64_t>(std::floor(frames))) << copyText.constData();
+  EXPECT_EQ(FrameOf(copyStart), static_cast<std::int64_t>(std::floor(frames))) << copyText.constData();
   EXPECT_NEAR(QString::fromLatin1(copyText).section(u'.', 1).toDouble() / 100, frames - std::floor(frames), 0.006) << copyText.constData();
 
   const TRun copy = Run({QStringLiteral("-o"), dir_.path(), QStringLiteral("--align-to"), clip, QStringLiteral("bext.wav")});
@@ -342,13 +344,16 @@ TEST_P(AlignTimecodeTest, TheCopyStartsAtItsTimeOnTheClip) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AlignTimecodeTest,
-    testing::Values(TTimecodeCase{"Pal", "25", 25, 1, "01:02:03:04", "mov"},
-                    TTimecodeCase{"NtscDropFrame", "29.97", 30000, 1001, "01:02:03;04", "mov"},
-                    TTimecodeCase{"NtscNonDrop", "29.97", 30000, 1001, "01:02:03:04", "mov"},
-                    TTimecodeCase{"Film", "23.976", 24000, 1001, "00:59:59:23", "mov"},
+    // The counts by hand: 01:02:03 is 3723 s; drop-frame leaves out 2 x (62 -
+    // 6) = 112 frames by 01:02 and 2 x (1439 - 143) = 2592 by 23:59; a
+    // drop-frame day is 24 x (108000 - 108) frames.
+    testing::Values(TTimecodeCase{"Pal", "25", 25, 1, "01:02:03:04", "mov", 93079, 2160000},
+                    TTimecodeCase{"NtscDropFrame", "29.97", 30000, 1001, "01:02:03;04", "mov", 111582, 2589408},
+                    TTimecodeCase{"NtscNonDrop", "29.97", 30000, 1001, "01:02:03:04", "mov", 111694, 2592000},
+                    TTimecodeCase{"Film", "23.976", 24000, 1001, "00:59:59:23", "mov", 86399, 2073600},
                     // A second before midnight, and the take 1.5 s into the clip.
-                    TTimecodeCase{"PastMidnight", "29.97", 30000, 1001, "23:59:59;00", "mov"},
-                    TTimecodeCase{"Mxf", "25", 25, 1, "10:00:00:00", "mxf"}),
+                    TTimecodeCase{"PastMidnight", "29.97", 30000, 1001, "23:59:59;00", "mov", 2589378, 2589408},
+                    TTimecodeCase{"Mxf", "25", 25, 1, "10:00:00:00", "mxf", 900000, 2160000}),
     [](const testing::TestParamInfo<TTimecodeCase>& info) { return info.param.Name; });
 
 // Where the TimeReference stays the take's, the plan says why: asked to
@@ -626,7 +631,7 @@ TEST_F(AlignTest, TwoClipsOfOneMomentAreRefused) {
 // MLT timeline rendered by melt plays the copy in step with the clips' own
 // sound at both ends of each overlap.
 TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
-  if (QStandardPaths::findExecutable(QStringLiteral("melt")).isEmpty()) FAIL() << "melt is not installed (scripts/setup.sh installs it)";
+  if (const auto missing = testing_support::MissingPrograms({QStringLiteral("melt")})) FAIL() << missing->toStdString();
   const QString clip = QStringLiteral("ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 %1 -i whole.wav -shortest "
                                       "-c:v mpeg4 -c:a pcm_s16le -timecode %2 %3");
   // The camera's clips start 0.23 s into its sound, so that the take's

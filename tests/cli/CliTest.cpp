@@ -427,38 +427,90 @@ TEST_F(CliTest, HelpListsTheOptionsOfTheTable) {
   EXPECT_EQ(inHelp, inTable);
 }
 
-TEST_F(CliTest, InterruptLeavesNoPartialFile) {
-  // Big enough that the copy is still running when the signal arrives.
-  TWaveFixture w;
-  w.Data = Bytes(150u << 20, 0x11);
-  const QString source = Path(QStringLiteral("long.wav"));
-  WriteFile(source, w.Build());
-  const QString earlier = Path(QStringLiteral("long (1ms).wav"));
-  WriteFile(earlier, Bytes(10, 0x77));
+// ---- Interrupts ------------------------------------------------------------------
 
-  for (int signal : {SIGINT, SIGTERM}) {
-    QProcess p;
-    p.start(QStringLiteral(VARNELO_CLI), {QStringLiteral("1"), source});
-    ASSERT_TRUE(p.waitForStarted());
-    // Signal once the copy is being written: the process holds a file open
-    // in the folder besides the source (the copy has no name until it is
-    // complete, so the folder listing cannot show it).
-    bool writing = false;
-    for (int i = 0; i < 20000 && !writing && p.state() == QProcess::Running; ++i) {
-      writing = IsWritingInto(p.processId(), dir_.path(), source);
-      if (!writing) QThread::usleep(200);
-    }
-    ASSERT_TRUE(writing) << "the copy was not seen running";
-    ::kill(static_cast<pid_t>(p.processId()), signal);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const TRun r = Finish(p);
-    EXPECT_TRUE(r.crashed) << "ends by the signal, as the shell expects";
-    EXPECT_TRUE(r.err.contains(QStringLiteral("中断されました"))) << r.err.toStdString();
-    EXPECT_EQ(r.out, QString());
-    EXPECT_EQ(ListFiles(dir_.path()), (std::vector<std::string>{"long (1ms).wav", "long.wav"}));
-    EXPECT_EQ(ReadFile(earlier), Bytes(10, 0x77));
+// Whether process `pid` has `file` open.
+bool HasOpen(qint64 pid, const QString& file) {
+  const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+  for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+    if (fd.symLinkTarget() == file) return true;
+  return false;
+}
+
+struct TInterruptCase {
+  const char* Name;
+  int Signal;
+  enum TWhere { Copying, Loading, InTheTakePass } Where;
+};
+
+class CliInterruptTest : public CliTest, public testing::WithParamInterface<TInterruptCase> {};
+
+// An interrupt while a copy is written, while a long load searches a file,
+// or in the pass that reads every header first: the run ends by the signal
+// (as the shell expects), says where, and leaves no file behind. Each
+// signal is sent only once the run is seen at that work, never to a
+// process that has already ended.
+TEST_P(CliInterruptTest, EndsTheRunAndLeavesNoFile) {
+  const TInterruptCase& c = GetParam();
+  QStringList args;
+  QString busyWith;  // the file the run holds open while at the work
+  std::vector<std::string> files;
+  if (c.Where == TInterruptCase::Copying) {
+    // Big enough that the copy is still running when the signal arrives;
+    // an earlier file of the copy's name stays as it was.
+    TWaveFixture w;
+    w.Data = Bytes(150u << 20, 0x11);
+    WriteFile(Path(QStringLiteral("long.wav")), w.Build());
+    WriteFile(Path(QStringLiteral("long (1ms).wav")), Bytes(10, 0x77));
+    args = {QStringLiteral("1"), QStringLiteral("long.wav")};
+    files = {"long (1ms).wav", "long.wav"};
+  } else {
+    busyWith = MakeSearchedFile(QStringLiteral("huge.wav"));
+    MakeWave(QStringLiteral("b.wav"), 4410);
+    args = c.Where == TInterruptCase::Loading ? QStringList{QStringLiteral("-i"), QStringLiteral("huge.wav")}
+                                              : QStringList{QStringLiteral("--smooth"), QStringLiteral("5"), QStringLiteral("huge.wav"),
+                                                            QStringLiteral("b.wav")};
+    files = {"b.wav", "huge.wav"};
+  }
+  QProcess p;
+  p.setWorkingDirectory(dir_.path());
+  p.start(QStringLiteral(VARNELO_CLI), args);
+  ASSERT_TRUE(p.waitForStarted());
+  // A copy holds a file open in the folder beside its source (it has no
+  // name until it is complete, so the folder listing cannot show it); a
+  // load holds the file it searches.
+  const auto busy = [&] {
+    return c.Where == TInterruptCase::Copying ? IsWritingInto(p.processId(), dir_.path(), Path(QStringLiteral("long.wav")))
+                                              : HasOpen(p.processId(), busyWith);
+  };
+  bool seen = false;
+  for (int i = 0; i < 20000 && !seen && p.state() == QProcess::Running; ++i) {
+    seen = busy();
+    if (!seen) QThread::usleep(200);
+  }
+  ASSERT_TRUE(seen) << "the run was not seen at its work";
+  const qint64 pid = p.processId();
+  ASSERT_TRUE(pid > 0 && p.state() == QProcess::Running) << "the run has already ended";
+  ::kill(static_cast<pid_t>(pid), c.Signal);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const TRun r = Finish(p);
+  EXPECT_TRUE(r.crashed) << "ends by the signal: " << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(c.Where == TInterruptCase::Copying ? QStringLiteral("中断されました")
+                                                                 : QStringLiteral("huge.wav: 中断されました")))
+      << r.err.toStdString();
+  EXPECT_EQ(r.out, QString());
+  EXPECT_EQ(ListFiles(dir_.path()), files) << "no file copied, nor a temporary";
+  if (c.Where == TInterruptCase::Copying) {
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("long (1ms).wav"))), Bytes(10, 0x77));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CliInterruptTest,
+                         testing::Values(TInterruptCase{"CopyOnSigint", SIGINT, TInterruptCase::Copying},
+                                         TInterruptCase{"CopyOnSigterm", SIGTERM, TInterruptCase::Copying},
+                                         TInterruptCase{"LongLoad", SIGINT, TInterruptCase::Loading},
+                                         TInterruptCase{"TakePass", SIGINT, TInterruptCase::InTheTakePass}),
+                         [](const testing::TestParamInfo<TInterruptCase>& info) { return info.param.Name; });
 
 // ---- Names are bytes ----------------------------------------------------------
 
@@ -583,39 +635,6 @@ INSTANTIATE_TEST_SUITE_P(Table, CliHexTest,
                                          HexCase{"ZeroX", "-0x10", u"a (-16ms).wav"},
                                          HexCase{"Decimal", "-7", u"a (-7ms).wav"}),
                          [](const testing::TestParamInfo<HexCase>& info) { return info.param.name; });
-
-TEST_F(CliTest, InterruptStopsALongLoad) {
-  const QString source = MakeSearchedFile(QStringLiteral("huge.wav"));
-
-  QProcess p;
-  p.start(QStringLiteral(VARNELO_CLI), {QStringLiteral("-i"), source});
-  ASSERT_TRUE(p.waitForStarted());
-  QThread::msleep(300);
-  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-  ASSERT_TRUE(p.waitForFinished(60000));
-  const TRun r = Finish(p);
-  EXPECT_TRUE(r.crashed) << "ends by the signal, while loading: " << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains(QStringLiteral("中断されました"))) << r.err.toStdString();
-}
-
-// --smooth first reads every file's header to find the takes: that pass
-// shows its progress and stops on an interrupt too.
-TEST_F(CliTest, InterruptStopsTheTakePass) {
-  const QString source = MakeSearchedFile(QStringLiteral("huge.wav"));
-  MakeWave(QStringLiteral("b.wav"), 4410);
-
-  QProcess p;
-  p.setWorkingDirectory(dir_.path());
-  p.start(QStringLiteral(VARNELO_CLI), {QStringLiteral("--smooth"), QStringLiteral("5"), source, QStringLiteral("b.wav")});
-  ASSERT_TRUE(p.waitForStarted());
-  QThread::msleep(300);
-  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-  ASSERT_TRUE(p.waitForFinished(60000));
-  const TRun r = Finish(p);
-  EXPECT_TRUE(r.crashed) << "ends by the signal, in the take pass: " << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains(QStringLiteral("huge.wav: 中断されました"))) << r.err.toStdString();
-  EXPECT_EQ(ListFiles(dir_.path()), (std::vector<std::string>{"b.wav", "huge.wav"})) << "no file copied";
-}
 
 // ---- Corrections as lengths, ratios, sync points and frames ----------------------
 

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,8 +25,8 @@ constexpr std::int64_t kFrame = 1920;  // samples of a 25 fps frame
 // so an item that asked for the frame its last samples begin would end a
 // frame after melt does, and every later item would play a frame early.
 TEST(MeltTest, CopiesOfAnyLengthPlayInStepOneAfterAnother) {
-  for (const char* tool : {"melt", "sox", "ffmpeg"})
-    ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) << tool << " is not installed (scripts/setup.sh installs it)";
+  if (const auto missing = testing_support::MissingPrograms({QStringLiteral("melt"), QStringLiteral("sox"), QStringLiteral("ffmpeg")}))
+    FAIL() << missing->toStdString();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString d = dir.path();

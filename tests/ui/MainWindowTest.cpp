@@ -3,6 +3,7 @@
 #include "ui/FileFolder.h"
 #include "ui/Startup.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/Shell.h"
 #include "tests/WaveFixture.h"
 #include "ui/Unit1.h"
 #include "wave/correct/CorrectedWave.h"
@@ -487,7 +488,7 @@ TEST_F(MainWindowTest, FileNamedAtStartLoadsAsADrop) {
 // Runs a validator on one of the files a desktop shows; it must pass with
 // nothing to say.
 void ExpectValid(const QString& program, const QStringList& arguments) {
-  if (QStandardPaths::findExecutable(program).isEmpty()) GTEST_SKIP() << program.toStdString() << " is not installed";
+  if (const auto missing = testing_support::MissingPrograms({program})) FAIL() << missing->toStdString();
   QProcess validate;
   validate.start(program, arguments);
   ASSERT_TRUE(validate.waitForFinished(60000));
@@ -514,8 +515,8 @@ TEST(DesktopEntryTest, MetainfoNamesTheEntryAndValidates) {
 
 // Qt's own dialogs (Open, Cancel, Look in...) speak the user's language.
 TEST(QtTranslationsTest, DialogsSpeakTheLocalesLanguage) {
-  if (!UseQtTranslations(QLocale(QLocale::Japanese)))
-    GTEST_SKIP() << "Qt's translations (qt6-translations-l10n) are not installed";
+  ASSERT_TRUE(UseQtTranslations(QLocale(QLocale::Japanese)))
+      << "Qt's translations are not installed (scripts/setup.sh installs qt6-translations-l10n)";
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("開く(&O)"));
   EXPECT_TRUE(UseQtTranslations(QLocale(QLocale::German)));
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Öffnen"));
