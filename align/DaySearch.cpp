@@ -5,102 +5,19 @@
 #include "align/AlignTuning.h"
 #include "align/CoarseSearch.h"
 #include "align/TakeSignal.h"
+#include "align/WorkerPool.h"
 #include "platform/Errors.h"
 #include "wave/format/Coding.h"
 #include "wave/format/FormatErrors.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cmath>
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace align {
 namespace {
-
-// Raised in a job to end it once the measurement is being ended.
-struct TStopped {};
-
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
-
-// Jobs on worker threads while the calling thread tells the progress.
-class TWorkers {
-public:
-  TWorkers(unsigned threads, std::function<void()> tell) : threads_(std::max(1u, threads)), tell_(std::move(tell)) {}
-  unsigned Count() const { return threads_; }
-
-  // Jobs 0 .. count - 1, each run once as job(index, worker) on one of the
-  // workers, until all are done. Raises the first job's failure and what
-  // the progress raises, every worker ended first.
-  void Run(std::size_t count, const std::function<void(std::size_t, unsigned)>& job);
-
-  // Raises TStopped once the run is being ended: for a long job to call.
-  void CheckStop() const {
-    if (stop_) throw TStopped{};
-  }
-
-private:
-  unsigned threads_;
-  std::function<void()> tell_;
-  std::atomic<bool> stop_{false};
-};
-
-void TWorkers::Run(std::size_t count, const std::function<void(std::size_t, unsigned)>& job) {
-  std::atomic<std::size_t> next{0};
-  std::mutex lock;
-  std::condition_variable ended;
-  std::size_t running = 0;
-  std::exception_ptr failure;
-  const auto work = [&](unsigned worker) {
-    try {
-      for (std::size_t i = next++; i < count && !stop_; i = next++) job(i, worker);
-    } catch (const TStopped&) {
-    } catch (...) {
-      const std::lock_guard guard(lock);
-      if (!failure) failure = std::current_exception();
-      stop_ = true;
-    }
-    const std::lock_guard guard(lock);
-    --running;
-    ended.notify_all();
-  };
-  std::vector<std::thread> workers;
-  const auto join = [&] {
-    for (std::thread& t : workers) t.join();
-  };
-  try {
-    for (unsigned w = 0; w < std::min<std::size_t>(threads_, count); ++w) {
-      {
-        const std::lock_guard guard(lock);
-        ++running;
-      }
-      try {
-        workers.emplace_back(work, w);
-      } catch (...) {
-        const std::lock_guard guard(lock);
-        --running;
-        throw;
-      }
-    }
-    for (;;) {
-      {
-        std::unique_lock guard(lock);
-        if (ended.wait_for(guard, kPollInterval, [&] { return running == 0; })) break;
-      }
-      tell_();
-    }
-  } catch (...) {
-    stop_ = true;
-    join();
-    throw;
-  }
-  join();
-  if (failure) std::rethrow_exception(failure);
-}
 
 // What the sweep learnt of one take.
 struct TTakeState {
@@ -144,7 +61,7 @@ using TCheckPhats = std::map<std::size_t, std::unique_ptr<TPhat>>;
 // are left to reach it. Raises the take's and the clip's failures, and
 // ENoCommonSound where the clip is no candidate.
 TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState& state, std::size_t c,
-                  const TClipState& clip, const TWorkers& workers, TCheckPhats& phats) {
+                  const TClipState& clip, const TWorkerPool& workers, TCheckPhats& phats) {
   if (state.Failure) std::rethrow_exception(state.Failure);
   if (clip.Failure) std::rethrow_exception(clip.Failure);
   const std::vector<float>& reference = *clip.Coarse;
@@ -199,113 +116,134 @@ TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState&
   return coarse;
 }
 
-}  // namespace
+// The day's measurement as it goes: its inputs, what each step has learnt
+// of the takes and the clips, and the progress over all of it. The steps
+// run in order, each as batches of jobs on the workers.
+class TDayRun {
+public:
+  TDayRun(const std::vector<std::vector<wave::TTrackSource>>& takes, const std::vector<TAlignReference*>& clips,
+          unsigned threads, const TDayProgress& progress)
+      : takes_(takes),
+        clips_(clips),
+        progress_(progress),
+        pairs_(takes.size() * clips.size()),
+        workers_(threads, [this] { Tell(); }),
+        phats_(workers_.Count()),
+        checkPhats_(workers_.Count()),
+        clipState_(clips.size()),
+        takeState_(takes.size()),
+        candidates_(pairs_) {
+    day_.Outcomes.assign(takes.size(), std::vector<TDayOutcome>(clips.size()));
+    day_.ClipFailures.resize(clips.size());
+  }
 
-TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
-                           const std::vector<TAlignReference*>& clips, unsigned threads, const TDayProgress& progress) {
-  TDayMeasurement day;
-  day.Outcomes.assign(takes.size(), std::vector<TDayOutcome>(clips.size()));
-  day.ClipFailures.resize(clips.size());
-  std::vector<std::vector<TDayOutcome>>& outcomes = day.Outcomes;
-  if (takes.empty() || clips.empty()) return day;
+  TDayMeasurement Measure() {
+    if (takes_.empty() || clips_.empty()) return std::move(day_);
+    DecodeClips();
+    PlanSweep();
+    const std::vector<std::vector<std::size_t>> batches = BatchTakes();
+    sweepTotal_ = blocksInAll_ * batches.size();
+    for (const std::vector<std::size_t>& batch : batches) SweepBatch(batch);
+    FindCandidates();
+    MeasureCandidates();
+    for (std::size_t c = 0; c < clips_.size(); ++c) day_.ClipFailures[c] = clipState_[c].Failure;
+    return std::move(day_);
+  }
 
+private:
   // The progress: the clips' decoding is most of the work, then the sweep,
   // then the fine windows of the candidates.
-  constexpr std::uint64_t kParts = 1000, kDecodeShare = 700, kSweepShare = 200, kFineShare = 100;
-  std::atomic<std::uint64_t> decoded{0};  // thousandths of a clip, summed
-  std::atomic<std::uint64_t> swept{0};    // blocks
-  std::uint64_t sweepTotal = 0;
-  std::atomic<std::uint64_t> measured{0};  // pairs
-  std::atomic<std::size_t> atClip{0};
-  const std::uint64_t pairs = takes.size() * clips.size();
-  TWorkers workers(threads, [&] {
-    const std::uint64_t done = kDecodeShare * decoded / (kParts * clips.size()) +
-                               (sweepTotal ? kSweepShare * swept / sweepTotal : 0) + kFineShare * measured / pairs;
-    if (progress) progress(std::min(done, kParts), kParts, atClip);
-  });
-  std::vector<std::unique_ptr<TPhat>> phats(workers.Count());
-  std::vector<TCheckPhats> checkPhats(workers.Count());
-  const auto phatOf = [&](unsigned worker) -> TPhat& {
-    if (!phats[worker]) phats[worker] = std::make_unique<TPhat>(CoarseBlockSize(kLongestSegment));
-    return *phats[worker];
-  };
+  static constexpr std::uint64_t kParts = 1000, kDecodeShare = 700, kSweepShare = 200, kFineShare = 100;
+
+  void Tell() {
+    const std::uint64_t done = kDecodeShare * decoded_ / (kParts * clips_.size()) +
+                               (sweepTotal_ ? kSweepShare * swept_ / sweepTotal_ : 0) + kFineShare * measured_ / pairs_;
+    if (progress_) progress_(std::min(done, kParts), kParts, atClip_);
+  }
+
+  TPhat& PhatOf(unsigned worker) {
+    if (!phats_[worker]) phats_[worker] = std::make_unique<TPhat>(CoarseBlockSize(kLongestSegment));
+    return *phats_[worker];
+  }
 
   // Each clip decoded once, to the coarse rate, several at once.
-  std::vector<TClipState> clipState(clips.size());
-  workers.Run(clips.size(), [&](std::size_t c, unsigned) {
-    atClip = c;
-    std::uint64_t told = 0;
-    try {
-      const std::vector<float>& coarse = clips[c]->Coarse([&](std::uint64_t done, std::uint64_t total) {
-        workers.CheckStop();
-        const std::uint64_t now = total ? std::min(done, total) * kParts / total : 0;
-        if (now > told) decoded += now - told, told = now;
-      });
-      if (coarse.size() < kLeastCoarseSamples)
-        throw ETooShortToAlign(ETooShortToAlign::TWhat::Reference, static_cast<double>(coarse.size()) / kCoarseRate,
-                               static_cast<double>(kLeastCoarseSamples) / kCoarseRate);
-      clipState[c].Coarse = &coarse;
-    } catch (const platform::Exception&) {
-      clipState[c].Failure = std::current_exception();
-    }
-    decoded += kParts - told;
-  });
+  void DecodeClips() {
+    workers_.Run(clips_.size(), [&](std::size_t c, unsigned) {
+      atClip_ = c;
+      std::uint64_t told = 0;
+      try {
+        const std::vector<float>& coarse = clips_[c]->Coarse([&](std::uint64_t done, std::uint64_t total) {
+          workers_.CheckStop();
+          const std::uint64_t now = total ? std::min(done, total) * kParts / total : 0;
+          if (now > told) decoded_ += now - told, told = now;
+        });
+        if (coarse.size() < kLeastCoarseSamples)
+          throw ETooShortToAlign(ETooShortToAlign::TWhat::Reference, static_cast<double>(coarse.size()) / kCoarseRate,
+                                 static_cast<double>(kLeastCoarseSamples) / kCoarseRate);
+        clipState_[c].Coarse = &coarse;
+      } catch (const platform::Exception&) {
+        clipState_[c].Failure = std::current_exception();
+      }
+      decoded_ += kParts - told;
+    });
+  }
 
   // The sweep's blocks: every clip from the earliest lag of the longest
-  // segment, each block's whole lags following the last's.
-  const std::size_t size = CoarseBlockSize(kLongestSegment);
-  const std::int64_t hop = BlockHop(size, kLongestSegment);
-  const auto lowest = -static_cast<std::int64_t>(kLongestSegment) / 2;
-  std::vector<TChunk> chunks;
-  std::vector<std::size_t> firstChunk(clips.size() + 1, 0);
-  for (std::size_t c = 0; c < clips.size(); ++c) {
-    firstChunk[c] = chunks.size();
-    if (!clipState[c].Coarse) continue;
-    const auto highest = static_cast<std::int64_t>(clipState[c].Coarse->size());
-    const auto blocks = static_cast<std::size_t>((highest - lowest) / hop + 1);
-    for (std::size_t b = 0; b < blocks; b += kDayChunkBlocks)
-      chunks.push_back({c, lowest - 1 + static_cast<std::int64_t>(b) * hop, std::min(kDayChunkBlocks, blocks - b)});
-  }
-  firstChunk[clips.size()] = chunks.size();
-  std::uint64_t blocksInAll = 0;
-  for (const TChunk& k : chunks) blocksInAll += k.Blocks;
-
-  // The takes in batches of at most kDaySegmentBatch segments.
-  std::vector<TTakeState> takeState(takes.size());
-  std::vector<std::vector<std::size_t>> batches(1);
-  std::size_t inBatch = 0;
-  for (std::size_t t = 0; t < takes.size(); ++t) {
-    const wave::TWaveInfo& info = *takes[t].front().Info;
-    TTakeState& state = takeState[t];
-    state.Rate = info.Header.SampleRate;
-    try {
-      if (state.Rate == 0) throw platform::EDivByZero(wave::ZeroSampleRateText());
-      state.Layout = SegmentLayout(wave::PlayingFrames(info), state.Rate);
-    } catch (const platform::Exception&) {
-      state.Failure = std::current_exception();
-      continue;
+  // segment, each block's whole lags following the last's, in stretches.
+  void PlanSweep() {
+    firstChunk_.assign(clips_.size() + 1, 0);
+    for (std::size_t c = 0; c < clips_.size(); ++c) {
+      firstChunk_[c] = chunks_.size();
+      if (!clipState_[c].Coarse) continue;
+      const auto highest = static_cast<std::int64_t>(clipState_[c].Coarse->size());
+      const auto blocks = static_cast<std::size_t>((highest - kLowestLag) / hop_ + 1);
+      for (std::size_t b = 0; b < blocks; b += kDayChunkBlocks)
+        chunks_.push_back({c, kLowestLag - 1 + static_cast<std::int64_t>(b) * hop_, std::min(kDayChunkBlocks, blocks - b)});
     }
-    const auto count = static_cast<std::size_t>(state.Layout.Count);
-    if (inBatch + count > kDaySegmentBatch && inBatch > 0) batches.emplace_back(), inBatch = 0;
-    batches.back().push_back(t);
-    inBatch += count;
+    firstChunk_[clips_.size()] = chunks_.size();
+    for (const TChunk& k : chunks_) blocksInAll_ += k.Blocks;
   }
-  sweepTotal = blocksInAll * batches.size();
 
-  for (const std::vector<std::size_t>& batch : batches) {
-    // Each take's segments read and transformed once.
-    std::vector<std::vector<TSlot>> perTake(batch.size());
-    workers.Run(batch.size(), [&](std::size_t i, unsigned worker) {
-      const std::size_t t = batch[i];
-      TTakeState& state = takeState[t];
+  // The takes in batches of at most kDaySegmentBatch segments; a take
+  // whose layout cannot be made keeps its failure and joins none.
+  std::vector<std::vector<std::size_t>> BatchTakes() {
+    std::vector<std::vector<std::size_t>> batches(1);
+    std::size_t inBatch = 0;
+    for (std::size_t t = 0; t < takes_.size(); ++t) {
+      const wave::TWaveInfo& info = *takes_[t].front().Info;
+      TTakeState& state = takeState_[t];
+      state.Rate = info.Header.SampleRate;
       try {
-        TTakeSignal signal(takes[t]);
+        if (state.Rate == 0) throw platform::EDivByZero(wave::ZeroSampleRateText());
+        state.Layout = SegmentLayout(wave::PlayingFrames(info), state.Rate);
+      } catch (const platform::Exception&) {
+        state.Failure = std::current_exception();
+        continue;
+      }
+      const auto count = static_cast<std::size_t>(state.Layout.Count);
+      if (inBatch + count > kDaySegmentBatch && inBatch > 0) batches.emplace_back(), inBatch = 0;
+      batches.back().push_back(t);
+      inBatch += count;
+    }
+    return batches;
+  }
+
+  // One batch: each take's segments read and transformed once, then every
+  // clip swept once for all of them (each block transformed once), then
+  // each segment's best in each clip from its clip's stretches in order.
+  void SweepBatch(const std::vector<std::size_t>& batch) {
+    std::vector<std::vector<TSlot>> perTake(batch.size());
+    workers_.Run(batch.size(), [&](std::size_t i, unsigned worker) {
+      const std::size_t t = batch[i];
+      TTakeState& state = takeState_[t];
+      try {
+        TTakeSignal signal(takes_[t]);
         for (int s = 0; s < state.Layout.Count; ++s) {
-          workers.CheckStop();
+          workers_.CheckStop();
           const std::int64_t first = state.Layout.First(s, state.Rate);
           const std::vector<float> segment = ReadSegment(signal, state.Layout, first);
           state.Firsts.push_back(first);
-          perTake[i].push_back({t, s, phatOf(worker).Spectrum(segment.data(), segment.size())});
+          perTake[i].push_back({t, s, PhatOf(worker).Spectrum(segment.data(), segment.size())});
         }
       } catch (const platform::Exception&) {
         state.Failure = std::current_exception();
@@ -316,80 +254,112 @@ TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& t
     for (std::vector<TSlot>& p : perTake)
       for (TSlot& s : p) searched.push_back(std::move(s));
 
-    // Every clip swept once for all of them: each block transformed once.
-    std::vector<std::vector<TPeakScan>> scans(searched.size(), std::vector<TPeakScan>(chunks.size()));
-    workers.Run(chunks.size(), [&](std::size_t k, unsigned worker) {
-      const TChunk& chunk = chunks[k];
-      atClip = chunk.Clip;
-      TPhat& phat = phatOf(worker);
-      const std::vector<float>& reference = *clipState[chunk.Clip].Coarse;
-      std::vector<float> block(size);
+    std::vector<std::vector<TPeakScan>> scans(searched.size(), std::vector<TPeakScan>(chunks_.size()));
+    workers_.Run(chunks_.size(), [&](std::size_t k, unsigned worker) {
+      const TChunk& chunk = chunks_[k];
+      atClip_ = chunk.Clip;
+      TPhat& phat = PhatOf(worker);
+      const std::vector<float>& reference = *clipState_[chunk.Clip].Coarse;
+      std::vector<float> block(size_);
       TPhat::TSpectrum spectrum;
       for (std::size_t b = 0; b < chunk.Blocks; ++b) {
-        workers.CheckStop();
-        const std::int64_t origin = chunk.FirstOrigin + static_cast<std::int64_t>(b) * hop;
+        workers_.CheckStop();
+        const std::int64_t origin = chunk.FirstOrigin + static_cast<std::int64_t>(b) * hop_;
         FillBlock(reference, origin, block);
         phat.Spectrum(block.data(), block.size(), spectrum);
         for (std::size_t s = 0; s < searched.size(); ++s) {
-          const TSegmentLayout& layout = takeState[searched[s].Take].Layout;
+          const TSegmentLayout& layout = takeState_[searched[s].Take].Layout;
           const std::int64_t from = std::max<std::int64_t>(1, layout.LowLag() - origin);
-          const std::int64_t to = std::min(hop, layout.HighLag(reference.size()) - origin);
+          const std::int64_t to = std::min(hop_, layout.HighLag(reference.size()) - origin);
           if (from > to) continue;
-          scans[s][k].Add(phat.Correlate(spectrum, searched[s].Spectrum), static_cast<std::int64_t>(size), origin, from, to);
+          scans[s][k].Add(phat.Correlate(spectrum, searched[s].Spectrum), static_cast<std::int64_t>(size_), origin, from, to);
         }
-        ++swept;
+        ++swept_;
       }
     });
-    // Each segment's best in each clip: its clip's stretches in order.
     for (std::size_t s = 0; s < searched.size(); ++s) {
-      TTakeState& state = takeState[searched[s].Take];
+      TTakeState& state = takeState_[searched[s].Take];
       if (state.Peaks.empty()) state.Peaks.resize(static_cast<std::size_t>(state.Layout.Count));
-      for (std::size_t c = 0; c < clips.size(); ++c) {
+      for (std::size_t c = 0; c < clips_.size(); ++c) {
         TPeakScan whole;
-        for (std::size_t k = firstChunk[c]; k < firstChunk[c + 1]; ++k) whole.Merge(scans[s][k]);
+        for (std::size_t k = firstChunk_[c]; k < firstChunk_[c + 1]; ++k) whole.Merge(scans[s][k]);
         state.Peaks[static_cast<std::size_t>(searched[s].Segment)].push_back(whole.Peak());
       }
     }
   }
 
   // Each pair's coarse line, where the clip is the take's candidate.
-  std::vector<std::optional<TCoarse>> candidates(pairs);
-  workers.Run(pairs, [&](std::size_t pair, unsigned worker) {
-    const std::size_t t = pair / clips.size(), c = pair % clips.size();
-    atClip = c;
-    RecordInto(outcomes[t][c], [&] {
-      candidates[pair] = Candidate(takes[t], takeState[t], c, clipState[c], workers, checkPhats[worker]);
+  void FindCandidates() {
+    workers_.Run(pairs_, [&](std::size_t pair, unsigned worker) {
+      const std::size_t t = pair / clips_.size(), c = pair % clips_.size();
+      atClip_ = c;
+      RecordInto(day_.Outcomes[t][c], [&] {
+        candidates_[pair] = Candidate(takes_[t], takeState_[t], c, clipState_[c], workers_, checkPhats_[worker]);
+      });
+      if (!candidates_[pair]) ++measured_;
     });
-    if (!candidates[pair]) ++measured;
-  });
+  }
 
   // The candidates measured in fine windows, a clip's reference read by
   // one worker at a time: taken in turn from each clip, so that the
   // workers seldom wait for one.
-  std::vector<std::vector<std::size_t>> byClip(clips.size());
-  for (std::size_t pair = 0; pair < pairs; ++pair)
-    if (candidates[pair]) byClip[pair % clips.size()].push_back(pair);
-  std::size_t rounds = 0;
-  for (const std::vector<std::size_t>& own : byClip) rounds = std::max(rounds, own.size());
-  std::vector<std::size_t> order;
-  for (std::size_t round = 0; round < rounds; ++round)
-    for (const std::vector<std::size_t>& own : byClip)
-      if (round < own.size()) order.push_back(own[round]);
-  std::vector<std::mutex> reading(clips.size());
-  workers.Run(order.size(), [&](std::size_t i, unsigned) {
-    const std::size_t t = order[i] / clips.size(), c = order[i] % clips.size();
-    atClip = c;
-    TDayOutcome& outcome = outcomes[t][c];
-    RecordInto(outcome, [&] {
-      TTakeSignal signal(takes[t]);
-      const std::lock_guard guard(reading[c]);
-      outcome.Alignment = AlignAlong(signal, clips[c]->Audio(), *candidates[order[i]],
-                                     [&](std::uint64_t, std::uint64_t) { workers.CheckStop(); });
+  void MeasureCandidates() {
+    std::vector<std::vector<std::size_t>> byClip(clips_.size());
+    for (std::size_t pair = 0; pair < pairs_; ++pair)
+      if (candidates_[pair]) byClip[pair % clips_.size()].push_back(pair);
+    std::size_t rounds = 0;
+    for (const std::vector<std::size_t>& own : byClip) rounds = std::max(rounds, own.size());
+    std::vector<std::size_t> order;
+    for (std::size_t round = 0; round < rounds; ++round)
+      for (const std::vector<std::size_t>& own : byClip)
+        if (round < own.size()) order.push_back(own[round]);
+    std::vector<std::mutex> reading(clips_.size());
+    workers_.Run(order.size(), [&](std::size_t i, unsigned) {
+      const std::size_t t = order[i] / clips_.size(), c = order[i] % clips_.size();
+      atClip_ = c;
+      TDayOutcome& outcome = day_.Outcomes[t][c];
+      RecordInto(outcome, [&] {
+        TTakeSignal signal(takes_[t]);
+        const std::lock_guard guard(reading[c]);
+        outcome.Alignment = AlignAlong(signal, clips_[c]->Audio(), *candidates_[order[i]],
+                                       [&](std::uint64_t, std::uint64_t) { workers_.CheckStop(); });
+      });
+      ++measured_;
     });
-    ++measured;
-  });
-  for (std::size_t c = 0; c < clips.size(); ++c) day.ClipFailures[c] = clipState[c].Failure;
-  return day;
+  }
+
+  const std::vector<std::vector<wave::TTrackSource>>& takes_;
+  const std::vector<TAlignReference*>& clips_;
+  const TDayProgress& progress_;
+  const std::uint64_t pairs_;
+  // The sweep's blocks and the lag of the first.
+  const std::size_t size_ = CoarseBlockSize(kLongestSegment);
+  const std::int64_t hop_ = BlockHop(size_, kLongestSegment);
+  static constexpr auto kLowestLag = -static_cast<std::int64_t>(kLongestSegment) / 2;
+
+  std::atomic<std::uint64_t> decoded_{0};  // thousandths of a clip, summed
+  std::atomic<std::uint64_t> swept_{0};    // blocks
+  std::uint64_t sweepTotal_ = 0;
+  std::atomic<std::uint64_t> measured_{0};  // pairs
+  std::atomic<std::size_t> atClip_{0};
+  TWorkerPool workers_;
+
+  std::vector<std::unique_ptr<TPhat>> phats_;  // each worker's for the sweep
+  std::vector<TCheckPhats> checkPhats_;        // each worker's for the checks
+  std::vector<TClipState> clipState_;
+  std::vector<TTakeState> takeState_;
+  std::vector<TChunk> chunks_;
+  std::vector<std::size_t> firstChunk_;  // each clip's first stretch, and the end
+  std::uint64_t blocksInAll_ = 0;
+  std::vector<std::optional<TCoarse>> candidates_;  // [pair]
+  TDayMeasurement day_;
+};
+
+}  // namespace
+
+TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
+                           const std::vector<TAlignReference*>& clips, unsigned threads, const TDayProgress& progress) {
+  return TDayRun(takes, clips, threads, progress).Measure();
 }
 
 }  // namespace align

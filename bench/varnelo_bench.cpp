@@ -10,6 +10,8 @@
 
 #include "bench/AlignBench.h"
 #include "bench/Process.h"
+#include "bench/Sources.h"
+#include "bench/Splatter.h"
 #include "bench/Timing.h"
 #include "platform/CopyBuffer.h"
 #include "ui/Unit1.h"
@@ -45,103 +47,31 @@
 namespace {
 
 using bench::Clock;
+using bench::Die;
 using bench::kBufferSize;
+using bench::MakeSource;
+using bench::PutU32;
+using bench::TChunk;
+using bench::TSource;
+using bench::EnergyAbove4kHz;
+using bench::MakeTone;
 
-struct TChunk {
-  std::string id;
-  std::vector<char> body;
+// The corrections the copy parts time, in milliseconds; the last leaves out
+// all frames but one per thousand (every step copies nothing), its value
+// worked out for each source.
+struct TCorrectionCase {
+  const char* Name;
+  std::int32_t Milliseconds;
+  bool KeepOnePerThousand;
 };
+constexpr TCorrectionCase kCorrectionCases[] = {{"+1", 1, false},         {"-1", -1, false},         {"+250", 250, false},
+                                                {"-250", -250, false},    {"+60000", 60000, false}, {"-60000", -60000, false},
+                                                {"keep 1/1000", 0, true}};
 
-struct TSource {
-  std::string label;
-  QString path;
-  std::uint32_t rate;
-  std::uint16_t channels;
-  std::uint16_t bits;
-  std::uint64_t seconds;
-  std::vector<TChunk> before;  // chunks between the format and the data
-  std::vector<TChunk> after;   // chunks after the data
-};
-
-void Die(const std::string& what) {
-  std::fprintf(stderr, "varnelo-bench: %s: %s\n", what.c_str(), std::strerror(errno));
-  std::exit(1);
-}
-
-void PutU32(std::vector<char>& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-std::vector<char> ChunkBytes(const std::string& id, std::size_t size) {
-  std::vector<char> b(8);
-  std::memcpy(b.data(), id.data(), 4);
-  PutU32(b, 4, static_cast<std::uint32_t>(size));
-  return b;
-}
-
-void WriteAll(int fd, const std::vector<char>& b) {
-  if (::write(fd, b.data(), b.size()) != static_cast<ssize_t>(b.size())) Die("write");
-}
-
-void WriteChunks(int fd, const std::vector<TChunk>& chunks) {
-  for (const TChunk& c : chunks) {
-    WriteAll(fd, ChunkBytes(c.id, c.body.size()));
-    WriteAll(fd, c.body);
-    if (c.body.size() % 2) WriteAll(fd, {0});
-  }
-}
-
-std::uint64_t ChunksSize(const std::vector<TChunk>& chunks) {
-  std::uint64_t size = 0;
-  for (const TChunk& c : chunks) size += 8 + c.body.size() + c.body.size() % 2;
-  return size;
-}
-
-// A PCM file of noise-like samples, with the source's chunks before and
-// after the data.
-void MakeSource(const TSource& s) {
-  const std::uint16_t frame = static_cast<std::uint16_t>(s.channels * s.bits / 8);
-  const std::uint64_t dataSize = s.seconds * s.rate * frame;
-  std::vector<char> head(36, 0);
-  std::memcpy(head.data(), "RIFF", 4);
-  PutU32(head, 4, static_cast<std::uint32_t>(36 + dataSize + ChunksSize(s.before) + ChunksSize(s.after)));
-  std::memcpy(head.data() + 8, "WAVEfmt ", 8);
-  PutU32(head, 16, 16);
-  head[20] = 1;
-  head[22] = static_cast<char>(s.channels);
-  PutU32(head, 24, s.rate);
-  PutU32(head, 28, s.rate * frame);
-  head[32] = static_cast<char>(frame);
-  head[34] = static_cast<char>(s.bits);
-  const int fd = ::open(s.path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) Die("create " + s.path.toStdString());
-  WriteAll(fd, head);
-  WriteChunks(fd, s.before);
-  WriteAll(fd, ChunkBytes("data", dataSize));
-  std::vector<char> block(kBufferSize);
-  std::uint32_t x = 12345;
-  for (char& c : block) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
-  for (std::uint64_t left = dataSize; left > 0;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-    if (::write(fd, block.data(), n) != static_cast<ssize_t>(n)) Die("write");
-    left -= n;
-  }
-  WriteChunks(fd, s.after);
-  ::close(fd);
-}
-
-// A recorder's chunks: bext, a few KiB of iXML, and 100 cue points after the
-// data.
-void AddBroadcastChunks(TSource& s) {
-  s.before.push_back({"bext", std::vector<char>(602 + 64, 'b')});
-  s.before.push_back({"iXML", std::vector<char>(4000, 'x')});
-  std::vector<char> cue(4 + 100 * 24, 0);
-  PutU32(cue, 0, 100);
-  for (std::uint32_t i = 0; i < 100; ++i) {
-    PutU32(cue, 4 + 24 * i, i + 1);
-    PutU32(cue, 4 + 24 * i + 20, i * s.rate * 6);  // every 6 s
-  }
-  s.after.push_back({"cue ", cue});
+std::int32_t MillisecondsOf(const TCorrectionCase& c, const wave::TWaveInfo& info) {
+  if (!c.KeepOnePerThousand) return c.Milliseconds;
+  const std::uint64_t total = info.DataSize / info.Header.BlockAlign;
+  return -static_cast<std::int32_t>((total - total / 1000) / (info.Header.SampleRate / 1000));
 }
 
 using bench::Median;
@@ -263,90 +193,6 @@ double TimeSox(const QString& source, const QString& out, double factor) {
 }
 
 
-// ---- Splatter: what an edit leaves above the signal ------------------------
-
-constexpr std::uint32_t kToneRate = 48000;
-
-// 60 s of a 1 kHz sine at -6 dBFS peak, mono, 24-bit, at 48 kHz.
-void MakeTone(const QString& path) {
-  const std::uint64_t frames = std::uint64_t{kToneRate} * 60;
-  std::vector<char> head(44, 0);
-  std::memcpy(head.data(), "RIFF", 4);
-  PutU32(head, 4, static_cast<std::uint32_t>(36 + frames * 3));
-  std::memcpy(head.data() + 8, "WAVEfmt ", 8);
-  PutU32(head, 16, 16);
-  head[20] = 1;
-  head[22] = 1;
-  PutU32(head, 24, kToneRate);
-  PutU32(head, 28, kToneRate * 3);
-  head[32] = 3;
-  head[34] = 24;
-  std::memcpy(head.data() + 36, "data", 4);
-  PutU32(head, 40, static_cast<std::uint32_t>(frames * 3));
-  std::vector<char> data(frames * 3);
-  for (std::uint64_t i = 0; i < frames; ++i) {
-    const auto v = static_cast<std::int32_t>(
-        std::lround(0.5 * 8388607 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / kToneRate)));
-    for (int b = 0; b < 3; ++b) data[i * 3 + b] = static_cast<char>(v >> (8 * b));
-  }
-  const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) Die("create " + path.toStdString());
-  WriteAll(fd, head);
-  WriteAll(fd, data);
-  ::close(fd);
-}
-
-// One section of a high-pass filter (the audio EQ cookbook's form).
-class THighPass {
-public:
-  THighPass(double cutoff, double rate, double q) {
-    const double w = 2 * std::numbers::pi * cutoff / rate;
-    const double alpha = std::sin(w) / (2 * q);
-    const double a0 = 1 + alpha;
-    b0_ = (1 + std::cos(w)) / 2 / a0;
-    b1_ = -(1 + std::cos(w)) / a0;
-    b2_ = b0_;
-    a1_ = -2 * std::cos(w) / a0;
-    a2_ = (1 - alpha) / a0;
-  }
-  double operator()(double x) {
-    const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
-    x2_ = x1_;
-    x1_ = x;
-    y2_ = y1_;
-    y1_ = y;
-    return y;
-  }
-
-private:
-  double b0_, b1_, b2_, a1_, a2_;
-  double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
-};
-
-// The RMS over the file of what lies above 4 kHz, in dB re full scale:
-// an 8th-order Butterworth high-pass (about 96 dB down at 1 kHz), the first
-// 0.1 s left out while the filter settles.
-double EnergyAbove4kHz(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) Die("open " + path.toStdString());
-  const QByteArray bytes = f.readAll();
-  std::vector<THighPass> sections;
-  for (const double q : {0.50980, 0.60134, 0.89998, 2.56292}) sections.emplace_back(4000.0, kToneRate, q);
-  double sum = 0;
-  std::uint64_t counted = 0;
-  for (qsizetype at = 44, i = 0; at + 3 <= bytes.size(); at += 3, ++i) {
-    const std::uint32_t raw = static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8) |
-                              (static_cast<std::uint8_t>(bytes[at + 2]) << 16);
-    double y = static_cast<std::int32_t>(raw << 8) / 2147483648.0;
-    for (THighPass& s : sections) y = s(y);
-    if (i < kToneRate / 10) continue;
-    sum += y * y;
-    ++counted;
-  }
-  return 10 * std::log10(sum / static_cast<double>(counted));
-}
-
-
 // What the parts share: the folder, the output name, the sources (made
 // once, for the first part that needs them) and the options.
 struct TBench {
@@ -406,20 +252,10 @@ int BenchCopy(TBench& b) {
     ReadAll(s.path);
     const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
     const double mb = static_cast<double>(QFileInfo(s.path).size()) / 1e6;
-    const std::uint64_t total = info.DataSize / info.Header.BlockAlign;
-    const std::uint32_t perMs = info.Header.SampleRate / 1000;
-    // Leaves out all frames but one per thousand: every step copies nothing.
-    const auto worst = -static_cast<std::int32_t>((total - total / 1000) / perMs);
-    struct Case {
-      std::string name;
-      std::int32_t n;
-    };
-    const std::vector<Case> cases = {{"+1", 1},         {"-1", -1},         {"+250", 250},
-                                     {"-250", -250},    {"+60000", 60000}, {"-60000", -60000},
-                                     {"keep 1/1000", worst}};
-    for (const Case& c : cases) {
-      if (!b.onlyCase.empty() && c.name != b.onlyCase) continue;
-      const auto job = [&] { wave::WriteCorrectedWave(info, s.path, b.out, c.n); };
+    for (const TCorrectionCase& c : kCorrectionCases) {
+      if (!b.onlyCase.empty() && c.Name != b.onlyCase) continue;
+      const std::int32_t n = MillisecondsOf(c, info);
+      const auto job = [&] { wave::WriteCorrectedWave(info, s.path, b.out, n); };
       // The plain copies run in the same rounds as the correction, so each
       // ratio compares runs made under the same load.
       const TRoundResults r = TimeInRounds({[&] { CopyReadWrite(s.path, b.out, false); },
@@ -429,7 +265,7 @@ int BenchCopy(TBench& b) {
       const double peak = PeakExtraMiB(job);
       b.RemoveOut();
       std::printf("%-18s %-14s %8.1f %9.1f %9.1f %9.1f %9.1f %7.2f %7.2f %7.2f %9.1f\n", s.label.c_str(),
-                  c.name.c_str(), mb, r.medians[0], r.medians[1], r.medians[2], r.medians[3], r.ratios[0],
+                  c.Name, mb, r.medians[0], r.medians[1], r.medians[2], r.medians[3], r.ratios[0],
                   r.ratios[1], r.ratios[2], peak);
     }
   }
@@ -491,8 +327,9 @@ int BenchSmooth(TBench& b) {
   ReadAll(s.path);
   const wave::TWaveInfo info = wave::ReadWaveInfo(s.path);
   const std::uint64_t window = (info.Header.SampleRate + 1000) / 2000;  // 0.5 ms, rounded
-  for (const std::int32_t n : {1, -1, 250, -250, 60000, -60000}) {
-    if (!b.onlyCase.empty() && b.onlyCase != (n > 0 ? "+" : "") + std::to_string(n)) continue;
+  for (const TCorrectionCase& c : kCorrectionCases) {
+    if (c.KeepOnePerThousand || (!b.onlyCase.empty() && b.onlyCase != c.Name)) continue;
+    const std::int32_t n = c.Milliseconds;
     const auto smooth = [&] {
       const wave::TCorrectionPlan plan = wave::PlanCorrection(info, n);
       const wave::TEditFrames edits = wave::PlaceSmoothEdits({{&info, s.path}}, plan, window);
@@ -631,20 +468,18 @@ int BenchProcess(TBench& b) {
       CopyReadWrite(s->path, source, onDisk);
       ReadAll(source);
       const wave::TWaveInfo info = wave::ReadWaveInfo(source);
-      const std::uint64_t total = info.DataSize / info.Header.BlockAlign;
-      const auto worst = -static_cast<std::int32_t>((total - total / 1000) / (info.Header.SampleRate / 1000));
       const QString reference = folder + QStringLiteral("/reference.wav");
       struct TCase {
         std::string Name;
         std::int32_t N;
         bool Smooth;
       };
-      std::vector<TCase> cases = {{"+1", 1, false},          {"-1", -1, false},         {"+250", 250, false},
-                                  {"-250", -250, false},     {"+60000", 60000, false}, {"-60000", -60000, false},
-                                  {"keep 1/1000", worst, false}};
+      std::vector<TCase> cases;
+      for (const TCorrectionCase& c : kCorrectionCases) cases.push_back({c.Name, MillisecondsOf(c, info), false});
       // The smooth placement against the even copy, in memory.
       if (!onDisk)
-        for (const std::int32_t n : {1, -1, 250, -250, 60000, -60000}) cases.push_back({(n > 0 ? "+" : "") + std::to_string(n), n, true});
+        for (const TCorrectionCase& c : kCorrectionCases)
+          if (!c.KeepOnePerThousand) cases.push_back({c.Name, c.Milliseconds, true});
       for (const TCase& c : cases) {
         if (!b.onlyCase.empty() && c.Name != b.onlyCase) continue;
         const QString copy = wave::MakeCorrectedName(folder + u'/', source, c.N).Display();
