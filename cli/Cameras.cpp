@@ -12,6 +12,7 @@ std::vector<TCamera> OpenCameras(const TOptions& options) {
   std::vector<TCamera> cameras;
   for (const platform::TPath& given : options.AlignTo) {
     TCamera camera;
+    camera.Given = given;
     if (!platform::IsFolder(given)) {
       camera.Clips.push_back({given, OpenMeasurer(given, options.RefStream), false, {}});
     } else {
@@ -29,10 +30,23 @@ std::vector<TCamera> OpenCameras(const TOptions& options) {
   return cameras;
 }
 
+namespace {
+
+// A camera as a timeline names its track: its folder's or its file's own
+// name ("cameraA", "A001.mov").
+QString CameraName(const platform::TPath& given) {
+  QByteArray bytes = given.Bytes();
+  while (bytes.size() > 1 && bytes.endsWith('/')) bytes.chop(1);
+  return platform::ExtractFileName(platform::TPath::FromBytes(bytes)).Display();
+}
+
+}  // namespace
+
 std::vector<timeline::TTimelineClip> TimelineClips(const std::vector<TCamera>& cameras) {
   std::vector<timeline::TTimelineClip> clips;
   for (std::size_t c = 0; c < cameras.size(); ++c)
     for (const TClip& clip : cameras[c].Clips)
-      clips.push_back({platform::AbsolutePath(clip.Path), c, clip.Measurer->Media(), clip.Measurer->StartTimecode()});
+      clips.push_back({platform::AbsolutePath(clip.Path), c, clip.Measurer->Media(), clip.Measurer->StartTimecode(),
+                       CameraName(cameras[c].Given)});
   return clips;
 }

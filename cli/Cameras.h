@@ -21,6 +21,7 @@ struct TClip {
 };
 
 struct TCamera {
+  platform::TPath Given;  // as --align-to named it: its recording, or the folder of its clips
   std::vector<TClip> Clips;
 };
 

@@ -56,8 +56,10 @@ QString HelpText() {
       "  --timeline FILE すべてのコピーを書いた後、クリップを映像トラックに、各コピーを\n"
       "                  その下に並べたシーケンスを FILE に書きます。拡張子で形が\n"
       "                  決まります: .xml は FCP 7 XML（Premiere Pro、DaVinci\n"
-      "                  Resolve）、.mlt は MLT XML（Kdenlive、Shotcut、melt）。各コピーは\n"
-      "                  映像のフレームから始まるよう、前に最大 1 フレームの無音が付きます。\n"
+      "                  Resolve）、.fcpxml は FCPXML（Final Cut Pro、Resolve）、.otio は\n"
+      "                  OpenTimelineIO、.mlt は MLT XML（Kdenlive、Shotcut、melt）。形ごとに\n"
+      "                  繰り返せます。各コピーは映像のフレームから始まるよう、前に最大\n"
+      "                  1 フレームの無音が付き、iXML のシーンとテイクで名付けられます。\n"
       "  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。\n"
       "  --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS\n"
       "                  ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の\n"
@@ -129,7 +131,11 @@ QString NeedsAlignToText(const QString& option) {
   return QCoreApplication::translate("Cli", "%1 は --align-to と共に使います").arg(option);
 }
 QString TimelineExtensionText() {
-  return QCoreApplication::translate("Cli", "タイムラインの形は拡張子で選びます: .xml（FCP 7 XML）か .mlt（MLT XML）");
+  return QCoreApplication::translate(
+      "Cli", "タイムラインの形は拡張子で選びます: .xml（FCP 7 XML）、.fcpxml（FCPXML）、.otio（OpenTimelineIO）、.mlt（MLT XML）");
+}
+QString SameTimelineTwiceText(const QString& file) {
+  return QCoreApplication::translate("Cli", "--timeline %1 が二度あります").arg(file);
 }
 QString AligningText() { return QCoreApplication::translate("Cli", "照合中"); }
 

@@ -21,7 +21,8 @@ QString NeedsCorrectionText();
 QString NeedsFilesText();
 QString NoOutputFolderText(const QString& folder);
 QString NeedsAlignToText(const QString& option);  // an option of --align-to without it
-QString TimelineExtensionText();                  // --timeline FILE of neither .xml nor .mlt
+QString TimelineExtensionText();                  // --timeline FILE of no form's ending
+QString SameTimelineTwiceText(const QString& file);  // --timeline FILE given twice
 
 // Progress and reports.
 QString LoadingText();

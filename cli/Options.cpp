@@ -53,10 +53,16 @@ constexpr TOptionRow kOptions[] = {
      [](TOptions& o, const QByteArray&) { o.KeepTimecode = true; }},
     {"--timeline", TValueKind::Required, "timeline",
      [](TOptions& o, const QByteArray& v) {
+       using TKind = TOptions::TTimelineKind;
+       static constexpr std::pair<const char*, TKind> kEndings[] = {
+           {".xml", TKind::Fcp7}, {".fcpxml", TKind::Fcpxml}, {".otio", TKind::Otio}, {".mlt", TKind::Mlt}};
        const QByteArray ext = platform::ExtractFileExt(platform::TPath::FromBytes(v)).Bytes().toLower();
-       if (ext != ".xml" && ext != ".mlt") throw EUsageError(TimelineExtensionText());
-       o.Timeline = platform::TPath::FromBytes(v);
-       o.TimelineKind = ext == ".xml" ? TOptions::TTimelineKind::Fcp : TOptions::TTimelineKind::Mlt;
+       const auto kind = std::find_if(std::begin(kEndings), std::end(kEndings), [&](const auto& e) { return ext == e.first; });
+       if (kind == std::end(kEndings)) throw EUsageError(TimelineExtensionText());
+       const platform::TPath path = platform::TPath::FromBytes(v);
+       if (std::any_of(o.Timelines.begin(), o.Timelines.end(), [&](const auto& t) { return t.Path == path; }))
+         throw EUsageError(SameTimelineTwiceText(path.Display()));
+       o.Timelines.push_back({path, kind->second});
      }},
     {"--smooth", TValueKind::Optional, "smooth",
      [](TOptions& o, const QByteArray& v) { o.Smooth = wave::SmoothWindowOf(v); }},
@@ -131,9 +137,9 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
       value = words[i];
     }
     const auto earlier = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == row->Group; });
-    // --align-to names one camera each time it is given.
-    const bool anotherCamera = earlier != given.end() && earlier->second == "--align-to" && name == "--align-to";
-    if (earlier != given.end() && !anotherCamera) {
+    // --align-to names one camera each time it is given, --timeline one form.
+    const bool again = earlier != given.end() && earlier->second == name && (name == "--align-to" || name == "--timeline");
+    if (earlier != given.end() && !again) {
       if (std::string_view(row->Group) == "form") throw EUsageError(OneFormOnlyText(Text(name)));
       if (earlier->second == name) throw EUsageError(OnceOnlyText(Text(name)));
       throw EUsageError(TogetherText(Text(earlier->second), Text(name)));
@@ -156,10 +162,10 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
     if (options.AlignSeparate) throw EUsageError(NeedsAlignToText(QStringLiteral("--align-separate")));
     if (options.Threads) throw EUsageError(NeedsAlignToText(QStringLiteral("--threads")));
     if (options.KeepTimecode) throw EUsageError(NeedsAlignToText(QStringLiteral("--keep-timecode")));
-    if (options.Timeline) throw EUsageError(NeedsAlignToText(QStringLiteral("--timeline")));
+    if (!options.Timelines.empty()) throw EUsageError(NeedsAlignToText(QStringLiteral("--timeline")));
   }
   // --plan writes nothing, so no timeline either.
-  if (options.Plan && options.Timeline) throw EUsageError(TogetherText(QStringLiteral("--plan"), QStringLiteral("--timeline")));
+  if (options.Plan && !options.Timelines.empty()) throw EUsageError(TogetherText(QStringLiteral("--plan"), QStringLiteral("--timeline")));
   if (hasForm && !corrections.empty()) throw EUsageError(OneFormOnlyText(Text(corrections.front())));
   if (corrections.size() > 1) throw EUsageError(OneFormOnlyText(Text(corrections[1])));
   if (!options.Info && !hasForm) {

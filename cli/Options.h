@@ -42,11 +42,16 @@ struct TOptions {
   // --keep-timecode: the copy's bext TimeReference stays the take's, rather
   // than the clip's start timecode plus the measured offset.
   bool KeepTimecode = false;
-  // --timeline FILE: after the copies, the day as one editor's sequence,
-  // FCP 7 XML for a name ending ".xml", MLT XML for ".mlt".
-  enum class TTimelineKind { Fcp, Mlt };
-  std::optional<platform::TPath> Timeline;
-  TTimelineKind TimelineKind = TTimelineKind::Fcp;
+  // --timeline FILE, as often as there are forms to write: after the
+  // copies, the day as one editor's sequence, its form from the name's
+  // ending: ".xml" FCP 7 XML, ".fcpxml" FCPXML, ".otio" OpenTimelineIO,
+  // ".mlt" MLT XML.
+  enum class TTimelineKind { Fcp7, Fcpxml, Otio, Mlt };
+  struct TTimelineFile {
+    platform::TPath Path;
+    TTimelineKind Kind = TTimelineKind::Fcp7;
+  };
+  std::vector<TTimelineFile> Timelines;
   std::optional<platform::TPath> OutputDir;  // ends with '/'
   std::vector<platform::TPath> Files;
 };

@@ -165,7 +165,7 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
       if (sequence_) {
         const wave::TWaveInfo& info = loaded_[takes[t].front()].second;
         measured.Start = timeline::FrameStart(startSeconds, *sequence_, info.Header.SampleRate);
-        measured.OnFrame = options_.Timeline && (measured.Start->LeadInSamples == 0 || wave::SilenceByte(info));
+        measured.OnFrame = !options_.Timelines.empty() && (measured.Start->LeadInSamples == 0 || wave::SilenceByte(info));
         if (measured.OnFrame) startSeconds = sequence_->Seconds(measured.Start->Frame);
       }
       measured.Timecode = TimecodeOn(*measured.Followed, startSeconds);

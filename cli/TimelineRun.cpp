@@ -5,7 +5,10 @@
 #include "cli/Terminal.h"
 #include "platform/FileStream.h"
 #include "platform/PathParts.h"
+#include "wave/format/TakeNames.h"
 #include "timeline/FcpXml.h"
+#include "timeline/FinalCutProXml.h"
+#include "timeline/Otio.h"
 #include "timeline/MltXml.h"
 
 #include <algorithm>
@@ -28,6 +31,7 @@ void TTimelineRun::Place(const platform::TPath& file, const wave::TWaveInfo& inf
   copy.Bits = info.Header.BitsPerSample;
   copy.Samples = static_cast<std::uint64_t>(static_cast<std::int64_t>(wave::PlayingFrames(info)) + f.K);
   copy.Path = platform::AbsolutePath(f.Output ? *f.Output : file);
+  copy.Names = wave::ReadTakeNames(info);
   if (f.Output && result.OnFrame) {
     copy.Frame = result.Start->Frame;
     copy.LeadInSamples = result.Start->LeadInSamples;
@@ -41,7 +45,7 @@ void TTimelineRun::Place(const platform::TPath& file, const wave::TWaveInfo& inf
   copies_.push_back(copy);
 }
 
-void TTimelineRun::Write(const TOptions& options) const {
+timeline::TSequence TTimelineRun::Sequence() const {
   std::vector<timeline::TTimelineClip> clips;
   std::vector<std::size_t> kept(clips_.size(), 0);
   for (std::size_t c = 0; c < clips_.size(); ++c) {
@@ -50,22 +54,30 @@ void TTimelineRun::Write(const TOptions& options) const {
   }
   std::vector<timeline::TTimelineCopy> copies = copies_;
   for (timeline::TTimelineCopy& copy : copies) copy.Clip = kept[copy.Clip];
-  const timeline::TSequence sequence = timeline::PlaceDay(std::move(clips), std::move(copies));
+  timeline::TSequence sequence = timeline::PlaceDay(std::move(clips), std::move(copies));
   const timeline::TFrameRate& rate = sequence.Picture.Rate;
   for (const timeline::TTimelineClip& clip : sequence.OtherRate)
     Print(stderr, OtherRateClipText(QLatin1String(kProgram), clip.Path.Display(), clip.Media.Picture->Rate.Text(), rate.Text()));
   // The sequence's start as a timecode of its rate, by a clip that counts it.
-  QString startText;
   for (const TShownClip& c : clips_) {
-    if (!sequence.StartFrame || !startText.isEmpty()) break;
+    if (!sequence.StartFrame || !sequence.StartText.isEmpty()) break;
     if (c.Shown.Start && c.Shown.Start->Rate.SameRate(rate)) {
-      startText = c.Clip->Measurer->TimecodeAt(rate.Seconds(*sequence.StartFrame));
-      startText.truncate(startText.lastIndexOf(u'.'));
+      sequence.StartText = c.Clip->Measurer->TimecodeAt(rate.Seconds(*sequence.StartFrame));
+      sequence.StartText.truncate(sequence.StartText.lastIndexOf(u'.'));
     }
   }
-  const QByteArray bytes = options.TimelineKind == TOptions::TTimelineKind::Fcp ? timeline::FcpXml(sequence, startText)
-                                                                                 : timeline::MltXml(sequence);
-  platform::TFileStream out(*options.Timeline, platform::TFileStream::Mode::Create);
+  return sequence;
+}
+
+void TTimelineRun::Write(const TOptions::TTimelineFile& file, const timeline::TSequence& placed) {
+  QByteArray bytes;
+  switch (file.Kind) {
+    case TOptions::TTimelineKind::Fcp7: bytes = timeline::FcpXml(placed); break;
+    case TOptions::TTimelineKind::Fcpxml: bytes = timeline::FinalCutProXml(placed); break;
+    case TOptions::TTimelineKind::Otio: bytes = timeline::OtioJson(placed); break;
+    case TOptions::TTimelineKind::Mlt: bytes = timeline::MltXml(placed); break;
+  }
+  platform::TFileStream out(file.Path, platform::TFileStream::Mode::Create);
   out.Write(bytes.constData(), bytes.size());
   out.Commit();
 }

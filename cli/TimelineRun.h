@@ -23,10 +23,13 @@ public:
   // else on the frame nearest its start, which the run names.
   void Place(const platform::TPath& file, const wave::TWaveInfo& info, const wave::TFilePlan& f, const TTakeResult& result);
 
-  // The timeline of the run: the clips that could be measured against, and
-  // the copies under them; written to a temporary file that takes the name
-  // only when all of it is on the disk.
-  void Write(const TOptions& options) const;
+  // The day of the run placed once for every form: the clips that could be
+  // measured against, and the copies under them; a clip of another picture
+  // rate is named.
+  timeline::TSequence Sequence() const;
+  // One form of it, written to a temporary file that takes the name only
+  // when all of it is on the disk.
+  static void Write(const TOptions::TTimelineFile& file, const timeline::TSequence& placed);
 
 private:
   struct TShownClip {

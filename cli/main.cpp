@@ -193,13 +193,13 @@ int main(int argc, char** argv) {
       try {
         sequence = timeline::SequencePicture(TimelineClips(cameras)).Rate;
       } catch (const timeline::ETimelineError&) {
-        if (options.Timeline) throw;
+        if (!options.Timelines.empty()) throw;
       }
     } catch (const platform::Exception& e) {
       Print(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), e.Message()));
       return kExitFailed;
     }
-    if (options.Timeline) timelineRun.emplace(cameras, *sequence);
+    if (!options.Timelines.empty()) timelineRun.emplace(cameras, *sequence);
   }
   TTakePass takes(options, options.AlignTo.empty() ? nullptr : &cameras, sequence);
   bool copyFailed = false;
@@ -236,18 +236,25 @@ int main(int argc, char** argv) {
         if (!clip.Matched)
           Print(stderr, clip.Unusable.isEmpty() ? NoTakeMatchedText(QLatin1String(kProgram), clip.Path.Display())
                                                 : PassedOverText(QLatin1String(kProgram), clip.Path.Display(), clip.Unusable));
-  if (timelineRun) {
-    const QString shown = options.Timeline->Display();
-    if (copyFailed || interruptedBy != 0 || takes.InterruptedAt()) {
-      Print(stderr, TimelineNotWrittenText(QLatin1String(kProgram), shown));
-      status = kExitFailed;
-    } else {
-      try {
-        timelineRun->Write(options);
-      } catch (const platform::Exception& e) {
-        Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), shown, e.Message()));
-        status = kExitFailed;
+  // Every form asked, from one placement, once every copy is done.
+  if (timelineRun && (copyFailed || interruptedBy != 0 || takes.InterruptedAt())) {
+    for (const TOptions::TTimelineFile& file : options.Timelines)
+      Print(stderr, TimelineNotWrittenText(QLatin1String(kProgram), file.Path.Display()));
+    status = kExitFailed;
+  } else if (timelineRun) {
+    try {
+      const timeline::TSequence placed = timelineRun->Sequence();
+      for (const TOptions::TTimelineFile& file : options.Timelines) {
+        try {
+          TTimelineRun::Write(file, placed);
+        } catch (const platform::Exception& e) {
+          Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), file.Path.Display(), e.Message()));
+          status = kExitFailed;
+        }
       }
+    } catch (const platform::Exception& e) {
+      Print(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), e.Message()));
+      status = kExitFailed;
     }
   }
   if (interruptedBy != 0) {

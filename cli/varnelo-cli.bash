@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for varnelo-cli: its options, folders after -o, and wave
 # files (*.wav, *.WAV) everywhere else; any file after --align-to, timelines
-# (*.xml, *.mlt) after --timeline.
+# (*.xml, *.fcpxml, *.otio, *.mlt) after --timeline.
 
 _varnelo_cli() {
   local cur prev words cword
@@ -22,8 +22,8 @@ _varnelo_cli() {
       return
       ;;
     --timeline)
-      # a timeline to write: FCP 7 XML or MLT XML, by its extension
-      _filedir '@(xml|mlt)'
+      # a timeline to write: FCP 7 XML, FCPXML, OpenTimelineIO or MLT XML, by its extension
+      _filedir '@(xml|fcpxml|otio|mlt)'
       return
       ;;
     --frames | --to | --ratio | --ppm | --sync | --ref-stream | --threads)

@@ -44,17 +44,12 @@ void WritePictureCharacteristics(QXmlStreamWriter& w, const TPicture& p) {
   w.writeEndElement();
 }
 
-// A file's URL: file://localhost and its absolute path, every byte but the
-// unreserved ones and '/' percent-encoded, so that any name survives.
-QString FileUrl(const platform::TPath& path) {
-  return QStringLiteral("file://localhost") + QString::fromLatin1(path.Bytes().toPercentEncoding("/"));
-}
 
 class TFcpWriter {
 public:
   TFcpWriter(const TSequence& s, QByteArray& out) : s_(s), w_(&out) { w_.setAutoFormatting(true); }
 
-  void Write(const QString& startText) {
+  void Write() {
     const TFrameRate& rate = s_.Picture.Rate;
     w_.writeStartDocument();
     w_.writeDTD(QStringLiteral("<!DOCTYPE xmeml>"));
@@ -65,8 +60,8 @@ public:
     w_.writeTextElement(QStringLiteral("name"), QStringLiteral("varnelo"));
     w_.writeTextElement(QStringLiteral("duration"), QString::number(s_.Length));
     WriteRate(w_, rate);
-    if (s_.StartFrame && !startText.isEmpty())
-      WriteTimecode(w_, TFrameRate(rate.Num(), rate.Den(), s_.DropFrame), startText, *s_.StartFrame);
+    if (s_.StartFrame && !s_.StartText.isEmpty())
+      WriteTimecode(w_, TFrameRate(rate.Num(), rate.Den(), s_.DropFrame), s_.StartText, *s_.StartFrame);
     w_.writeStartElement(QStringLiteral("media"));
 
     w_.writeStartElement(QStringLiteral("video"));
@@ -117,6 +112,16 @@ private:
       w_.writeTextElement(QStringLiteral("trackindex"), QStringLiteral("1"));
       w_.writeEndElement();
     }
+    // The take as the recorder logged it, where Premiere and Resolve show
+    // a clip's scene, take, log note and good mark.
+    if (const std::optional<wave::TTakeNames>& names = item.TakeNames) {
+      w_.writeStartElement(QStringLiteral("logginginfo"));
+      w_.writeTextElement(QStringLiteral("scene"), names->Scene);
+      w_.writeTextElement(QStringLiteral("shottake"), names->Take);
+      w_.writeTextElement(QStringLiteral("lognote"), names->Note);
+      w_.writeTextElement(QStringLiteral("good"), names->Circled ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+      w_.writeEndElement();
+    }
     w_.writeEndElement();
   }
 
@@ -128,7 +133,7 @@ private:
     if (first) {
       const std::optional<TPicture>& picture = item.Media.Picture;
       w_.writeTextElement(QStringLiteral("name"), platform::ExtractFileName(item.Path).Display());
-      w_.writeTextElement(QStringLiteral("pathurl"), FileUrl(item.Path));
+      w_.writeTextElement(QStringLiteral("pathurl"), FileUrl(item.Path, "file://localhost"));
       WriteRate(w_, picture ? picture->Rate : s_.Picture.Rate);
       w_.writeTextElement(QStringLiteral("duration"),
                           QString::number(picture && picture->Frames > 0 ? picture->Frames : item.Length));
@@ -156,9 +161,9 @@ private:
 
 }  // namespace
 
-QByteArray FcpXml(const TSequence& sequence, const QString& startText) {
+QByteArray FcpXml(const TSequence& sequence) {
   QByteArray out;
-  TFcpWriter(sequence, out).Write(startText);
+  TFcpWriter(sequence, out).Write();
   return out;
 }
 

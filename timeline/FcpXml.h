@@ -10,8 +10,6 @@
 
 namespace timeline {
 
-// `startText` is the sequence's start timecode as the editor shows it, or
-// empty where it has none.
-QByteArray FcpXml(const TSequence& sequence, const QString& startText);
+QByteArray FcpXml(const TSequence& sequence);
 
 }  // namespace timeline

@@ -13,6 +13,13 @@
 
 namespace timeline {
 
+// A file's URL: `prefix` ("file://localhost", "file://") and its absolute
+// path, every byte but the unreserved ones and '/' percent-encoded, so that
+// any name survives.
+inline QString FileUrl(const platform::TPath& path, const char* prefix) {
+  return QString::fromLatin1(prefix) + QString::fromLatin1(path.Bytes().toPercentEncoding("/"));
+}
+
 class TFileIds {
 public:
   explicit TFileIds(const char* prefix) : prefix_(QString::fromLatin1(prefix)) {}

@@ -2,6 +2,7 @@
 #include "timeline/Media.h"
 
 #include <cmath>
+#include <numeric>
 
 namespace timeline {
 
@@ -12,6 +13,19 @@ __extension__ typedef unsigned __int128 TProduct;
 __extension__ typedef __int128 TSignedProduct;
 
 }  // namespace
+
+TExactSeconds TExactSeconds::Of(std::int64_t num, std::int64_t den) {
+  if (den < 0) num = -num, den = -den;
+  const std::int64_t common = std::gcd(num, den);
+  return common > 1 ? TExactSeconds{num / common, den / common} : TExactSeconds{num, den};
+}
+
+TExactSeconds TExactSeconds::operator+(const TExactSeconds& other) const {
+  const std::int64_t common = std::gcd(Den, other.Den);
+  return Of(Num * (other.Den / common) + other.Num * (Den / common), Den / common * other.Den);
+}
+
+TExactSeconds TExactSeconds::operator-(const TExactSeconds& other) const { return *this + TExactSeconds{-other.Num, other.Den}; }
 
 bool TFrameRate::SameRate(const TFrameRate& other) const {
   return std::int64_t{num_} * other.den_ == std::int64_t{other.num_} * den_;

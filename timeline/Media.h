@@ -13,6 +13,16 @@
 
 namespace timeline {
 
+// An exact number of seconds, Num / Den in lowest terms (Den > 0), as
+// FCPXML writes its times ("1001/30000s").
+struct TExactSeconds {
+  std::int64_t Num = 0, Den = 1;
+  static TExactSeconds Of(std::int64_t num, std::int64_t den);  // reduced
+  TExactSeconds operator+(const TExactSeconds& other) const;
+  TExactSeconds operator-(const TExactSeconds& other) const;
+  bool operator==(const TExactSeconds&) const = default;
+};
+
 // An exact picture rate, Num / Den frames a second (30000/1001 for 29.97),
 // and whether its timecode drops frame numbers to keep to the clock.
 class TFrameRate {
@@ -27,8 +37,9 @@ public:
   // The same frames a second, however the timecode counts them.
   bool SameRate(const TFrameRate& other) const;
 
-  // `frames` of this rate, in seconds.
+  // `frames` of this rate, in seconds; exactly.
   double Seconds(std::int64_t frames) const;
+  TExactSeconds ExactSeconds(std::int64_t frames) const { return TExactSeconds::Of(frames * den_, num_); }
   // The frame nearest `seconds`, and the frame at or before it.
   std::int64_t NearestFrame(double seconds) const;
   std::int64_t FrameAtOrBefore(double seconds) const;

@@ -111,11 +111,22 @@ QByteArray MltXml(const TSequence& s) {
       w.writeAttribute(QStringLiteral("id"), id);
       Property(w, QStringLiteral("resource"), MltResource(item->Path));
       Property(w, QStringLiteral("mlt_service"), QStringLiteral("avformat"));
+      // The names Shotcut and Kdenlive show for a clip, and Kdenlive's
+      // description for the sound mixer's note.
+      Property(w, QStringLiteral("shotcut:caption"), item->Name);
+      Property(w, QStringLiteral("kdenlive:clipname"), item->Name);
+      if (item->TakeNames && !item->TakeNames->Note.isEmpty())
+        Property(w, QStringLiteral("kdenlive:description"), item->TakeNames->Note);
       w.writeEndElement();
     }
   for (std::size_t t = 0; t < tracks.size(); ++t) {
     w.writeStartElement(QStringLiteral("playlist"));
     w.writeAttribute(QStringLiteral("id"), QStringLiteral("playlist%1").arg(t));
+    // The track's name, as Shotcut and Kdenlive show it.
+    if (const QString& name = tracks[t].Items.front()->TrackName; !name.isEmpty()) {
+      Property(w, QStringLiteral("shotcut:name"), name);
+      Property(w, QStringLiteral("kdenlive:track_name"), name);
+    }
     // A playlist plays its entries one after another: a blank stands for
     // the frames between them, and each entry lasts its item's length.
     std::int64_t at = 0;

@@ -4,6 +4,7 @@
 #include "platform/PathParts.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <algorithm>
 #include <climits>
@@ -67,6 +68,7 @@ TPlacedItem ClipItem(const TTimelineClip& clip, TTrackKind kind, std::size_t tra
   item.Length = span.Length;
   item.Path = clip.Path;
   item.Name = FileName(clip.Path);
+  item.TrackName = clip.CameraName;
   item.Media = clip.Media;
   item.Timecode = clip.Start;
   return item;
@@ -79,12 +81,14 @@ TPlacedItem CopyItem(const TTimelineCopy& copy, std::size_t track, const TSpan& 
   item.Start = span.Start;
   item.Length = span.Length;
   item.Path = copy.Path;
-  item.Name = FileName(copy.Path);
+  item.TakeNames = copy.Names;
+  item.Name = copy.Names && !copy.Names->Label().isEmpty() ? copy.Names->Label() : FileName(copy.Path);
   item.Media.AudioChannels = copy.Channels;
   item.Media.AudioRate = copy.Rate;
   item.Media.AudioBits = copy.Bits;
   item.Media.Seconds = copy.Rate ? static_cast<double>(copy.Samples) / copy.Rate : 0;
   item.LeadInSamples = copy.LeadInSamples;
+  item.Samples = copy.Samples;
   return item;
 }
 
@@ -211,7 +215,19 @@ TSequence PlaceDay(std::vector<TTimelineClip> clips, std::vector<TTimelineCopy> 
     std::int64_t end = INT64_MIN;
     for (const std::size_t i : *t) end = std::max(end, copyAt[i].Start + copyAt[i].Length);
     const std::size_t base = Allot(lanes, takeStart(t), end, t->size());
-    for (std::size_t k = 0; k < t->size(); ++k) copyItems.push_back(CopyItem(copies[(*t)[k]], base + k, copyAt[(*t)[k]]));
+    for (std::size_t k = 0; k < t->size(); ++k) {
+      const TTimelineCopy& copy = copies[(*t)[k]];
+      TPlacedItem item = CopyItem(copy, base + k, copyAt[(*t)[k]]);
+      // The file's own tracks as the recorder named them: where every file
+      // of a split take lists the whole take's, this file's share of it.
+      if (copy.Names) {
+        const QStringList& names = copy.Names->Tracks;
+        const auto channels = static_cast<qsizetype>(std::max(1, copy.Channels));
+        const qsizetype first = names.size() >= static_cast<qsizetype>(t->size()) * channels ? static_cast<qsizetype>(k) * channels : 0;
+        item.TrackName = names.mid(first, channels).join(QStringLiteral(" / "));
+      }
+      copyItems.push_back(std::move(item));
+    }
   }
 
   for (auto* items : {&picture, &sound, &copyItems})

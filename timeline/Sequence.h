@@ -9,6 +9,7 @@
 #include "platform/Errors.h"
 #include "platform/Path.h"
 #include "timeline/Media.h"
+#include "wave/format/TakeNames.h"
 
 #include <QString>
 
@@ -24,6 +25,7 @@ struct TTimelineClip {
   std::size_t Camera = 0;
   TMedia Media;
   std::optional<TStartTimecode> Start;
+  QString CameraName;  // the folder or file the camera was given as
 };
 
 // A synced copy, under the clip it follows.
@@ -40,6 +42,8 @@ struct TTimelineCopy {
   int Bits = 16;
   // The copies of one take stand on side-by-side tracks, in the order given.
   std::size_t Take = 0;
+  // What the recorder wrote of the take, where it wrote iXML.
+  std::optional<wave::TTakeNames> Names;
 };
 
 // Where a copy whose first sample lies `offsetSeconds` into its clip starts
@@ -69,11 +73,14 @@ struct TPlacedItem {
   std::int64_t Start = 0;   // on the sequence, in its frames
   std::int64_t Length = 0;  // in the sequence's frames, at least 1
   platform::TPath Path;     // absolute
-  QString Name;             // as the editor lists it
+  QString Name;             // as the editor lists it: the take's scene/take ("12A/3"), else the file's name
+  QString TrackName;        // the track's, where a form names tracks: the camera's, or the take's tracks'
+  std::optional<wave::TTakeNames> TakeNames;  // a copy's, from the take's iXML
   // A clip's picture and sound; a copy's sound alone.
   TMedia Media;
   std::optional<TStartTimecode> Timecode;  // a clip's start timecode
   std::uint64_t LeadInSamples = 0;         // a copy's silence before the take
+  std::uint64_t Samples = 0;               // a copy's, all of them
 };
 
 struct TSequence {
@@ -82,6 +89,9 @@ struct TSequence {
   // Position 0 on the timecode (frames since midnight), where the clips
   // have one.
   std::optional<std::int64_t> StartFrame;
+  // That timecode as the editor shows it ("10:00:00:00"), where its caller
+  // knows it; empty otherwise.
+  QString StartText;
   std::int64_t Length = 0;
   // Every track's items: the picture tracks', the clips' sound tracks', the
   // copies' tracks', each track's in order of time.

@@ -197,10 +197,6 @@
 </translation>
     </message>
     <message>
-        <source>タイムラインの形は拡張子で選びます: .xml（FCP 7 XML）か .mlt（MLT XML）</source>
-        <translation>A timeline&apos;s form comes from its extension: .xml (FCP 7 XML) or .mlt (MLT XML)</translation>
-    </message>
-    <message>
         <source>%1: %2: 映像のレート %3 がタイムラインの %4 と違うので、その時刻に置きます
 </source>
         <translation>%1: %2: its picture rate %3 is not the timeline&apos;s %4; placed at its own time
@@ -265,8 +261,10 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
   --timeline FILE すべてのコピーを書いた後、クリップを映像トラックに、各コピーを
                   その下に並べたシーケンスを FILE に書きます。拡張子で形が
                   決まります: .xml は FCP 7 XML（Premiere Pro、DaVinci
-                  Resolve）、.mlt は MLT XML（Kdenlive、Shotcut、melt）。各コピーは
-                  映像のフレームから始まるよう、前に最大 1 フレームの無音が付きます。
+                  Resolve）、.fcpxml は FCPXML（Final Cut Pro、Resolve）、.otio は
+                  OpenTimelineIO、.mlt は MLT XML（Kdenlive、Shotcut、melt）。形ごとに
+                  繰り返せます。各コピーは映像のフレームから始まるよう、前に最大
+                  1 フレームの無音が付き、iXML のシーンとテイクで名付けられます。
   --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。
   --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS
                   ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の
@@ -353,9 +351,11 @@ copied, and a line says so).
   --timeline FILE once every copy is written, writes FILE: a sequence with the
                   clips on picture tracks and each copy under its clip. Its form
                   comes from its extension: .xml is FCP 7 XML (Premiere Pro,
-                  DaVinci Resolve), .mlt MLT XML (Kdenlive, Shotcut, melt). Each
-                  copy then begins with up to one frame of silence, so it starts
-                  on a picture frame.
+                  DaVinci Resolve), .fcpxml FCPXML (Final Cut Pro, Resolve),
+                  .otio OpenTimelineIO, .mlt MLT XML (Kdenlive, Shotcut, melt);
+                  give it once for each form. Each copy then begins with up to
+                  one frame of silence, so it starts on a picture frame, and is
+                  named by its iXML scene and take.
   --plan          writes nothing; prints each file&apos;s plan as one line of JSON.
   --smooth[=MS]   moves each edit (a repeated or left-out frame) to the frame
                   within MS milliseconds of its even place (0.5 unless given;
@@ -399,6 +399,14 @@ Examples:
   varnelo-cli -o /srv/out +100 take1.wav  writes /srv/out/take1 (100ms).wav
   varnelo-cli -i take1.wav                shows the playing time and attributes
 </translation>
+    </message>
+    <message>
+        <source>タイムラインの形は拡張子で選びます: .xml（FCP 7 XML）、.fcpxml（FCPXML）、.otio（OpenTimelineIO）、.mlt（MLT XML）</source>
+        <translation>a timeline&apos;s form comes from its extension: .xml (FCP 7 XML), .fcpxml (FCPXML), .otio (OpenTimelineIO) or .mlt (MLT XML)</translation>
+    </message>
+    <message>
+        <source>--timeline %1 が二度あります</source>
+        <translation>--timeline %1 is given twice</translation>
     </message>
 </context>
 <context>

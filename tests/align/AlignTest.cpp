@@ -651,21 +651,40 @@ TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
   ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
   const qint64 planned = PlanOf(plan).value("align").toObject().value("lead_in_frames").toInteger(-1);
 
-  for (const QString& kind : {QStringLiteral("xml"), QStringLiteral("mlt")}) {
+  // One run writes every form, from one placement.
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("out")));
+  const QStringList kinds{QStringLiteral("xml"), QStringLiteral("fcpxml"), QStringLiteral("otio"), QStringLiteral("mlt")};
+  QStringList args{QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("--align-to"), QStringLiteral("A")};
+  for (const QString& kind : kinds) args << QStringLiteral("--timeline") << QStringLiteral("day.") + kind;
+  const TRun r = Run(args + QStringList{QStringLiteral("long.wav"), QStringLiteral("wild.wav")});
+  EXPECT_EQ(r.exitCode, 1) << "the wild take fails";
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: wild.wav: どのクリップとも合わないので、タイムラインに入れません")))
+      << r.err.toStdString();
+  const QString copy = Path(r.out.trimmed());
+
+  // The copy's first sample of the take where the truth puts it, the
+  // silence before it from the frame it starts on, its samples the take's.
+  const QByteArray copied = testing_support::RawSamples(copy, 24), taken = testing_support::RawSamples(Path(QStringLiteral("long.wav")), 24);
+  constexpr int kFrameBytes = 6;  // stereo, 24-bit
+  const auto leadIn = static_cast<qsizetype>(copied.indexOf(taken.left(1000 * kFrameBytes)) / kFrameBytes);
+  ASSERT_GE(leadIn, 0) << "the take's first samples follow the lead-in as they were";
+  EXPECT_LT(leadIn, kFrame);
+  EXPECT_EQ(leadIn, planned);
+  EXPECT_EQ(copied.left(leadIn * kFrameBytes), QByteArray(leadIn * kFrameBytes, '\0'));
+  constexpr std::int64_t kCopyFrame = 19;
+  EXPECT_NEAR(static_cast<double>(kCopyFrame) * kFrame + static_cast<double>(leadIn), offset * kRate, 3);
+  EXPECT_EQ(testing_support::FfprobeTag(copy, QStringLiteral("time_reference")),
+            QString::number(static_cast<qint64>((10 * 3600 * 25 + kCopyFrame) * kFrame)));
+
+  for (const QString& kind : kinds) {
     SCOPED_TRACE(kind.toStdString());
-    ASSERT_TRUE(QDir(dir_.path()).mkdir(kind));
-    const QString timeline = QStringLiteral("day.") + kind;
-    const TRun r = Run({QStringLiteral("-o"), kind, QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("--timeline"),
-                        timeline, QStringLiteral("long.wav"), QStringLiteral("wild.wav")});
-    EXPECT_EQ(r.exitCode, 1) << "the wild take fails";
-    EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: wild.wav: どのクリップとも合わないので、タイムラインに入れません")))
-        << r.err.toStdString();
-    const QString copy = Path(r.out.trimmed());
-    QFile file(Path(timeline));
+    QFile file(Path(QStringLiteral("day.") + kind));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << r.err.toStdString();
     const QByteArray bytes = file.readAll();
-    const testing_support::TReadTimeline t = kind == QLatin1String("xml") ? testing_support::ReadFcpXml(bytes)
-                                                                          : testing_support::ReadMltXml(bytes);
+    const testing_support::TReadTimeline t = kind == QLatin1String("xml")      ? testing_support::ReadFcpXml(bytes)
+                                             : kind == QLatin1String("fcpxml") ? testing_support::ReadFcpxml(bytes)
+                                             : kind == QLatin1String("otio")   ? testing_support::ReadOtio(bytes)
+                                                                               : testing_support::ReadMltXml(bytes);
     EXPECT_TRUE(t.Problems.isEmpty()) << t.Problems.join(u'\n').toStdString();
     EXPECT_EQ(t.RateNum, 25);
     ASSERT_EQ(t.Picture.size(), 1u);
@@ -673,37 +692,31 @@ TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
     EXPECT_TRUE(t.Picture[0][0].File.endsWith("/A/A001.mov"));
     EXPECT_EQ(t.Picture[0][0].Start, 0);
     EXPECT_EQ(t.Picture[0][1].Start, 400) << "A002's timecode is 16 s after A001's";
-    ASSERT_EQ(t.Sound.size(), 2u) << "the clips' own sound, then the copy";
-    ASSERT_EQ(t.Sound[1].size(), 1u) << "the wild take is left out";
-    EXPECT_EQ(QDir::cleanPath(QString::fromUtf8(t.Sound[1][0].File)), QDir::cleanPath(copy));
+    // The clips' own sound, then the copy (FCPXML: the copy alone, the
+    // clips' sound in their clips); the wild take is left out.
+    ASSERT_EQ(t.Sound.size(), kind == QLatin1String("fcpxml") ? 1u : 2u);
+    ASSERT_EQ(t.Sound.back().size(), 1u);
+    const testing_support::TReadItem& placed = t.Sound.back()[0];
+    EXPECT_EQ(QDir::cleanPath(QString::fromUtf8(placed.File)), QDir::cleanPath(copy));
+    if (kind == QLatin1String("otio")) {
+      EXPECT_DOUBLE_EQ(placed.StartSamples, kCopyFrame * kFrame) << "its frame, in samples";
+      EXPECT_EQ(placed.LeadInSamples, leadIn);
+    } else {
+      EXPECT_EQ(placed.Start, kCopyFrame);
+    }
     if (kind == QLatin1String("xml")) {
       EXPECT_EQ(t.StartTimecode, QStringLiteral("10:00:00:00"));
     }
-
-    // The copy's first sample of the take where the truth puts it, the
-    // silence before it from the frame it starts on, its samples the take's.
-    const std::int64_t frame = t.Sound[1][0].Start;
-    const QByteArray copied = testing_support::RawSamples(copy, 24), taken = testing_support::RawSamples(Path(QStringLiteral("long.wav")), 24);
-    constexpr int kFrameBytes = 6;  // stereo, 24-bit
-    const auto leadIn = static_cast<qsizetype>(copied.indexOf(taken.left(1000 * kFrameBytes)) / kFrameBytes);
-    ASSERT_GE(leadIn, 0) << "the take's first samples follow the lead-in as they were";
-    EXPECT_LT(leadIn, kFrame);
-    EXPECT_EQ(leadIn, planned);
-    EXPECT_EQ(copied.left(leadIn * kFrameBytes), QByteArray(leadIn * kFrameBytes, '\0'));
-    EXPECT_EQ(frame, 19);
-    EXPECT_NEAR(static_cast<double>(frame) * kFrame + static_cast<double>(leadIn), offset * kRate, 3);
-    EXPECT_EQ(testing_support::FfprobeTag(copy, QStringLiteral("time_reference")),
-              QString::number(static_cast<qint64>((10 * 3600 * 25 + frame) * kFrame)));
 
     if (kind == QLatin1String("mlt")) {
       // The clips' sound and the copy's, each rendered alone, in step within
       // 0.25 ms (12 samples) near both ends of each overlap: A001 [0.77,
       // 13.77) s, A002 [16 s, the take's end).
       const std::vector<double> clips = testing_support::RenderTrack(bytes, QStringLiteral("playlist1"), Path(QStringLiteral("clips")));
-      const std::vector<double> copied = testing_support::RenderTrack(bytes, QStringLiteral("playlist2"), Path(QStringLiteral("copy")));
+      const std::vector<double> rendered = testing_support::RenderTrack(bytes, QStringLiteral("playlist2"), Path(QStringLiteral("copy")));
       const double end = offset + takeSeconds / truth.Speed;
       for (const double at : {1.1, 13.2, 16.3, end - 0.6}) {
-        const auto [lag, peak] = testing_support::LagAround(clips, copied, static_cast<std::size_t>(at * kRate));
+        const auto [lag, peak] = testing_support::LagAround(clips, rendered, static_cast<std::size_t>(at * kRate));
         EXPECT_LE(std::abs(lag), 12) << "at " << at << " s";
         EXPECT_GT(peak, 0.5) << "at " << at << " s";
       }

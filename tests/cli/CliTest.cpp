@@ -357,7 +357,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"AlignSeparateWithoutAlign", {"--align-separate", "--ppm", "3", "a.wav"}, u"--align-separate"},
                     UsageCase{"RefStreamNegative", {"--align-to", "ref.mov", "--ref-stream", "-1", "a.wav"}, u"--ref-stream"},
                     // A timeline's form comes from its name, and it needs the copies placed.
-                    UsageCase{"TimelineOfAnotherKind", {"--align-to", "ref.mov", "--timeline", "day.edl", "a.wav"}, u".mlt"},
+                    UsageCase{"TimelineOfAnotherKind", {"--align-to", "ref.mov", "--timeline", "day.edl", "a.wav"}, u".otio"},
+                    // Several forms in one run, but not one file twice.
+                    UsageCase{"SameTimelineTwice",
+                              {"--align-to", "ref.mov", "--timeline", "day.otio", "--timeline", "day.xml", "--timeline", "day.otio", "a.wav"},
+                              u"--timeline day.otio が二度あります"},
                     UsageCase{"TimelineWithoutAlign", {"--timeline", "day.xml", "--ppm", "3", "a.wav"}, u"--timeline は --align-to"},
                     UsageCase{"TimelineWithPlan", {"--plan", "--align-to", "ref.mov", "--timeline", "day.mlt", "a.wav"}, u"「--plan」と「--timeline」"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });

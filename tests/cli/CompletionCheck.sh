@@ -12,7 +12,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 mkdir takes
-touch take1.wav ZOOM0001.WAV notes.txt day.mlt
+touch take1.wav ZOOM0001.WAV notes.txt day.mlt day.otio
 
 complete_line() {
   bash -c '
@@ -35,7 +35,7 @@ expect() {
 expect "--plain --plan " varnelo-cli --pl
 expect "--smooth --smooth-separate " varnelo-cli --smo
 expect "ZOOM0001.WAV take1.wav takes " varnelo-cli -250 ""
-expect "day.mlt takes " varnelo-cli --align-to A --timeline ""
+expect "day.mlt day.otio takes " varnelo-cli --align-to A --timeline ""
 expect "takes " varnelo-cli -o ""
 expect "" varnelo-cli --frames ""
 echo "completion checked"

@@ -4,7 +4,9 @@
 // where every clip and copy is placed, and both files read back as an
 // editor reads them.
 #include "timeline/FcpXml.h"
+#include "timeline/FinalCutProXml.h"
 #include "timeline/MltXml.h"
+#include "timeline/Otio.h"
 #include "timeline/Sequence.h"
 
 #include "tests/QStringPrinter.h"
@@ -29,6 +31,12 @@ timeline::TPicture Picture(int num, int den, std::int64_t frames) {
   p.Rate = TFrameRate(num, den);
   p.Frames = frames;
   return p;
+}
+
+// `s` with the start timecode its caller would give it.
+timeline::TSequence WithStart(timeline::TSequence s, const QString& text) {
+  s.StartText = text;
+  return s;
 }
 
 // The items of track `track` of one kind, in order of time.
@@ -187,7 +195,7 @@ TEST(TimelineFileTest, BothFormsReadBackAsPlaced) {
   for (const bool fcp : {true, false}) {
     SCOPED_TRACE(fcp ? "FCP 7 XML" : "MLT XML");
     const testing_support::TReadTimeline t =
-        fcp ? testing_support::ReadFcpXml(timeline::FcpXml(s, QStringLiteral("01:00:00:00"))) : testing_support::ReadMltXml(timeline::MltXml(s));
+        fcp ? testing_support::ReadFcpXml(timeline::FcpXml(WithStart(s, QStringLiteral("01:00:00:00")))) : testing_support::ReadMltXml(timeline::MltXml(s));
     EXPECT_TRUE(t.Problems.isEmpty()) << t.Problems.join(u'\n').toStdString();
     EXPECT_EQ(t.RateNum, 25);
     EXPECT_EQ(t.RateDen, 1);
@@ -210,7 +218,7 @@ TEST(TimelineFileTest, BothFormsReadBackAsPlaced) {
       EXPECT_EQ(t.StartFrame, 3600 * 25);
     }
   }
-  const QByteArray fcp = timeline::FcpXml(s, {});
+  const QByteArray fcp = timeline::FcpXml(s);
   EXPECT_TRUE(fcp.contains("<pathurl>file://localhost/day%201/s%C3%A9/T01.wav</pathurl>")) << fcp.constData();
 }
 
@@ -219,7 +227,7 @@ TEST(TimelineFileTest, BothFormsReadBackAsPlaced) {
 TEST(TimelineFileTest, ANameThatIsNotTextSurvivesOrIsRefused) {
   const timeline::TSequence s =
       timeline::PlaceDay({Clip("/a/A001.mov", 0, 250, std::nullopt)}, {Copy("/s/caf\xe9.wav", 0, 0, 1, 0)});
-  const testing_support::TReadTimeline t = testing_support::ReadFcpXml(timeline::FcpXml(s, {}));
+  const testing_support::TReadTimeline t = testing_support::ReadFcpXml(timeline::FcpXml(s));
   ASSERT_EQ(t.Sound.size(), 2u);
   EXPECT_EQ(t.Sound[1][0].File, "/s/caf\xe9.wav");
   try {
@@ -299,7 +307,7 @@ TEST(PlaceDayTest, ItemsLastTheWholeFramesTheirFilesHold) {
   for (const bool fcp : {true, false}) {
     SCOPED_TRACE(fcp ? "FCP 7 XML" : "MLT XML");
     const testing_support::TReadTimeline t =
-        fcp ? testing_support::ReadFcpXml(timeline::FcpXml(s, {})) : testing_support::ReadMltXml(timeline::MltXml(s));
+        fcp ? testing_support::ReadFcpXml(timeline::FcpXml(s)) : testing_support::ReadMltXml(timeline::MltXml(s));
     EXPECT_TRUE(t.Problems.isEmpty()) << t.Problems.join(u'\n').toStdString();
     ASSERT_EQ(t.Sound.size(), 3u);
     ASSERT_EQ(t.Sound[2].size(), 3u);
@@ -311,5 +319,130 @@ TEST(PlaceDayTest, ItemsLastTheWholeFramesTheirFilesHold) {
     EXPECT_EQ(t.Picture[1].at(0).Length, 252);
   }
 }
+
+}  // namespace
+
+namespace {
+
+// ---- Every form of the same day ---------------------------------------------
+
+enum class TForm { Fcp7, Fcpxml, Otio, Mlt };
+
+testing_support::TReadTimeline ReadForm(TForm form, const timeline::TSequence& s) {
+  switch (form) {
+    case TForm::Fcp7: return testing_support::ReadFcpXml(timeline::FcpXml(s));
+    case TForm::Fcpxml: return testing_support::ReadFcpxml(timeline::FinalCutProXml(s));
+    case TForm::Otio: return testing_support::ReadOtio(timeline::OtioJson(s));
+    case TForm::Mlt: break;
+  }
+  return testing_support::ReadMltXml(timeline::MltXml(s));
+}
+
+// A day at one rate, the counts worked by hand: 10:00:00:00 is frame
+// 900000 at 25, 1078920 at 29.97 drop-frame (10 x 107892), 864000 at
+// 23.976; a copy of 30 s is 750, 899 (899.1) and 719 (719.28) whole frames,
+// of 5 s 125, 149 and 119, of 4 s 100, 119 and 95; frame 20 lies at sample
+// 38400, 32032 (20 x 1601.6) and 40040 (20 x 2002) of 48 kHz.
+struct TDayCase {
+  const char* Name;
+  int Num, Den;
+  bool Drop;
+  std::int64_t TenHours, Day;
+  std::int64_t Thirty, Five, Four;
+  double TwentyInSamples;
+};
+
+class EveryFormTest : public testing::TestWithParam<TDayCase> {};
+
+TEST_P(EveryFormTest, EveryFormReadsBackAsPlaced) {
+  const TDayCase& c = GetParam();
+  const auto clip = [&](const char* path, std::size_t camera, std::int64_t frames, std::int64_t at) {
+    TTimelineClip k = Clip(path, camera, frames, c.TenHours + at, c.Num, c.Den);
+    k.Start->Rate = TFrameRate(c.Num, c.Den, c.Drop);
+    k.Start->FramesPerDay = c.Day;
+    k.CameraName = camera == 0 ? QStringLiteral("cameraA") : QStringLiteral("cameraB");
+    return k;
+  };
+  std::vector<TTimelineClip> clips{clip("/day/A/A001.mov", 0, 500, 0), clip("/day/A/A002.mov", 0, 300, 600),
+                                   clip("/day/B/B001.mov", 1, 400, 100)};
+  wave::TTakeNames circled;
+  circled.Scene = QStringLiteral("12A"), circled.Take = QStringLiteral("3"), circled.Note = QStringLiteral("plane at the end");
+  circled.Circled = true;
+  wave::TTakeNames poly;
+  poly.Scene = QStringLiteral("14"), poly.Take = QStringLiteral("1"), poly.Tracks = {QStringLiteral("Boom"), QStringLiteral("Lav 1")};
+  // A take over both of A's clips; a poly take split in two mono files; a
+  // take without iXML under B's clip.
+  TTimelineCopy t1 = Copy("/day/s/T01 (+2 frames).wav", 0, 20, 30, 0);
+  t1.Names = circled;
+  TTimelineCopy t2a = Copy("/day/s/T02_1 (+0 frames).wav", 1, 50, 5, 1), t2b = Copy("/day/s/T02_2 (+0 frames).wav", 1, 50, 5, 1);
+  t2a.Channels = t2b.Channels = 1;
+  t2a.Names = t2b.Names = poly;
+  const TTimelineCopy t3 = Copy("/day/s/T03 (-1 frame).wav", 2, 10, 4, 2);
+  timeline::TSequence s = timeline::PlaceDay(clips, {t1, t2a, t2b, t3});
+  s.StartText = QStringLiteral("10:00:00:00");
+  using testing_support::TReadItem;
+  for (const TForm form : {TForm::Fcp7, TForm::Fcpxml, TForm::Otio, TForm::Mlt}) {
+    SCOPED_TRACE(form == TForm::Fcp7 ? "FCP 7 XML" : form == TForm::Fcpxml ? "FCPXML" : form == TForm::Otio ? "OTIO" : "MLT XML");
+    const testing_support::TReadTimeline t = ReadForm(form, s);
+    EXPECT_TRUE(t.Problems.isEmpty()) << t.Problems.join(u'\n').toStdString();
+    EXPECT_EQ(t.RateNum, c.Num);
+    EXPECT_EQ(t.RateDen, c.Den);
+    if (form != TForm::Mlt) EXPECT_EQ(t.StartFrame, c.TenHours);
+    ASSERT_EQ(t.Picture.size(), 2u);
+    ASSERT_EQ(t.Picture[0].size(), 2u);
+    EXPECT_EQ(t.Picture[0][0].File, "/day/A/A001.mov");
+    EXPECT_EQ(t.Picture[0][1].Start, 600);
+    EXPECT_EQ(t.Picture[0][1].Length, 300);
+    ASSERT_EQ(t.Picture[1].size(), 1u);
+    EXPECT_EQ(t.Picture[1][0].Start, 100);
+    // The copies' tracks: T01, T03, then T02's two files side by side on
+    // tracks of their own (FCPXML holds the clips' sound in their clips,
+    // the other forms on tracks of their own before the copies').
+    const std::size_t first = form == TForm::Fcpxml ? 0 : 2;
+    ASSERT_EQ(t.Sound.size(), first + 4);
+    for (std::size_t k = first; k < first + 4; ++k) ASSERT_EQ(t.Sound[k].size(), 1u) << k;
+    const TReadItem &a = t.Sound[first][0], &b = t.Sound[first + 1][0], &d = t.Sound[first + 2][0], &e = t.Sound[first + 3][0];
+    EXPECT_EQ(a.File, "/day/s/T01 (+2 frames).wav");
+    EXPECT_EQ(b.File, "/day/s/T03 (-1 frame).wav");
+    EXPECT_EQ(d.File, "/day/s/T02_1 (+0 frames).wav");
+    EXPECT_EQ(e.File, "/day/s/T02_2 (+0 frames).wav");
+    if (form == TForm::Otio) {
+      // To the sample, in the sound's own rate.
+      EXPECT_DOUBLE_EQ(a.StartSamples, c.TwentyInSamples);
+      EXPECT_EQ(a.LeadInSamples, 0);
+    } else {
+      EXPECT_EQ(a.Start, 20);
+      EXPECT_EQ(a.Length, c.Thirty);
+      EXPECT_EQ(b.Start, 110);
+      EXPECT_EQ(b.Length, c.Four);
+      EXPECT_EQ(e.Start, 650);
+      EXPECT_EQ(e.Length, c.Five);
+    }
+    // The takes' names, where the form holds them; a take without iXML is
+    // named by its file.
+    EXPECT_EQ(a.Name, QStringLiteral("12A/3"));
+    EXPECT_EQ(d.Name, QStringLiteral("14/1"));
+    EXPECT_EQ(b.Name, QStringLiteral("T03 (-1 frame).wav"));
+    if (form != TForm::Mlt) {
+      EXPECT_EQ(a.Scene, QStringLiteral("12A"));
+      EXPECT_EQ(a.Take, QStringLiteral("3"));
+      EXPECT_EQ(a.Note, QStringLiteral("plane at the end"));
+      EXPECT_TRUE(a.Circled);
+      EXPECT_FALSE(d.Circled);
+    }
+    if (form == TForm::Otio || form == TForm::Mlt) {
+      EXPECT_EQ(t.PictureNames, (QStringList{QStringLiteral("cameraA"), QStringLiteral("cameraB")}));
+      EXPECT_EQ(t.SoundNames, (QStringList{QStringLiteral("cameraA"), QStringLiteral("cameraB"), QString(), QString(),
+                                           QStringLiteral("Boom"), QStringLiteral("Lav 1")}))
+          << "each of a split take's files its own track's name";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryFormTest,
+                         testing::Values(TDayCase{"Pal", 25, 1, false, 900000, 2160000, 750, 125, 100, 38400},
+                                         TDayCase{"NtscDropFrame", 30000, 1001, true, 1078920, 2589408, 899, 149, 119, 32032},
+                                         TDayCase{"Film", 24000, 1001, false, 864000, 2073600, 719, 119, 95, 40040}),
+                         [](const testing::TestParamInfo<TDayCase>& info) { return info.param.Name; });
 
 }  // namespace
