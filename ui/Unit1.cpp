@@ -204,6 +204,9 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() {
   // Before any member goes: a job's calls reach the window.
   jobs_.Abandon();
+  // The value box that has the focus loses it as the window goes, and its
+  // editingFinished would reach a window no longer there.
+  disconnect(ValueEdit, nullptr, this, nullptr);
 }
 
 QString TForm1::StatusText() const { return statusPanel_->text(); }

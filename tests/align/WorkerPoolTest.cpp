@@ -49,7 +49,11 @@ TEST(WorkerPoolTest, AFailureEndsTheBatchAndIsRaised) {
   try {
     pool.Run(1000, [&](std::size_t i, unsigned) {
       ++started;
-      if (i == 0) throw std::runtime_error("job 0");
+      if (i == 0) {
+        // Once a long job runs beside it, so that the stop has one to reach.
+        for (int k = 0; k < 10000 && running == 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        throw std::runtime_error("job 0");
+      }
       ++running;
       // A long job, ended by the failure through its checks.
       for (int k = 0; k < 200000; ++k) {
