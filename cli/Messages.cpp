@@ -202,3 +202,14 @@ QString TimelineNotWrittenText(const QString& program, const QString& timeline) 
   return QCoreApplication::translate("Cli", "%1: %2: 書けなかったコピーがあるので、タイムラインは書きません\n")
       .arg(program, timeline);
 }
+
+QString RecorderOffText(const QString& program, const QString& camera, const QString& seconds, const QString& spread,
+                        int takes) {
+  return QCoreApplication::translate("Cli", "%1: カメラ %2 に対するテイクのタイムコード: %3 秒（%5 テイクで幅 %4 秒）\n")
+      .arg(program, camera, seconds, spread, QString::number(takes));
+}
+
+QString TakeOffTheDayText(const QString& program, const QString& take, const QString& seconds) {
+  return QCoreApplication::translate("Cli", "%1: %2: タイムコードがこの日の値から %3 秒ずれています。レコーダーのジャムし直しか、時計のリセットです\n")
+      .arg(program, take, seconds);
+}

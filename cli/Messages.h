@@ -59,3 +59,8 @@ QString OtherRateClipText(const QString& program, const QString& clip, const QSt
 QString LeftOutOfTimelineText(const QString& program, const QString& file);
 QString NearestFrameText(const QString& program, const QString& file, const QString& ms);
 QString TimelineNotWrittenText(const QString& program, const QString& timeline);
+// The takes' timecode against a camera's clips: the median of their errors,
+// its spread and over how many takes; a take off that by more than a frame.
+QString RecorderOffText(const QString& program, const QString& camera, const QString& seconds, const QString& spread,
+                        int takes);
+QString TakeOffTheDayText(const QString& program, const QString& take, const QString& seconds);

@@ -78,6 +78,7 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const w
     }
     p.Align = a;
     p.Timecode = TimecodePlan(info, timecode, stamp, options);
+    if (result->FollowedMatch) p.Timecode->RecorderOffSeconds = result->FollowedMatch->RecorderOffSeconds;
   }
   PrintBytes(stdout, plan::PlanLine(p));
 }

@@ -98,6 +98,19 @@ std::optional<TTakeResult::TTimecode> TimecodeOn(const TClip& clip, double start
   return tc;
 }
 
+// The take's TimeReference, as a time of day, less the clip's time of its
+// first frame: how far the recorder's timecode is off the camera's,
+// wrapped to within half the timecode's day.
+void RecorderOff(TTakeResult::TMatch& match, const wave::TWaveInfo& take, const TClip& clip) {
+  const std::optional<timeline::TStartTimecode> start = clip.Measurer->StartTimecode();
+  const std::optional<std::uint64_t> reference = wave::BextTimeReference(take);
+  if (!start || !reference || take.Header.SampleRate == 0) return;
+  const double day = start->DaySeconds();
+  double off = static_cast<double>(*reference) / take.Header.SampleRate - (start->Seconds() + match.Alignment.OffsetSeconds);
+  off = std::remainder(off, day);
+  match.RecorderOffSeconds = off;
+}
+
 }  // namespace
 
 void TTakePass::Measure(std::vector<TCamera>& cameras) {
@@ -160,6 +173,10 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
   for (std::size_t t = 0; t < takes.size(); ++t) {
     TTakeResult measured = Decide(outcomes[t], clips, cameraOf);
     measured.Take = t;
+    const wave::TWaveInfo& first = loaded_[takes[t].front()].second;
+    if (measured.FollowedMatch) RecorderOff(*measured.FollowedMatch, first, *measured.Followed);
+    for (TTakeResult::TMatch& m : measured.Others)
+      if (m.BetterClip.isEmpty()) RecorderOff(m, first, *clips[m.ClipIndex]);
     if (measured.Alignment && measured.Followed) {
       double startSeconds = measured.Alignment->OffsetSeconds;
       if (sequence_) {
@@ -171,7 +188,14 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
       measured.Timecode = TimecodeOn(*measured.Followed, startSeconds);
     }
     for (std::size_t i : takes[t]) measured_.emplace(loaded_[i].first.Bytes(), measured);
+    takeFirsts_.push_back(loaded_[takes[t].front()].first);
   }
+}
+
+std::vector<std::pair<platform::TPath, const TTakeResult*>> TTakePass::Takes() const {
+  std::vector<std::pair<platform::TPath, const TTakeResult*>> takes;
+  for (const platform::TPath& file : takeFirsts_) takes.emplace_back(file, ResultOf(file));
+  return takes;
 }
 
 TTakeResult TTakePass::Decide(const std::vector<align::TDayOutcome>& raw, const std::vector<TClip*>& clips,
@@ -184,7 +208,7 @@ TTakeResult TTakePass::Decide(const std::vector<align::TDayOutcome>& raw, const 
     measured.Alignment = raw.front().Alignment;
     measured.Failure = raw.front().Failure;
     measured.Followed = clips.front();
-    if (measured.Alignment) measured.FollowedMatch = TTakeResult::TMatch{clips.front()->Path.Display(), *measured.Alignment, false, {}};
+    if (measured.Alignment) measured.FollowedMatch = TTakeResult::TMatch{clips.front()->Path.Display(), *measured.Alignment, false, {}, 0, {}, 0};
     clips.front()->Matched = clips.front()->Matched || measured.Alignment.has_value();
     return measured;
   }
@@ -210,14 +234,14 @@ TTakeResult TTakePass::Decide(const std::vector<align::TDayOutcome>& raw, const 
       }
       return line;
     };
-    measured.FollowedMatch = TTakeResult::TMatch{followed.Clip, onLine(match.Followed), false, {}};
+    measured.FollowedMatch = TTakeResult::TMatch{followed.Clip, onLine(match.Followed), false, {}, followed.Camera, {}, match.Followed};
     clips[match.Followed]->Matched = true;
     for (const std::size_t i : match.Others) {
-      measured.Others.push_back({outcomes[i].Clip, onLine(i), outcomes[i].Camera != followed.Camera, {}});
+      measured.Others.push_back({outcomes[i].Clip, onLine(i), outcomes[i].Camera != followed.Camera, {}, outcomes[i].Camera, {}, i});
       clips[i]->Matched = true;
     }
     for (const std::size_t i : match.PassedOver)
-      measured.Others.push_back({outcomes[i].Clip, *outcomes[i].Alignment, false, followed.Clip});
+      measured.Others.push_back({outcomes[i].Clip, *outcomes[i].Alignment, false, followed.Clip, outcomes[i].Camera, {}, i});
   } catch (const platform::Exception&) {
     // Every clip refused for one reason of the take's own (too short, say):
     // that reason; otherwise the day's.

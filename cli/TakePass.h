@@ -13,6 +13,7 @@
 #include "cli/Terminal.h"
 #include "platform/Path.h"
 #include "timeline/Sequence.h"
+#include "wave/correct/ChunkRules.h"
 #include "wave/correct/CopyRequest.h"
 #include "wave/format/WaveInfo.h"
 
@@ -40,6 +41,12 @@ struct TTakeResult {
     align::TAlignment Alignment;
     bool OtherCamera = false;  // of another camera than the followed clip's
     QString BetterClip;        // not empty: passed over for this clip of the same moment
+    std::size_t Camera = 0;    // the index of the clip's camera
+    // The take's own TimeReference less the measured time of its first
+    // frame on this clip's timecode, in seconds (within half a day), where
+    // the take has one and the clip a start timecode.
+    std::optional<double> RecorderOffSeconds;
+    std::size_t ClipIndex = 0;  // among every camera's clips, in their order
   };
   // The copy's first frame on the timecode of the clip it follows.
   struct TTimecode {
@@ -90,6 +97,9 @@ public:
 
   // What the pass found of `file`; null where it was not measured.
   const TTakeResult* ResultOf(const platform::TPath& file) const;
+  // Every measured take (by its first file) with its result, in the order
+  // of the takes.
+  std::vector<std::pair<platform::TPath, const TTakeResult*>> Takes() const;
 
   // The correction form for `file`: the options', with the sync points
   // measured for it under --align-to.
@@ -115,6 +125,7 @@ private:
   wave::TTakes takes_;
   TLoaded loaded_;
   std::map<QByteArray, TTakeResult> measured_;
+  std::vector<platform::TPath> takeFirsts_;  // each measured take's first file
   platform::TPath at_;
   std::optional<platform::TPath> interruptedAt_;
 };

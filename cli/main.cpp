@@ -9,6 +9,7 @@
 #include "cli/Messages.h"
 #include "cli/Options.h"
 #include "cli/PlanOutput.h"
+#include "cli/RecorderTimecode.h"
 #include "cli/TakePass.h"
 #include "cli/Terminal.h"
 #include "cli/TimecodeStamp.h"
@@ -227,6 +228,8 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
+  // How far the recorders' timecode is off the cameras'.
+  if (!cameras.empty() && interruptedBy == 0 && !takes.InterruptedAt()) ReportRecorderTimecode(takes, cameras, options);
   // A day of several clips: each clip no take was placed on.
   std::size_t clipCount = 0;
   for (const TCamera& camera : cameras) clipCount += camera.Clips.size();

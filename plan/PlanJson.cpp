@@ -20,7 +20,8 @@ constexpr char kSource[] = "source", kOutput[] = "output", kRate[] = "rate", kFr
                kMatches[] = "matches", kWindowsUsed[] = "windows_used", kTakeFromSeconds[] = "take_from_seconds",
                kTakeToSeconds[] = "take_to_seconds", kOtherCamera[] = "other_camera", kPassedOverFor[] = "passed_over_for",
                kTimecode[] = "timecode", kCopy[] = "copy", kTimeReference[] = "time_reference", kUnchanged[] = "unchanged",
-               kTakeWas[] = "take_was";
+               kTakeWas[] = "take_was", kRecorderOffSeconds[] = "recorder_off_seconds", kDay[] = "day",
+               kCameras[] = "cameras", kCamera[] = "camera", kSpreadSeconds[] = "spread_seconds", kTakes[] = "takes";
 }  // namespace key
 
 constexpr char kSmooth[] = "smooth", kEven[] = "even";
@@ -100,6 +101,7 @@ QJsonObject TimecodeObject(const TTimecode& t) {
   if (t.TimeReference) o.insert(K(key::kTimeReference), static_cast<qint64>(*t.TimeReference));
   else o.insert(K(key::kUnchanged), t.Unchanged);
   if (t.TakeWas) o.insert(K(key::kTakeWas), static_cast<qint64>(*t.TakeWas));
+  if (t.RecorderOffSeconds) o.insert(K(key::kRecorderOffSeconds), *t.RecorderOffSeconds);
   return o;
 }
 
@@ -111,6 +113,7 @@ TTimecode ReadTimecode(const QJsonObject& o) {
   if (o.contains(K(key::kTimeReference))) t.TimeReference = o.value(K(key::kTimeReference)).toInteger();
   t.Unchanged = o.value(K(key::kUnchanged)).toString();
   if (o.contains(K(key::kTakeWas))) t.TakeWas = o.value(K(key::kTakeWas)).toInteger();
+  if (o.contains(K(key::kRecorderOffSeconds))) t.RecorderOffSeconds = o.value(K(key::kRecorderOffSeconds)).toDouble();
   return t;
 }
 
@@ -136,6 +139,36 @@ QByteArray PlanLine(const TFilePlan& p) {
   if (p.Align) o.insert(K(key::kAlign), AlignObject(*p.Align));
   if (p.Timecode) o.insert(K(key::kTimecode), TimecodeObject(*p.Timecode));
   return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray DayLine(const TDayPlan& day) {
+  QJsonArray cameras;
+  for (const TDayPlan::TCamera& c : day.Cameras)
+    cameras.append(QJsonObject{{K(key::kCamera), c.Camera},
+                               {K(key::kRecorderOffSeconds), c.RecorderOffSeconds},
+                               {K(key::kSpreadSeconds), c.SpreadSeconds},
+                               {K(key::kTakes), static_cast<qint64>(c.Takes)}});
+  return QJsonDocument(QJsonObject{{K(key::kDay), QJsonObject{{K(key::kCameras), cameras}}}}).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<TDayPlan> ReadDayLine(const QByteArray& line) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+  if (error.error != QJsonParseError::NoError || !document.object().contains(K(key::kDay))) return std::nullopt;
+  TDayPlan day;
+  for (const QJsonValue& v : document.object().value(K(key::kDay)).toObject().value(K(key::kCameras)).toArray()) {
+    const QJsonObject c = v.toObject();
+    day.Cameras.push_back({c.value(K(key::kCamera)).toString(), c.value(K(key::kRecorderOffSeconds)).toDouble(),
+                           c.value(K(key::kSpreadSeconds)).toDouble(), c.value(K(key::kTakes)).toInteger()});
+  }
+  return day;
+}
+
+std::vector<TFilePlan> ReadPlanLines(const QByteArray& out) {
+  std::vector<TFilePlan> plans;
+  for (const QByteArray& line : out.split('\n'))
+    if (std::optional<TFilePlan> p = ReadPlanLine(line)) plans.push_back(std::move(*p));
+  return plans;
 }
 
 std::optional<TFilePlan> ReadPlanLine(const QByteArray& line) {

@@ -49,6 +49,9 @@ struct TTimecode {
   std::optional<std::int64_t> TimeReference;
   QString Unchanged;  // "no_start_timecode", "keep_timecode", "plain", "bext_too_large"
   std::optional<std::int64_t> TakeWas;
+  // The take's own TimeReference less the measured time of its first frame
+  // on the clip's timecode: how far the recorder's timecode is off.
+  std::optional<double> RecorderOffSeconds;
 };
 
 struct TChunk {
@@ -68,9 +71,25 @@ struct TFilePlan {
   std::optional<TTimecode> Timecode;
 };
 
+// The day's last line of --plan: for each camera, how far the takes'
+// timecode is off its clips' (the takes' median), the spread about it, and
+// over how many takes.
+struct TDayPlan {
+  struct TCamera {
+    QString Camera;
+    double RecorderOffSeconds = 0, SpreadSeconds = 0;
+    std::int64_t Takes = 0;
+  };
+  std::vector<TCamera> Cameras;
+};
+
 // One line of --plan, ending in a newline.
 QByteArray PlanLine(const TFilePlan& plan);
-// A line read back; nothing where it is not a plan's object.
+QByteArray DayLine(const TDayPlan& day);
+// A line read back; nothing where it is not a plan's object (or the day's).
 std::optional<TFilePlan> ReadPlanLine(const QByteArray& line);
+std::optional<TDayPlan> ReadDayLine(const QByteArray& line);
+// The file plans among the lines of `out`, as --plan prints them.
+std::vector<TFilePlan> ReadPlanLines(const QByteArray& out);
 
 }  // namespace plan

@@ -408,6 +408,18 @@ Examples:
         <source>--timeline %1 が二度あります</source>
         <translation>--timeline %1 is given twice</translation>
     </message>
+    <message>
+        <source>%1: カメラ %2 に対するテイクのタイムコード: %3 秒（%5 テイクで幅 %4 秒）
+</source>
+        <translation>%1: takes&apos; timecode against camera %2: %3 s (spread %4 s over %5 takes)
+</translation>
+    </message>
+    <message>
+        <source>%1: %2: タイムコードがこの日の値から %3 秒ずれています。レコーダーのジャムし直しか、時計のリセットです
+</source>
+        <translation>%1: %2: its timecode is %3 s off the day&apos;s: the recorder was re-jammed or its clock reset
+</translation>
+    </message>
 </context>
 <context>
     <name>Correction</name>

@@ -65,7 +65,9 @@ void TForm1::MeasureAlignment() {
         }
       },
       [this, source, camera, out, failure](bool succeeded) {
-        const std::optional<plan::TFilePlan> read = plan::ReadPlanLine(*out);
+        // The file's line; a day's line may follow it.
+        const std::vector<plan::TFilePlan> plans = plan::ReadPlanLines(*out);
+        const std::optional<plan::TFilePlan> read = plans.empty() ? std::nullopt : std::optional<plan::TFilePlan>(plans.front());
         if (!succeeded || !failure->isEmpty() || !read || !read->Align) {
           measurementFailure_ = *failure;
           return UpdatePlan();

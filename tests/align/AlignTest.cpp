@@ -94,7 +94,8 @@ protected:
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
   }
 
-  static QJsonObject PlanOf(const TRun& r) { return QJsonDocument::fromJson(r.out.toUtf8()).object(); }
+  // The first file's line of --plan (a day's line may follow the files').
+  static QJsonObject PlanOf(const TRun& r) { return QJsonDocument::fromJson(r.out.section(u'\n', 0, 0).toUtf8()).object(); }
 
   // A camera's clip of the take (camera.wav, the take 1.5 s in, +100 ppm)
   // with a picture at `rate` and the start timecode `timecode`, as
@@ -355,6 +356,54 @@ INSTANTIATE_TEST_SUITE_P(
                     TTimecodeCase{"PastMidnight", "29.97", 30000, 1001, "23:59:59;00", "mov", 2589378, 2589408},
                     TTimecodeCase{"Mxf", "25", 25, 1, "10:00:00:00", "mxf", 900000, 2160000}),
     [](const testing::TestParamInfo<TTimecodeCase>& info) { return info.param.Name; });
+
+// How far the recorder's timecode is off the camera's: each take's own
+// TimeReference against the measured time of its first frame on the clip's
+// timecode, the camera's median and spread on stderr and in the day's last
+// line, and a take off the others by more than a frame named (a recorder
+// re-jammed). Two takes stamped 2 s early, one 1.2 s late.
+TEST_F(AlignTest, TheRecordersTimecodeErrorIsTold) {
+  ASSERT_TRUE(MakeTimedClip(QStringLiteral("25"), QStringLiteral("10:00:00:00"), QStringLiteral("clip.mov"),
+                            QStringLiteral("-c:v mpeg4 -c:a pcm_s16le")));
+  ASSERT_TRUE(testing_support::RunShell(
+      QStringLiteral("cd '%1' && sox take.wav u1.wav trim 0 12 && sox take.wav u2.wav trim 3 11 && sox take.wav u3.wav trim 6 10").arg(dir_.path())));
+  const struct {
+    const char* Take;
+    const char* Stamped;
+    double Off;
+  } takes[] = {{"u1.wav", "t1.wav", -2.0}, {"u2.wav", "t2.wav", -2.0}, {"u3.wav", "t3.wav", 1.2}};
+  QStringList stamped;
+  for (const auto& t : takes) {
+    const TRun plan = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("clip.mov"), QLatin1String(t.Take)});
+    ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+    const double offset = PlanOf(plan).value("align").toObject().value("offset_seconds").toDouble();
+    const qint64 reference = std::llround((10 * 3600 + offset + t.Off) * 48000);
+    ASSERT_TRUE(testing_support::RunShell(QStringLiteral("cd '%1' && ffmpeg -v error -nostdin -i %2 -c copy -write_bext 1 "
+                                                         "-metadata time_reference=%3 %4")
+                                              .arg(dir_.path(), QLatin1String(t.Take), QString::number(reference), QLatin1String(t.Stamped))));
+    stamped << QLatin1String(t.Stamped);
+  }
+  const TRun r = Run(QStringList{QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("clip.mov")} + stamped);
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4) << "a line for each take, then the day's";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(QJsonDocument::fromJson(lines[i].toUtf8()).object().value("timecode").toObject().value("recorder_off_seconds").toDouble(),
+                takes[i].Off, 1e-4)
+        << i;
+  const QJsonArray cameras = QJsonDocument::fromJson(lines[3].toUtf8()).object().value("day").toObject().value("cameras").toArray();
+  ASSERT_EQ(cameras.size(), 1);
+  const QJsonObject camera = cameras[0].toObject();
+  EXPECT_EQ(camera.value("camera").toString(), QStringLiteral("clip.mov"));
+  EXPECT_NEAR(camera.value("recorder_off_seconds").toDouble(), -2.0, 1e-4) << "the takes' median";
+  EXPECT_NEAR(camera.value("spread_seconds").toDouble(), 3.2, 1e-4);
+  EXPECT_EQ(camera.value("takes").toInteger(), 3);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: カメラ clip.mov に対するテイクのタイムコード: -2.000 秒（3 テイクで幅 3.200 秒）")))
+      << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: t3.wav: タイムコードがこの日の値から +3.200 秒ずれています")))
+      << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains(QStringLiteral("t1.wav: タイムコード"))) << "on the day's time, not named";
+}
 
 // Where the TimeReference stays the take's, the plan says why: asked to
 // keep it, a copy of samples only, a clip without a start timecode. A take

@@ -64,6 +64,7 @@ std::vector<std::pair<const char*, plan::TFilePlan>> EveryShape() {
   t.Copy = QStringLiteral("10:00:02:14.99");
   t.TimeReference = 1728119952;
   t.TakeWas = 12345;
+  t.RecorderOffSeconds = -2.0400000375;
   one.Timecode = t;
   shapes.emplace_back("OneReferenceTimecodeLeadIn", one);
 
@@ -143,6 +144,7 @@ void ExpectSame(const plan::TFilePlan& a, const plan::TFilePlan& b) {
     EXPECT_EQ(a.Timecode->TimeReference, b.Timecode->TimeReference);
     EXPECT_EQ(a.Timecode->Unchanged, b.Timecode->Unchanged);
     EXPECT_EQ(a.Timecode->TakeWas, b.Timecode->TakeWas);
+    EXPECT_EQ(a.Timecode->RecorderOffSeconds, b.Timecode->RecorderOffSeconds);
   }
 }
 
@@ -189,6 +191,26 @@ TEST(PlanJsonTest, ALineIsReadByItsKeys) {
   EXPECT_EQ(p->Timecode->Copy, QStringLiteral("10:00:02:07.93"));
   EXPECT_EQ(p->Timecode->TimeReference, 1728111216);
   EXPECT_FALSE(p->Smooth);
+}
+
+// The day's last line: read as the day's, never as a file's, so a reader
+// of the files' lines passes over it.
+TEST(PlanJsonTest, TheDaysLineReadsBackAndIsNoFilesLine) {
+  plan::TDayPlan day;
+  day.Cameras = {{QStringLiteral("cameraA/"), -2.040000037, 0.0011, 4}, {QStringLiteral("B001.mov"), 0.5, 0, 1}};
+  const QByteArray line = plan::DayLine(day);
+  EXPECT_TRUE(line.startsWith(R"({"day":{"cameras":[{"camera":"cameraA/",)")) << line.constData();
+  const std::optional<plan::TDayPlan> read = plan::ReadDayLine(line);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->Cameras.size(), 2u);
+  EXPECT_EQ(read->Cameras[0].Camera, QStringLiteral("cameraA/"));
+  EXPECT_EQ(read->Cameras[0].RecorderOffSeconds, -2.040000037);
+  EXPECT_EQ(read->Cameras[0].SpreadSeconds, 0.0011);
+  EXPECT_EQ(read->Cameras[1].Takes, 1);
+  EXPECT_FALSE(plan::ReadPlanLine(line).has_value());
+  const std::vector<plan::TFilePlan> files = plan::ReadPlanLines(plan::PlanLine(Corrected()) + plan::PlanLine(Corrected()) + line);
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_FALSE(plan::ReadDayLine(plan::PlanLine(Corrected())).has_value());
 }
 
 TEST(PlanJsonTest, WhatIsNoPlanIsNotRead) {
