@@ -58,7 +58,10 @@ public:
     w_.writeAttribute(QStringLiteral("duration"), Time(rate.ExactSeconds(s_.Length)));
     w_.writeAttribute(QStringLiteral("tcStart"), Time(start_));
     w_.writeAttribute(QStringLiteral("tcFormat"), s_.DropFrame ? QStringLiteral("DF") : QStringLiteral("NDF"));
-    w_.writeAttribute(QStringLiteral("audioLayout"), QStringLiteral("stereo"));
+    // Final Cut's three layouts, from the sound the copies are coded in.
+    w_.writeAttribute(QStringLiteral("audioLayout"), s_.SoundChannels <= 1   ? QStringLiteral("mono")
+                                                     : s_.SoundChannels == 2 ? QStringLiteral("stereo")
+                                                                             : QStringLiteral("surround"));
     w_.writeAttribute(QStringLiteral("audioRate"), AudioRate(s_.SoundRate));
     w_.writeStartElement(QStringLiteral("spine"));
     for (const TSpineElement& e : spine_) WriteElement(e);

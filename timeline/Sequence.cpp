@@ -238,8 +238,10 @@ TSequence PlaceDay(std::vector<TTimelineClip> clips, std::vector<TTimelineCopy> 
   if (!copies.empty()) {
     s.SoundRate = copies.front().Rate;
     s.SoundBits = copies.front().Bits;
+    s.SoundChannels = copies.front().Channels;
   } else if (!clips.empty()) {
     s.SoundRate = clips.front().Media.AudioRate;
+    s.SoundChannels = clips.front().Media.AudioChannels;
   }
   return s;
 }

@@ -104,6 +104,7 @@ struct TSequence {
   // rate, at 16 bits, where there is no copy).
   std::uint32_t SoundRate = 48000;
   int SoundBits = 16;
+  int SoundChannels = 2;
 
   // The tracks of one kind, each its items in order of time.
   std::vector<std::vector<const TPlacedItem*>> Tracks(TTrackKind kind) const;

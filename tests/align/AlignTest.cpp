@@ -700,7 +700,9 @@ TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
   ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
   const qint64 planned = PlanOf(plan).value("align").toObject().value("lead_in_frames").toInteger(-1);
 
-  // One run writes every form, from one placement.
+  // One run writes every form, from one placement; the take's iXML names it.
+  ASSERT_TRUE(AppendChunk(Path(QStringLiteral("long.wav")), "iXML",
+                          "<BWFXML><SCENE>12A</SCENE><TAKE>3</TAKE><CIRCLED>TRUE</CIRCLED></BWFXML>"));
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("out")));
   const QStringList kinds{QStringLiteral("xml"), QStringLiteral("fcpxml"), QStringLiteral("otio"), QStringLiteral("mlt")};
   QStringList args{QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("--align-to"), QStringLiteral("A")};
@@ -747,6 +749,10 @@ TEST_F(AlignTest, ADayOnATimelinePlaysInStep) {
     ASSERT_EQ(t.Sound.back().size(), 1u);
     const testing_support::TReadItem& placed = t.Sound.back()[0];
     EXPECT_EQ(QDir::cleanPath(QString::fromUtf8(placed.File)), QDir::cleanPath(copy));
+    EXPECT_EQ(placed.Name, QStringLiteral("12A/3")) << "named by the take's scene and take";
+    if (kind != QLatin1String("mlt")) {
+      EXPECT_TRUE(placed.Circled);
+    }
     if (kind == QLatin1String("otio")) {
       EXPECT_DOUBLE_EQ(placed.StartSamples, kCopyFrame * kFrame) << "its frame, in samples";
       EXPECT_EQ(placed.LeadInSamples, leadIn);

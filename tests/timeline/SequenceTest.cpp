@@ -387,7 +387,9 @@ TEST_P(EveryFormTest, EveryFormReadsBackAsPlaced) {
     EXPECT_TRUE(t.Problems.isEmpty()) << t.Problems.join(u'\n').toStdString();
     EXPECT_EQ(t.RateNum, c.Num);
     EXPECT_EQ(t.RateDen, c.Den);
-    if (form != TForm::Mlt) EXPECT_EQ(t.StartFrame, c.TenHours);
+    if (form != TForm::Mlt) {
+      EXPECT_EQ(t.StartFrame, c.TenHours);
+    }
     ASSERT_EQ(t.Picture.size(), 2u);
     ASSERT_EQ(t.Picture[0].size(), 2u);
     EXPECT_EQ(t.Picture[0][0].File, "/day/A/A001.mov");
