@@ -60,6 +60,8 @@ QString HelpText() {
       "                  OpenTimelineIO、.mlt は MLT XML（Kdenlive、Shotcut、melt）。形ごとに\n"
       "                  繰り返せます。各コピーは映像のフレームから始まるよう、前に最大\n"
       "                  1 フレームの無音が付き、iXML のシーンとテイクで名付けられます。\n"
+      "  --fcpxml-version V  .fcpxml に書く FCPXML の版: 1.10（省略時。Final Cut Pro\n"
+      "                  10.6 以降と Resolve 18.5 以降）、1.11、1.13（新しい Final Cut Pro）。\n"
       "  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。\n"
       "  --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS\n"
       "                  ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の\n"
@@ -136,6 +138,12 @@ QString TimelineExtensionText() {
 }
 QString SameTimelineTwiceText(const QString& file) {
   return QCoreApplication::translate("Cli", "--timeline %1 が二度あります").arg(file);
+}
+QString FcpxmlVersionText(const QString& version) {
+  return QCoreApplication::translate("Cli", "FCPXML の版 %1 は書けません: 1.10、1.11、1.13 のいずれかです").arg(version);
+}
+QString FcpxmlVersionWithoutFcpxmlText() {
+  return QCoreApplication::translate("Cli", "--fcpxml-version は .fcpxml の --timeline と共に使います");
 }
 QString AligningText() { return QCoreApplication::translate("Cli", "照合中"); }
 

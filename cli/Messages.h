@@ -23,6 +23,8 @@ QString NoOutputFolderText(const QString& folder);
 QString NeedsAlignToText(const QString& option);  // an option of --align-to without it
 QString TimelineExtensionText();                  // --timeline FILE of no form's ending
 QString SameTimelineTwiceText(const QString& file);  // --timeline FILE given twice
+QString FcpxmlVersionText(const QString& version);  // --fcpxml-version of another version
+QString FcpxmlVersionWithoutFcpxmlText();           // --fcpxml-version without an .fcpxml timeline
 
 // Progress and reports.
 QString LoadingText();

@@ -5,6 +5,7 @@
 #include "platform/FileStream.h"
 #include "platform/IntParse.h"
 #include "platform/PathParts.h"
+#include "timeline/FinalCutProXml.h"
 
 #include <algorithm>
 #include <string_view>
@@ -63,6 +64,11 @@ constexpr TOptionRow kOptions[] = {
        if (std::any_of(o.Timelines.begin(), o.Timelines.end(), [&](const auto& t) { return t.Path == path; }))
          throw EUsageError(SameTimelineTwiceText(path.Display()));
        o.Timelines.push_back({path, kind->second});
+     }},
+    {"--fcpxml-version", TValueKind::Required, "fcpxml-version",
+     [](TOptions& o, const QByteArray& v) {
+       if (!timeline::kFcpxmlVersions.contains(Text(v))) throw EUsageError(FcpxmlVersionText(Text(v)));
+       o.FcpxmlVersion = Text(v);
      }},
     {"--smooth", TValueKind::Optional, "smooth",
      [](TOptions& o, const QByteArray& v) { o.Smooth = wave::SmoothWindowOf(v); }},
@@ -164,6 +170,9 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
     if (options.KeepTimecode) throw EUsageError(NeedsAlignToText(QStringLiteral("--keep-timecode")));
     if (!options.Timelines.empty()) throw EUsageError(NeedsAlignToText(QStringLiteral("--timeline")));
   }
+  const bool fcpxml = std::any_of(options.Timelines.begin(), options.Timelines.end(),
+                                  [](const auto& t) { return t.Kind == TOptions::TTimelineKind::Fcpxml; });
+  if (options.FcpxmlVersion != QLatin1String("1.10") && !fcpxml) throw EUsageError(FcpxmlVersionWithoutFcpxmlText());
   // --plan writes nothing, so no timeline either.
   if (options.Plan && !options.Timelines.empty()) throw EUsageError(TogetherText(QStringLiteral("--plan"), QStringLiteral("--timeline")));
   if (hasForm && !corrections.empty()) throw EUsageError(OneFormOnlyText(Text(corrections.front())));

@@ -52,6 +52,8 @@ struct TOptions {
     TTimelineKind Kind = TTimelineKind::Fcp7;
   };
   std::vector<TTimelineFile> Timelines;
+  // --fcpxml-version V: the FCPXML version written ("1.10", "1.11", "1.13").
+  QString FcpxmlVersion = QStringLiteral("1.10");
   std::optional<platform::TPath> OutputDir;  // ends with '/'
   std::vector<platform::TPath> Files;
 };

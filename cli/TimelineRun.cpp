@@ -69,11 +69,11 @@ timeline::TSequence TTimelineRun::Sequence() const {
   return sequence;
 }
 
-void TTimelineRun::Write(const TOptions::TTimelineFile& file, const timeline::TSequence& placed) {
+void TTimelineRun::Write(const TOptions::TTimelineFile& file, const timeline::TSequence& placed, const TOptions& options) {
   QByteArray bytes;
   switch (file.Kind) {
     case TOptions::TTimelineKind::Fcp7: bytes = timeline::FcpXml(placed); break;
-    case TOptions::TTimelineKind::Fcpxml: bytes = timeline::FinalCutProXml(placed); break;
+    case TOptions::TTimelineKind::Fcpxml: bytes = timeline::FinalCutProXml(placed, options.FcpxmlVersion); break;
     case TOptions::TTimelineKind::Otio: bytes = timeline::OtioJson(placed); break;
     case TOptions::TTimelineKind::Mlt: bytes = timeline::MltXml(placed); break;
   }

@@ -29,7 +29,7 @@ public:
   timeline::TSequence Sequence() const;
   // One form of it, written to a temporary file that takes the name only
   // when all of it is on the disk.
-  static void Write(const TOptions::TTimelineFile& file, const timeline::TSequence& placed);
+  static void Write(const TOptions::TTimelineFile& file, const timeline::TSequence& placed, const TOptions& options);
 
 private:
   struct TShownClip {

@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
       const timeline::TSequence placed = timelineRun->Sequence();
       for (const TOptions::TTimelineFile& file : options.Timelines) {
         try {
-          TTimelineRun::Write(file, placed);
+          TTimelineRun::Write(file, placed, options);
         } catch (const platform::Exception& e) {
           Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), file.Path.Display(), e.Message()));
           status = kExitFailed;

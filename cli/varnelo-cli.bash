@@ -26,6 +26,10 @@ _varnelo_cli() {
       _filedir '@(xml|fcpxml|otio|mlt)'
       return
       ;;
+    --fcpxml-version)
+      COMPREPLY=($(compgen -W '1.10 1.11 1.13' -- "$cur"))
+      return
+      ;;
     --frames | --to | --ratio | --ppm | --sync | --ref-stream | --threads)
       return
       ;;
@@ -33,7 +37,7 @@ _varnelo_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--frames --to --like --ratio --ppm --sync --align-to --ref-stream
-      --align-separate --keep-timecode --threads --timeline --smooth --smooth-separate --plan --plain --progress -o -i -h --help --version --' -- "$cur"))
+      --align-separate --keep-timecode --threads --timeline --fcpxml-version --smooth --smooth-separate --plan --plain --progress -o -i -h --help --version --' -- "$cur"))
     return
   fi
   _filedir '@(wav|WAV)'

@@ -35,7 +35,9 @@ QString AudioRate(std::uint32_t rate) {
 
 class TFcpxmlWriter {
 public:
-  TFcpxmlWriter(const TSequence& s, QByteArray& out) : s_(s), w_(&out) { w_.setAutoFormatting(true); }
+  TFcpxmlWriter(const TSequence& s, QByteArray& out, const QString& version) : s_(s), w_(&out), version_(version) {
+    w_.setAutoFormatting(true);
+  }
 
   void Write() {
     const TFrameRate& rate = s_.Picture.Rate;
@@ -46,7 +48,7 @@ public:
     w_.writeStartDocument();
     w_.writeDTD(QStringLiteral("<!DOCTYPE fcpxml>"));
     w_.writeStartElement(QStringLiteral("fcpxml"));
-    w_.writeAttribute(QStringLiteral("version"), QStringLiteral("1.10"));
+    w_.writeAttribute(QStringLiteral("version"), version_);
     WriteResources();
     w_.writeStartElement(QStringLiteral("library"));
     w_.writeStartElement(QStringLiteral("event"));
@@ -247,6 +249,7 @@ private:
 
   const TSequence& s_;
   QXmlStreamWriter w_;
+  QString version_;
   TExactSeconds start_;
   int ids_ = 0;
   std::map<std::tuple<int, int, int, int>, QString> formats_;
@@ -257,9 +260,9 @@ private:
 
 }  // namespace
 
-QByteArray FinalCutProXml(const TSequence& sequence) {
+QByteArray FinalCutProXml(const TSequence& sequence, const QString& version) {
   QByteArray out;
-  TFcpxmlWriter(sequence, out).Write();
+  TFcpxmlWriter(sequence, out, version).Write();
   return out;
 }
 

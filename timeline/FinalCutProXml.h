@@ -9,9 +9,15 @@
 #include "timeline/Sequence.h"
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 namespace timeline {
 
-QByteArray FinalCutProXml(const TSequence& sequence);
+// The versions written: 1.10 by default; 1.11 and 1.13, for newer Final
+// Cut releases, hold every element and attribute used here as 1.10 does.
+inline const QStringList kFcpxmlVersions{QStringLiteral("1.10"), QStringLiteral("1.11"), QStringLiteral("1.13")};
+
+QByteArray FinalCutProXml(const TSequence& sequence, const QString& version = QStringLiteral("1.10"));
 
 }  // namespace timeline

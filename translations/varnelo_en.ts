@@ -265,6 +265,8 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
                   OpenTimelineIO、.mlt は MLT XML（Kdenlive、Shotcut、melt）。形ごとに
                   繰り返せます。各コピーは映像のフレームから始まるよう、前に最大
                   1 フレームの無音が付き、iXML のシーンとテイクで名付けられます。
+  --fcpxml-version V  .fcpxml に書く FCPXML の版: 1.10（省略時。Final Cut Pro
+                  10.6 以降と Resolve 18.5 以降）、1.11、1.13（新しい Final Cut Pro）。
   --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。
   --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS
                   ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の
@@ -356,6 +358,9 @@ copied, and a line says so).
                   give it once for each form. Each copy then begins with up to
                   one frame of silence, so it starts on a picture frame, and is
                   named by its iXML scene and take.
+  --fcpxml-version V  the FCPXML version a .fcpxml timeline is written in:
+                  1.10 (unless given; Final Cut Pro 10.6 and later, Resolve 18.5
+                  and later), 1.11 or 1.13 (newer Final Cut Pro releases).
   --plan          writes nothing; prints each file&apos;s plan as one line of JSON.
   --smooth[=MS]   moves each edit (a repeated or left-out frame) to the frame
                   within MS milliseconds of its even place (0.5 unless given;
@@ -419,6 +424,14 @@ Examples:
 </source>
         <translation>%1: %2: its timecode is %3 s off the day&apos;s: the recorder was re-jammed or its clock reset
 </translation>
+    </message>
+    <message>
+        <source>FCPXML の版 %1 は書けません: 1.10、1.11、1.13 のいずれかです</source>
+        <translation>FCPXML version %1 cannot be written: give 1.10, 1.11 or 1.13</translation>
+    </message>
+    <message>
+        <source>--fcpxml-version は .fcpxml の --timeline と共に使います</source>
+        <translation>--fcpxml-version goes with a .fcpxml --timeline</translation>
     </message>
 </context>
 <context>

@@ -362,6 +362,10 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"SameTimelineTwice",
                               {"--align-to", "ref.mov", "--timeline", "day.otio", "--timeline", "day.xml", "--timeline", "day.otio", "a.wav"},
                               u"--timeline day.otio が二度あります"},
+                    UsageCase{"FcpxmlVersionUnknown", {"--align-to", "ref.mov", "--timeline", "day.fcpxml", "--fcpxml-version", "1.12", "a.wav"},
+                              u"FCPXML の版 1.12 は書けません"},
+                    UsageCase{"FcpxmlVersionWithoutFcpxml", {"--align-to", "ref.mov", "--timeline", "day.xml", "--fcpxml-version", "1.13", "a.wav"},
+                              u"--fcpxml-version は .fcpxml の --timeline と共に使います"},
                     UsageCase{"TimelineWithoutAlign", {"--timeline", "day.xml", "--ppm", "3", "a.wav"}, u"--timeline は --align-to"},
                     UsageCase{"TimelineWithPlan", {"--plan", "--align-to", "ref.mov", "--timeline", "day.mlt", "a.wav"}, u"「--plan」と「--timeline」"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });

@@ -441,6 +441,19 @@ TEST_P(EveryFormTest, EveryFormReadsBackAsPlaced) {
   }
 }
 
+// The FCPXML versions for newer Final Cut releases differ only in the
+// version they state.
+TEST(FcpxmlTest, WritesTheVersionAskedAndNothingElseChanges) {
+  const timeline::TSequence s = timeline::PlaceDay({Clip("/a/A001.mov", 0, 250, 3600 * 25)}, {Copy("/s/T01.wav", 0, 10, 4, 0)});
+  const QByteArray base = timeline::FinalCutProXml(s);
+  EXPECT_TRUE(base.contains(R"(<fcpxml version="1.10">)")) << base.constData();
+  for (const char* version : {"1.11", "1.13"}) {
+    QByteArray other = timeline::FinalCutProXml(s, QString::fromLatin1(version));
+    EXPECT_TRUE(other.contains(QByteArray(R"(<fcpxml version=")") + version + "\">")) << version;
+    EXPECT_EQ(other.replace(QByteArray(R"(<fcpxml version=")") + version, R"(<fcpxml version="1.10)"), base) << version;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, EveryFormTest,
                          testing::Values(TDayCase{"Pal", 25, 1, false, 900000, 2160000, 750, 125, 100, 38400},
                                          TDayCase{"NtscDropFrame", 30000, 1001, true, 1078920, 2589408, 899, 149, 119, 32032},
