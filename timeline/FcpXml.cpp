@@ -114,7 +114,8 @@ private:
     }
     // The take as the recorder logged it, where Premiere and Resolve show
     // a clip's scene, take, log note and good mark.
-    if (const std::optional<wave::TTakeNames>& names = item.TakeNames) {
+    if (const std::optional<wave::TTakeNames>& names = item.TakeNames;
+        names && (!names->Scene.isEmpty() || !names->Take.isEmpty() || !names->Note.isEmpty() || names->Circled)) {
       w_.writeStartElement(QStringLiteral("logginginfo"));
       w_.writeTextElement(QStringLiteral("scene"), names->Scene);
       w_.writeTextElement(QStringLiteral("shottake"), names->Take);
