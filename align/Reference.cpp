@@ -66,11 +66,13 @@ std::optional<TStartTimecode> StartTimecodeOf(const AVFormatContext* format) {
   if (av_timecode_init_from_string(&tc, rate, tag->value, nullptr) < 0) return std::nullopt;
   TStartTimecode start;
   start.Text = QString::fromUtf8(tag->value);
-  start.Rate = timeline::TFrameRate(rate.num, rate.den, (tc.flags & AV_TIMECODE_FLAG_DROPFRAME) != 0);
+  start.RateNum = rate.num;
+  start.RateDen = rate.den;
+  start.DropFrame = (tc.flags & AV_TIMECODE_FLAG_DROPFRAME) != 0;
   start.Frame = tc.start;
   // A day: 24 hours of tc.fps frames, less the two (four at 60) dropped
   // each minute but every tenth where the timecode drops frames.
-  const std::int64_t perHour = std::int64_t{3600} * tc.fps - (start.Rate.DropFrame() ? 54 * (tc.fps / 15) : 0);
+  const std::int64_t perHour = std::int64_t{3600} * tc.fps - (start.DropFrame ? 54 * (tc.fps / 15) : 0);
   start.FramesPerDay = 24 * perHour;
   start.Frame %= start.FramesPerDay;
   return start;
@@ -93,7 +95,8 @@ TMedia MediaOf(const AVFormatContext* format, const AVStream* audio) {
     TPicture picture;
     picture.Width = st->codecpar->width;
     picture.Height = st->codecpar->height;
-    picture.Rate = timeline::TFrameRate(rate.num, rate.den);
+    picture.RateNum = rate.num;
+    picture.RateDen = rate.den;
     if (st->codecpar->sample_aspect_ratio.num > 0 && st->codecpar->sample_aspect_ratio.den > 0) {
       picture.AspectNum = st->codecpar->sample_aspect_ratio.num;
       picture.AspectDen = st->codecpar->sample_aspect_ratio.den;
@@ -348,7 +351,7 @@ const TMedia& TReferenceAudio::Media() const noexcept { return state_->media; }
 QString TReferenceAudio::TimecodeAt(double seconds) const {
   const std::optional<TStartTimecode>& start = state_->timecode;
   if (!start) return {};
-  const double frames = seconds * start->Rate.Num() / start->Rate.Den();
+  const double frames = seconds * start->RateNum / start->RateDen;
   const double whole = std::floor(frames);
   double rest = frames - whole;
   auto frame = static_cast<std::int64_t>(whole) % start->FramesPerDay;
@@ -356,7 +359,7 @@ QString TReferenceAudio::TimecodeAt(double seconds) const {
   // The rest to two places, carried into the next frame where it rounds up.
   if (std::lround(rest * 100) == 100) rest = 0, frame = (frame + 1) % start->FramesPerDay;
   AVTimecode tc{};
-  if (av_timecode_init(&tc, AVRational{start->Rate.Num(), start->Rate.Den()}, start->Rate.DropFrame() ? AV_TIMECODE_FLAG_DROPFRAME : 0,
+  if (av_timecode_init(&tc, AVRational{start->RateNum, start->RateDen}, start->DropFrame ? AV_TIMECODE_FLAG_DROPFRAME : 0,
                        0, nullptr) < 0)
     return {};
   char text[AV_TIMECODE_STR_SIZE] = {};

@@ -8,7 +8,6 @@
 
 #include "platform/Path.h"
 #include "platform/Progress.h"
-#include "timeline/Media.h"
 
 #include <QString>
 
@@ -20,9 +19,40 @@
 
 namespace align {
 
-using timeline::TMedia;
-using timeline::TPicture;
-using timeline::TStartTimecode;
+// A recording's start timecode (a camera's tmcd track, an MXF material
+// package's), as FFmpeg's libraries give it: the tag's text, the picture
+// rate it counts, and the frame it names counted from 00:00:00:00 (for
+// drop-frame, the frames actually counted). Its time since midnight is
+// Frame x RateDen / RateNum seconds: at 29.97 and 23.976 the timecode's
+// frames are real frames of 1.001 / 30 or 1.001 / 24 s, as field recorders
+// count them for the bext TimeReference.
+struct TStartTimecode {
+  QString Text;
+  int RateNum = 0, RateDen = 1;
+  bool DropFrame = false;
+  std::int64_t Frame = 0;
+  // Frames in a day of this timecode, where it wraps to 00:00:00:00.
+  std::int64_t FramesPerDay = 0;
+  double Seconds() const { return static_cast<double>(Frame) * RateDen / RateNum; }
+  double DaySeconds() const { return static_cast<double>(FramesPerDay) * RateDen / RateNum; }
+};
+
+// What an editor's timeline needs of a recording: its picture (the first
+// picture stream that is not a cover image: size, rate, pixel shape and
+// length in its own frames) where it has one, and its sound.
+struct TPicture {
+  int Width = 0, Height = 0;
+  int RateNum = 25, RateDen = 1;
+  int AspectNum = 1, AspectDen = 1;  // the pixels' shape
+  std::int64_t Frames = 0;
+};
+struct TMedia {
+  std::optional<TPicture> Picture;
+  int AudioChannels = 0;
+  std::uint32_t AudioRate = 0;
+  int AudioBits = 16;  // as editors show it: 16 where the coding does not say
+  double Seconds = 0;  // the recording's length
+};
 
 class TReferenceAudio {
 public:

@@ -30,6 +30,22 @@ std::vector<TCamera> OpenCameras(const TOptions& options) {
   return cameras;
 }
 
+std::optional<timeline::TStartTimecode> TClip::StartTimecode() const {
+  const std::optional<align::TStartTimecode> found = Measurer->StartTimecode();
+  if (!found) return std::nullopt;
+  return timeline::TStartTimecode{found->Text, timeline::TFrameRate(found->RateNum, found->RateDen, found->DropFrame),
+                                  found->Frame, found->FramesPerDay};
+}
+
+timeline::TMedia TClip::Media() const {
+  const align::TMedia found = Measurer->Media();
+  timeline::TMedia media{std::nullopt, found.AudioChannels, found.AudioRate, found.AudioBits, found.Seconds};
+  if (const std::optional<align::TPicture>& p = found.Picture)
+    media.Picture = timeline::TPicture{p->Width, p->Height, timeline::TFrameRate(p->RateNum, p->RateDen), p->AspectNum,
+                                       p->AspectDen, p->Frames};
+  return media;
+}
+
 namespace {
 
 // A camera as a timeline names its track: its folder's or its file's own
@@ -46,7 +62,7 @@ std::vector<timeline::TTimelineClip> TimelineClips(const std::vector<TCamera>& c
   std::vector<timeline::TTimelineClip> clips;
   for (std::size_t c = 0; c < cameras.size(); ++c)
     for (const TClip& clip : cameras[c].Clips)
-      clips.push_back({platform::AbsolutePath(clip.Path), c, clip.Measurer->Media(), clip.Measurer->StartTimecode(),
+      clips.push_back({platform::AbsolutePath(clip.Path), c, clip.Media(), clip.StartTimecode(),
                        CameraName(cameras[c].Given)});
   return clips;
 }

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct TClip {
@@ -18,6 +19,11 @@ struct TClip {
   std::unique_ptr<align::TMeasurer> Measurer;
   bool Matched = false;  // a take was placed on it
   QString Unusable;      // not empty: why it could not be measured against at all
+
+  // What the decoder found of the clip, as the timeline describes a
+  // recording: its start timecode at its exact rate, its picture and sound.
+  std::optional<timeline::TStartTimecode> StartTimecode() const;
+  timeline::TMedia Media() const;
 };
 
 struct TCamera {

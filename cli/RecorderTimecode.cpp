@@ -42,7 +42,7 @@ void ReportRecorderTimecode(const TTakePass& takes, const std::vector<TCamera>& 
     for (const TTakeResult::TMatch* m : matches) {
       if (!m->RecorderOffSeconds || told[m->Camera]) continue;
       told[m->Camera] = true;
-      const std::optional<timeline::TStartTimecode> start = clips.at(m->ClipIndex)->Measurer->StartTimecode();
+      const std::optional<timeline::TStartTimecode> start = clips.at(m->ClipIndex)->StartTimecode();
       byCamera[m->Camera].push_back({file, *m->RecorderOffSeconds, start ? start->Rate.Seconds(1) : 0});
     }
   }

@@ -85,7 +85,7 @@ namespace {
 // is the measured offset, or with a lead-in the picture frame it starts on
 // (`startSeconds` into the clip).
 std::optional<TTakeResult::TTimecode> TimecodeOn(const TClip& clip, double startSeconds) {
-  const std::optional<timeline::TStartTimecode> start = clip.Measurer->StartTimecode();
+  const std::optional<timeline::TStartTimecode> start = clip.StartTimecode();
   if (!start) return std::nullopt;
   TTakeResult::TTimecode tc;
   tc.ClipName = platform::ExtractFileName(clip.Path).Bytes();
@@ -102,7 +102,7 @@ std::optional<TTakeResult::TTimecode> TimecodeOn(const TClip& clip, double start
 // first frame: how far the recorder's timecode is off the camera's,
 // wrapped to within half the timecode's day.
 void RecorderOff(TTakeResult::TMatch& match, const wave::TWaveInfo& take, const TClip& clip) {
-  const std::optional<timeline::TStartTimecode> start = clip.Measurer->StartTimecode();
+  const std::optional<timeline::TStartTimecode> start = clip.StartTimecode();
   const std::optional<std::uint64_t> reference = wave::BextTimeReference(take);
   if (!start || !reference || take.Header.SampleRate == 0) return;
   const double day = start->DaySeconds();
@@ -297,7 +297,6 @@ bool TTakePass::PlacedSmooth(const platform::TPath& file, const wave::TWaveInfo&
 
 wave::TEditFrames TTakePass::EditsFor(const platform::TPath& file, const wave::TWaveInfo& info,
                                       const wave::TCorrectionPlan& plan) {
-  if (plan.K == 0) return wave::TEditFrames(plan);
   const std::uint64_t window = wave::SmoothWindowFrames(*options_.Smooth, info.Header.SampleRate);
   if (options_.SmoothSeparate) return wave::StartSmoothEdits({{&info, file}}, plan, window);
   return takes_.EditsFor(file, info, plan, window);

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The subsystems' includes run one way, as their libraries link:
 #   ui -> plan, correct;  cli -> plan, correct, align, timeline;
-#   align -> timeline;  correct, timeline -> format -> platform;  plan alone.
+#   correct, align, timeline -> format -> platform;  plan alone.
 # A header from a folder a subsystem may not use is an error here, before it
 # can become a link that runs the wrong way.
 set -euo pipefail
@@ -23,7 +23,7 @@ check plan
 check wave/format platform
 check wave/correct wave/format platform
 check timeline wave/format platform
-check align timeline wave/format platform
+check align wave/format platform
 check ui plan wave/correct wave/format platform
 check cli plan align timeline wave/correct wave/format platform
 exit $status

@@ -25,8 +25,6 @@ TExactSeconds TExactSeconds::operator+(const TExactSeconds& other) const {
   return Of(Num * (other.Den / common) + other.Num * (Den / common), Den / common * other.Den);
 }
 
-TExactSeconds TExactSeconds::operator-(const TExactSeconds& other) const { return *this + TExactSeconds{-other.Num, other.Den}; }
-
 bool TFrameRate::SameRate(const TFrameRate& other) const {
   return std::int64_t{num_} * other.den_ == std::int64_t{other.num_} * den_;
 }

@@ -19,8 +19,6 @@ struct TExactSeconds {
   std::int64_t Num = 0, Den = 1;
   static TExactSeconds Of(std::int64_t num, std::int64_t den);  // reduced
   TExactSeconds operator+(const TExactSeconds& other) const;
-  TExactSeconds operator-(const TExactSeconds& other) const;
-  bool operator==(const TExactSeconds&) const = default;
 };
 
 // An exact picture rate, Num / Den frames a second (30000/1001 for 29.97),
@@ -33,7 +31,6 @@ public:
   constexpr int Num() const { return num_; }
   constexpr int Den() const { return den_; }
   constexpr bool DropFrame() const { return dropFrame_; }
-  constexpr bool Valid() const { return num_ > 0 && den_ > 0; }
   // The same frames a second, however the timecode counts them.
   bool SameRate(const TFrameRate& other) const;
 

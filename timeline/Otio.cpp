@@ -86,13 +86,11 @@ QJsonObject Track(const TSequence& s, const std::vector<const TPlacedItem*>& ite
     const double available = item->Media.Picture && item->Media.Picture->Frames > 0 && picture
                                  ? static_cast<double>(frames.WholeFramesOf(item->Media.Picture->Frames, item->Media.Picture->Rate))
                                  : duration;
-    QJsonObject reference;
-    Common(reference, QStringLiteral("ExternalReference.1"), QString());
-    reference.remove(QStringLiteral("effects"));
-    reference.remove(QStringLiteral("markers"));
-    reference.remove(QStringLiteral("enabled"));
-    reference.insert(QStringLiteral("target_url"), FileUrl(item->Path, "file://"));
-    reference.insert(QStringLiteral("available_range"), Range(mediaStart, std::max(available, duration), rate));
+    const QJsonObject reference{{QStringLiteral("OTIO_SCHEMA"), QStringLiteral("ExternalReference.1")},
+                                {QStringLiteral("name"), QString()},
+                                {QStringLiteral("metadata"), QJsonObject()},
+                                {QStringLiteral("target_url"), FileUrl(item->Path, "file://")},
+                                {QStringLiteral("available_range"), Range(mediaStart, std::max(available, duration), rate)}};
     QJsonObject clip;
     Common(clip, QStringLiteral("Clip.2"), item->Name, OwnMetadata(*item));
     clip.insert(QStringLiteral("source_range"), Range(mediaStart, duration, rate));

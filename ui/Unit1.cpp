@@ -12,13 +12,11 @@
 #include "ui/WindowLayout.h"
 #include "wave/correct/CopyRequest.h"
 #include "wave/correct/CorrectedWave.h"
-#include "wave/correct/CorrectionErrors.h"
 #include "wave/correct/SmoothEdits.h"
 #include "wave/format/WaveReader.h"
 #include "wave/format/WaveTexts.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCloseEvent>
@@ -29,18 +27,11 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
-#include <QUrl>
 
 using platform::TPath;
 

@@ -385,6 +385,10 @@ TEST_P(EveryFormTest, EveryFormReadsBackAsPlaced) {
     SCOPED_TRACE(form == TForm::Fcp7 ? "FCP 7 XML" : form == TForm::Fcpxml ? "FCPXML" : form == TForm::Otio ? "OTIO" : "MLT XML");
     const testing_support::TReadTimeline t = ReadForm(form, s);
     EXPECT_TRUE(t.Problems.isEmpty()) << t.Problems.join(u'\n').toStdString();
+    if (form != TForm::Otio) {
+      EXPECT_EQ(t.Definitions.size(), 7u) << "three clips and four copies";
+      for (const auto& [file, times] : t.Definitions) EXPECT_EQ(times, 1) << file.constData();
+    }
     EXPECT_EQ(t.RateNum, c.Num);
     EXPECT_EQ(t.RateDen, c.Den);
     if (form != TForm::Mlt) {

@@ -114,14 +114,17 @@ TReadTimeline ReadMltXml(const QByteArray& xml) {
   for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
     if (e.tagName() == QLatin1String("producer")) {
       QByteArray resource;
+      bool file = false;  // a producer of a file, not the background's colour
       for (QDomElement p = e.firstChildElement(QStringLiteral("property")); !p.isNull();
-           p = p.nextSiblingElement(QStringLiteral("property")))
+           p = p.nextSiblingElement(QStringLiteral("property"))) {
         if (p.attribute(QStringLiteral("name")) == QLatin1String("resource")) resource = p.text().toUtf8();
+        else if (p.attribute(QStringLiteral("name")) == QLatin1String("mlt_service")) file = p.text() == QLatin1String("avformat");
         else if (p.attribute(QStringLiteral("name")) == QLatin1String("shotcut:caption")) captions[e.attribute(QStringLiteral("id"))] = p.text();
+      }
       const QString id = e.attribute(QStringLiteral("id"));
       if (producers.count(id)) t.Problems << QStringLiteral("defined again: ") + id;
       producers[id] = resource;
-      ++t.Definitions[resource];
+      if (file) ++t.Definitions[resource];
     } else if (e.tagName() == QLatin1String("playlist")) {
       TReadTrack& track = playlists[e.attribute(QStringLiteral("id"))];
       std::int64_t at = 0;
@@ -204,6 +207,8 @@ TReadTimeline ReadFcpxml(const QByteArray& xml) {
     const QString id = r.attribute(QStringLiteral("id"));
     if (resources.count(id)) t.Problems << QStringLiteral("defined again: ") + id;
     resources[id] = r;
+    if (r.tagName() == QLatin1String("asset"))
+      ++t.Definitions[PathOfUrl(r.firstChildElement(QStringLiteral("media-rep")).attribute(QStringLiteral("src")), t.Problems)];
   }
   const QDomElement sequence = root.firstChildElement(QStringLiteral("library"))
                                    .firstChildElement(QStringLiteral("event"))
@@ -244,7 +249,6 @@ TReadTimeline ReadFcpxml(const QByteArray& xml) {
     const long double end = static_cast<long double>(clipStart.Num) / clipStart.Den + static_cast<long double>(clipDuration.Num) / clipDuration.Den;
     const long double assetEnd = static_cast<long double>(assetStart.Num) / assetStart.Den + static_cast<long double>(assetDuration.Num) / assetDuration.Den;
     if (end > assetEnd + 1e-9L) t.Problems << QStringLiteral("a clip runs past its asset: ") + item.Name;
-    if (!asset.isNull() && !t.Definitions.count(item.File)) ++t.Definitions[item.File];
     return item;
   };
   for (QDomElement e = sequence.firstChildElement(QStringLiteral("spine")).firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
@@ -319,7 +323,6 @@ TReadTimeline ReadOtio(const QByteArray& json) {
         const double used = range.value(QStringLiteral("start_time")).toObject().value(QStringLiteral("value")).toDouble();
         if (used < mediaStart - 1e-6 || used + length > mediaStart + mediaLength + 1e-6)
           t.Problems << QStringLiteral("a clip runs past its media: ") + item.Name;
-        ++t.Definitions[item.File];
         items.push_back(item);
       } else if (child.value(QStringLiteral("OTIO_SCHEMA")).toString() != QLatin1String("Gap.1")) {
         t.Problems << QStringLiteral("unknown in a track: ") + child.value(QStringLiteral("OTIO_SCHEMA")).toString();
@@ -335,8 +338,6 @@ TReadTimeline ReadOtio(const QByteArray& json) {
       t.SoundNames << track.value(QStringLiteral("name")).toString();
     }
   }
-  // Every file is defined once in FCP 7 XML and MLT; OTIO names it in each clip.
-  for (auto& [file, times] : t.Definitions) times = 1;
   // The rate as a fraction: a whole number, or one of 1001.
   const bool whole = std::abs(pictureRate - std::round(pictureRate)) < 1e-9;
   t.RateNum = static_cast<int>(std::llround(whole ? pictureRate : pictureRate * 1001));

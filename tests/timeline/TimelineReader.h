@@ -36,7 +36,7 @@ struct TReadTimeline {
   std::int64_t StartFrame = -1;
   std::vector<TReadTrack> Picture, Sound;  // in the order the file gives them (FCPXML: by lane)
   QStringList PictureNames, SoundNames;    // the tracks' names, where the form names them
-  std::map<QByteArray, int> Definitions;   // each file: how many times it is defined in full
+  std::map<QByteArray, int> Definitions;   // each file: how many times it is defined in full (OTIO: none, it names a file in each clip)
   QStringList Problems;
 };
 
