@@ -10,24 +10,26 @@ namespace align {
 // The coarse search runs on both signals at this rate: speech and most
 // location sound keep their low partials, and an hour of the reference is
 // 14 MB of floats, the only buffer that grows with its length.
-inline constexpr std::uint32_t kCoarseRate = 1000;
+inline constexpr std::uint32_t kCoarseRate = 2000;
 // On the way there, a rate of at least twice this is first divided by a
 // whole factor (the largest that divides it and leaves at least this
 // rate) with a low-pass flat to kPreBandHz that stops by kPreStopDb all
 // that would fold into that band at the lowered rate. FFmpeg's resampler
 // then takes the rest of the way at a twelfth of the cost it has at 48 kHz.
-inline constexpr std::uint32_t kPreRate = 4000;
-inline constexpr double kPreBandHz = 500;
+inline constexpr std::uint32_t kPreRate = 8000;
+inline constexpr double kPreBandHz = 1000;
 inline constexpr double kPreStopDb = 60;
 // Segments of the take looked for in the whole reference, and how many at
 // most, spread through the take. A segment is short so that a drift of
 // 0.1 % smears its peak over no more than 3 ms.
 inline constexpr double kCoarseSegmentSeconds = 3;
 inline constexpr int kMaxCoarseSegments = 10;
+// A segment's first and last this many seconds are faded in and out.
+inline constexpr double kSegmentFadeSeconds = 0.1;
 // The largest drift looked for: 0.25 %, beyond the 0.1 % of NTSC pull-down.
 inline constexpr double kMaxDrift = 2500e-6;
 // A take or a reference shorter than this at the coarse rate is refused.
-inline constexpr std::size_t kLeastCoarseSamples = 100;
+inline constexpr std::size_t kLeastCoarseSamples = kCoarseRate / 10;
 // The reference is searched in blocks of at least this many samples, and
 // of this many segments' length.
 inline constexpr std::size_t kCoarseBlock = std::size_t{1} << 15;
@@ -40,6 +42,13 @@ inline constexpr double kCoarseAgreementSeconds = 0.004;
 // RMS away from the peak) to count: the largest of some million lags of
 // pure noise lies about 5 times above it.
 inline constexpr double kMinScore = 8;
+// A coarse segment's peak counts from this height, where kCoarseAgreeing
+// of them lie on one line: the highest of a segment's lags of noise lies
+// about 5 times above it, and three of those that fall on one line (within
+// kCoarseAgreementSeconds, a drift within kMaxDrift) are beyond chance.
+// It finds a take whose drift smears each segment's peak or whose sound
+// the camera hears under loud noise.
+inline constexpr double kLeastSegmentScore = 6;
 // A peak's score is its height over the RMS of the correlation's other
 // lags, all but those within this many lags of the peak, which belong to
 // its main lobe (some six lags wide at 48 kHz for sound low-passed at 8 kHz).

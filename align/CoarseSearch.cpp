@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace align {
 
@@ -40,31 +41,24 @@ void TPeakScan::Add(const float* c, std::int64_t size, std::int64_t origin, std:
     squares[0] += run[i] * run[i];
     highest[0] = highest[0] > run[i] ? highest[0] : run[i];
   }
-  sum_ += ((squares[0] + squares[1]) + (squares[2] + squares[3])) + ((squares[4] + squares[5]) + (squares[6] + squares[7]));
-  count_ += static_cast<std::int64_t>(n);
+  const double sum = ((squares[0] + squares[1]) + (squares[2] + squares[3])) + ((squares[4] + squares[5]) + (squares[6] + squares[7]));
   const float top = *std::max_element(std::begin(highest), std::end(highest));
-  if (!(top > best_)) return;
   // The earliest lag that holds it: the last place in the run.
   std::size_t k = n - 1;
   while (k > 0 && !(run[k] == top)) --k;
   const std::int64_t l = to - static_cast<std::int64_t>(k);
-  best_ = top, bestLag_ = origin + l, before_ = lagValue(l - 1), after_ = lagValue(l + 1);
-  nearSquares_ = 0, nearCount_ = 0;
-  for (std::int64_t near = std::max(from, l - kPeakWidth); near <= std::min(to, l + kPeakWidth); ++near)
-    nearSquares_ += static_cast<double>(lagValue(near)) * lagValue(near), ++nearCount_;
+  // The squares of the lags within kPeakWidth of the peak are no noise.
+  double near = 0;
+  std::int64_t nearCount = 0;
+  for (std::int64_t j = std::max(from, l - kPeakWidth); j <= std::min(to, l + kPeakWidth); ++j)
+    near += static_cast<double>(lagValue(j)) * lagValue(j), ++nearCount;
+  TPeak peak = ScoredPeak(l, top, lagValue(l - 1), lagValue(l + 1), sum - near, static_cast<std::int64_t>(n) - nearCount);
+  peak.Lag += static_cast<double>(origin);
+  if (peak.Score > best_.Score) best_ = peak;
 }
 
 void TPeakScan::Merge(const TPeakScan& later) {
-  sum_ += later.sum_;
-  count_ += later.count_;
-  if (later.best_ > best_) {
-    best_ = later.best_, bestLag_ = later.bestLag_, before_ = later.before_, after_ = later.after_;
-    nearSquares_ = later.nearSquares_, nearCount_ = later.nearCount_;
-  }
-}
-
-TPeak TPeakScan::Peak() const {
-  return ScoredPeak(bestLag_, best_, before_, after_, sum_ - nearSquares_, count_ - nearCount_);
+  if (later.best_.Score > best_.Score) best_ = later.best_;
 }
 
 std::size_t CoarseBlockSize(std::size_t length) {
@@ -122,13 +116,56 @@ std::vector<float> ReadSegment(TTakeSignal& take, const TSegmentLayout& layout, 
   std::vector<float> segment =
       Downsample(take.Read(first, static_cast<std::size_t>(layout.SegmentSeconds * take.Rate())), take.Rate());
   segment.resize(std::min(segment.size(), kLongestSegment));
+  // Its ends faded in and out: a cut is a click heard at every frequency,
+  // which whitening makes as loud as the sound, and a segment's cut would
+  // match the reference's own cut at its end, in the bands neither has
+  // sound in, wherever the take lies.
+  const std::size_t fade = std::min(segment.size() / 2, static_cast<std::size_t>(kSegmentFadeSeconds * kCoarseRate));
+  for (std::size_t i = 0; i < fade; ++i) {
+    const auto gain = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * (static_cast<double>(i) + 0.5) / fade));
+    segment[i] *= gain, segment[segment.size() - 1 - i] *= gain;
+  }
   return segment;
 }
 
 void TFoundSegments::Keep(const TSegmentLayout& layout, std::uint32_t rate, std::int64_t first, const TPeak& peak) {
+  if (!(peak.Score >= kLeastSegmentScore)) return;
   At.push_back(layout.Middle(first, rate));
   Lag.push_back(peak.Lag / kCoarseRate - static_cast<double>(first) / rate);
   Score.push_back(peak.Score);
+}
+
+std::size_t CountOf(const std::vector<bool>& v) { return static_cast<std::size_t>(std::count(v.begin(), v.end(), true)); }
+
+bool TFoundSegments::Stands(const std::vector<bool>& line, std::size_t needed) const {
+  std::size_t clear = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) clear += line[i] && Score[i] >= kMinScore;
+  return CountOf(line) >= kCoarseAgreeing || (needed > 0 && clear >= needed);
+}
+
+std::vector<bool> TFoundSegments::ClearLine() const {
+  std::vector<double> at, lag, score;
+  std::vector<std::size_t> index;
+  for (std::size_t i = 0; i < Score.size(); ++i)
+    if (Score[i] >= kMinScore) at.push_back(At[i]), lag.push_back(Lag[i]), score.push_back(Score[i]), index.push_back(i);
+  std::vector<bool> line(Score.size(), false);
+  const std::vector<bool> clear = AgreeingSegments(at, lag, score);
+  for (std::size_t k = 0; k < clear.size(); ++k) line[index[k]] = clear[k];
+  return line;
+}
+
+std::vector<bool> TFoundSegments::Standing(std::size_t needed) const {
+  std::vector<bool> line = AgreeingSegments(At, Lag, Score);
+  if (Stands(line, needed)) return line;
+  line = ClearLine();
+  if (Stands(line, needed)) return line;
+  return std::vector<bool>(Score.size(), false);
+}
+
+std::vector<bool> TFoundSegments::Likeliest() const {
+  std::vector<bool> line = AgreeingSegments(At, Lag, Score);
+  if (CountOf(line) >= 2 || Stands(line, 1)) return line;
+  return ClearLine();
 }
 
 std::vector<int> SegmentOrder(int segments) {
@@ -201,13 +238,12 @@ TCoarse CoarseLine(TTakeSignal& take, const std::vector<float>& reference) {
     const TPeak peak = FindInReference(phat, phat.Spectrum(segment.data(), segment.size()), segment.size(), reference,
                                        layout.LowLag(), layout.HighLag(reference.size()));
     bestScore = std::max(bestScore, peak.Score);
-    if (peak.Score < kMinScore) continue;
     found.Keep(layout, take.Rate(), first, peak);
-    best = AgreeingSegments(found.At, found.Lag, found.Score);
+    best = found.Standing(1);
     // Enough segments on one line: the fine windows check it all along.
-    if (static_cast<std::size_t>(std::count(best.begin(), best.end(), true)) >= kCoarseAgreeing) break;
+    if (CountOf(best) >= kCoarseAgreeing) break;
   }
-  if (found.Empty()) throw ENoCommonSound(bestScore);
+  if (CountOf(best) == 0) throw ENoCommonSound(bestScore);
   TCoarse coarse = CoarseLineThrough(found.At, found.Lag, best);
   coarse.BestScore = bestScore;
   return coarse;

@@ -13,7 +13,6 @@
 #include "platform/Progress.h"
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace align {
@@ -26,7 +25,11 @@ std::vector<float> CoarseReference(TReferenceAudio& reference, const platform::T
 // correlated with the segment), so that no transform of the reference's
 // whole length is held. Scans of consecutive stretches of the reference,
 // merged in their order, give the scan of the whole, whatever order they
-// were made in. The score counts every lag of every block.
+// were made in. A block's peak is scored against its own lags: the
+// whitening gives every block's correlation the same power, so a block
+// that holds little of the reference (its last, past the reference's end)
+// gathers it on few lags, and against the whole's lags its noise would
+// stand out as a peak.
 class TPeakScan {
 public:
   // Lags [from, to] (1 <= from, to < size) of `c`, the correlation of the
@@ -35,17 +38,10 @@ public:
   void Add(const float* c, std::int64_t size, std::int64_t origin, std::int64_t from, std::int64_t to);
   // `later`, the scan of the stretch after this one's, folded in.
   void Merge(const TPeakScan& later);
-  TPeak Peak() const;
+  TPeak Peak() const { return best_; }
 
 private:
-  double sum_ = 0;
-  std::int64_t count_ = 0;
-  float best_ = -std::numeric_limits<float>::infinity(), before_ = 0, after_ = 0;
-  std::int64_t bestLag_ = 0;
-  // The squares of the lags of the best peak's block within kPeakWidth of
-  // it that the sum holds, and how many: they are no noise.
-  double nearSquares_ = 0;
-  std::int64_t nearCount_ = 0;
+  TPeak best_;
 };
 
 // The transform's size for blocks of the reference searched with a
@@ -93,13 +89,32 @@ inline constexpr std::size_t kLongestSegment = static_cast<std::size_t>(kCoarseS
 // kLongestSegment samples.
 std::vector<float> ReadSegment(TTakeSignal& take, const TSegmentLayout& layout, std::int64_t first);
 
+// How many are true.
+std::size_t CountOf(const std::vector<bool>& v);
+
 // The segments found so far: each one's take time (its middle), lag
 // (reference time less take time) and score, as AgreeingSegments takes them.
+// A segment counts from kLeastSegmentScore: one that stands out that little
+// may be the noise's own highest, so it makes a line only with others.
 struct TFoundSegments {
   std::vector<double> At, Lag, Score;
-  // The segment from take frame `first` found at `peak` (its lag in coarse samples).
+  // The segment from take frame `first` found at `peak` (its lag in coarse
+  // samples), where it stands out at least kLeastSegmentScore.
   void Keep(const TSegmentLayout& layout, std::uint32_t rate, std::int64_t first, const TPeak& peak);
   bool Empty() const { return At.empty(); }
+  // Those on the line that stands: kCoarseAgreeing of them however weakly
+  // each stood out (as many peaks of noise on one line are far beyond
+  // chance), or `needed` (at most kCoarseAgreeing) that each stood out
+  // clearly (kMinScore); none where no line does.
+  std::vector<bool> Standing(std::size_t needed) const;
+  // Those on the line most agree on where two agree or one of them stands
+  // out clearly, the line of the clear ones otherwise: where to look for
+  // more. None where nothing stood out clearly or agreed.
+  std::vector<bool> Likeliest() const;
+
+private:
+  bool Stands(const std::vector<bool>& line, std::size_t needed) const;
+  std::vector<bool> ClearLine() const;
 };
 
 // The order in which `segments` segments are searched: both ends first,

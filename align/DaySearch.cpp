@@ -47,8 +47,6 @@ struct TSlot {
   TPhat::TSpectrum Spectrum;
 };
 
-std::size_t CountOf(const std::vector<bool>& v) { return static_cast<std::size_t>(std::count(v.begin(), v.end(), true)); }
-
 // The transforms of the checks, one for each size a check needs, kept
 // for the worker's next.
 using TCheckPhats = std::map<std::size_t, std::unique_ptr<TPhat>>;
@@ -70,13 +68,14 @@ TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState&
   for (std::size_t s = 0; s < state.Peaks.size(); ++s) {
     const TPeak& peak = state.Peaks[s][c];
     best = std::max(best, peak.Score);
-    if (peak.Score >= kMinScore) found.Keep(state.Layout, state.Rate, state.Firsts[s], peak);
+    found.Keep(state.Layout, state.Rate, state.Firsts[s], peak);
   }
-  if (found.Empty()) throw ENoCommonSound(best);
-  std::vector<bool> agreeing = AgreeingSegments(found.At, found.Lag, found.Score);
   const std::size_t needed = std::min<std::size_t>(kCoarseAgreeing, static_cast<std::size_t>(state.Layout.Count));
+  std::vector<bool> agreeing = found.Standing(needed);
   if (CountOf(agreeing) < needed) {
-    TCoarse line = CoarseLineThrough(found.At, found.Lag, agreeing);
+    const std::vector<bool> likeliest = found.Likeliest();
+    if (CountOf(likeliest) == 0) throw ENoCommonSound(best);
+    TCoarse line = CoarseLineThrough(found.At, found.Lag, likeliest);
     line.SlopeKnown = false;
     const double ratio = 1 + line.Line.Slope;
     const double clipSeconds = static_cast<double>(reference.size()) / kCoarseRate;
@@ -84,9 +83,10 @@ TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState&
     const double to = std::clamp((clipSeconds - line.Line.Offset) / ratio, 0.0, state.Layout.TakeSeconds);
     const double room = to - from - state.Layout.SegmentSeconds;
     std::optional<TTakeSignal> signal;
+    std::size_t onLine = CountOf(likeliest);
     for (int k = 0; room >= 0 && k < kCheckSegments && CountOf(agreeing) < needed; ++k) {
       // Too few checks left to reach the number needed: no candidate.
-      if (static_cast<std::size_t>(kCheckSegments - k) < needed - CountOf(agreeing)) break;
+      if (onLine < needed && static_cast<std::size_t>(kCheckSegments - k) < needed - onLine) break;
       workers.CheckStop();
       if (!signal) signal.emplace(take);
       const double start = from + room * (k + 0.5) / kCheckSegments;
@@ -102,12 +102,10 @@ TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState&
       const std::size_t size = PowerOfTwoAtLeast(segment.size() + static_cast<std::size_t>(high - low) + 2);
       std::unique_ptr<TPhat>& phat = phats[size];
       if (!phat) phat = std::make_unique<TPhat>(size);
-      const TPeak peak =
-          FindInReference(*phat, phat->Spectrum(segment.data(), segment.size()), segment.size(), reference, low, high);
-      if (peak.Score >= kMinScore) {
-        found.Keep(state.Layout, state.Rate, first, peak);
-        agreeing = AgreeingSegments(found.At, found.Lag, found.Score);
-      }
+      found.Keep(state.Layout, state.Rate, first,
+                 FindInReference(*phat, phat->Spectrum(segment.data(), segment.size()), segment.size(), reference, low, high));
+      agreeing = found.Standing(needed);
+      onLine = CountOf(found.Likeliest());
     }
     if (CountOf(agreeing) < needed) throw ENoCommonSound(best);
   }

@@ -17,13 +17,42 @@ QString Quoted(const QString& s) {
 
 QString Number(double v) { return QString::number(v, 'g', 15); }
 
+// The lines that add the recipe's noise to `made`, at its level against
+// the camera's sound there: all of it at a tenth and normalized after, so
+// that nothing clips.
+QString NoiseScript(const TReferenceRecipe& r, const QString& made, const QTemporaryDir& dir) {
+  const QString length = QStringLiteral("$(soxi -D %1)").arg(made);
+  const QString seed = QString::number(r.NoiseSeed);
+  QString source;
+  if (r.Noise == QLatin1String("music")) {
+    const QString note = QStringLiteral("220*pow(2,mod(floor(t*4)*5+%1,12)/12)").arg(seed);
+    const QString bass = QStringLiteral("55*pow(2,mod(floor(t)*7+%1,5)/12)").arg(seed);
+    source = QStringLiteral("aevalsrc='0.3*((sin(2*PI*t*%1)+0.5*sin(4*PI*t*%1))*exp(-6*mod(t,0.25))+0.7*sin(2*PI*t*%2))'"
+                            ":d=%3:s=%4")
+                 .arg(note, bass, length, QString::number(r.Rate));
+  } else {
+    const QString color = r.Noise == QLatin1String("rumble") ? QStringLiteral("brown") : r.Noise;
+    source = QStringLiteral("anoisesrc=d=%1:c=%2:r=%3:a=0.1:seed=%4").arg(length, color, QString::number(r.Rate), seed);
+  }
+  const QString noise = Quoted(dir.filePath(QStringLiteral("extra.wav")));
+  const QString mixed = Quoted(dir.filePath(QStringLiteral("mixed.wav")));
+  return QStringLiteral(
+             "ffmpeg -v error -nostdin -y -f lavfi -i \"%1\" -c:a pcm_f32le %2\n"
+             "signal=$(sox %3 -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')\n"
+             "extra=$(sox %2 -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')\n"
+             "gain=$(awk -v s=\"$signal\" -v e=\"$extra\" 'BEGIN {print 0.1 * s / e * 10 ^ (%4 / 20)}')\n"
+             "sox -m -v 0.1 %5 -v $gain %2 -b 32 -e floating-point %6\n"
+             "sox %6 -b 16 %5 norm -1\n")
+      .arg(source, noise, made, Number(r.NoiseDb), made, mixed);
+}
+
 }  // namespace
 
 std::optional<QString> MissingAlignTools() {
   return MissingPrograms({QStringLiteral("sox"), QStringLiteral("soxi"), QStringLiteral("ffmpeg"), QStringLiteral("espeak-ng")});
 }
 
-bool MakeSpeechTake(const QString& path, const QString& text, double seconds) {
+bool MakeSpeechTake(const QString& path, const QString& text, double seconds, int wordsPerMinute) {
   QTemporaryDir dir;
   QFile script(dir.filePath(QStringLiteral("text.txt")));
   if (!script.open(QIODevice::WriteOnly) || script.write(text.toUtf8()) != text.toUtf8().size() || !script.flush())
@@ -33,12 +62,12 @@ bool MakeSpeechTake(const QString& path, const QString& text, double seconds) {
   const QString speech48 = Quoted(dir.filePath(QStringLiteral("speech48.wav")));
   const QString noise = Quoted(dir.filePath(QStringLiteral("noise.wav")));
   const QString length = seconds > 0 ? Number(seconds) : QStringLiteral("$(soxi -D %1)").arg(speech48);
-  return RunShell(QStringLiteral("espeak-ng -s 150 -w %1 -f %2\n"
+  return RunShell(QStringLiteral("espeak-ng -s %8 -w %1 -f %2\n"
                                  "sox %1 -r 48000 %3 %4\n"
                                  "sox -n -r 48000 -c 1 %5 synth %6 pinknoise vol 0.02\n"
                                  "sox -m %3 %5 -c 2 -b 24 %7 trim 0 %6\n")
                       .arg(speech, Quoted(script.fileName()), speech48, seconds > 0 ? QStringLiteral("pad 0 %1").arg(Number(seconds)) : QString(),
-                           noise, length, Quoted(path)));
+                           noise, length, Quoted(path), QString::number(wordsPerMinute)));
 }
 
 bool MakeReference(const QString& take, const TReferenceRecipe& r, const QString& path) {
@@ -67,6 +96,7 @@ bool MakeReference(const QString& take, const TReferenceRecipe& r, const QString
   } else {
     script += QStringLiteral("cp %1 %2\n").arg(moved, made);
   }
+  if (!r.Noise.isEmpty()) script += NoiseScript(r, made, dir);
   const QString out = Quoted(path);
   const QString pns = r.NoiseSubstitution ? QString() : QStringLiteral(" -aac_pns 0");
   if (r.Container == QLatin1String("m4a"))

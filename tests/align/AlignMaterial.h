@@ -19,12 +19,13 @@ namespace testing_support {
 // What is missing of sox, ffmpeg and espeak-ng, or nothing.
 std::optional<QString> MissingAlignTools();
 
-// A take of speech (`text`, spoken by espeak-ng) over pink room noise,
-// 48 kHz stereo 24-bit, at `path`; `seconds` long or, where 0, as long as
-// the speech.
-bool MakeSpeechTake(const QString& path, const QString& text, double seconds = 0);
+// A take of speech (`text`, spoken by espeak-ng at `wordsPerMinute`) over
+// pink room noise, 48 kHz stereo 24-bit, at `path`; `seconds` long or,
+// where 0, as long as the speech.
+bool MakeSpeechTake(const QString& path, const QString& text, double seconds = 0, int wordsPerMinute = 150);
 
-// How a reference is made from a take.
+// How a reference is made from a take. Noise is drawn from its seed
+// alone: the same recipe makes the same noise on every run.
 struct TReferenceRecipe {
   double Speed = 1;         // sox's speed: the reference's time of take time t is t / Speed + Offset
   double Offset = 0;        // seconds; negative: the reference starts later in the take
@@ -34,6 +35,14 @@ struct TReferenceRecipe {
   // AAC's noise substitution (PNS), as cameras' encoders use it; its
   // decoder draws the noise from a generator a seek does not set back.
   bool NoiseSubstitution = true;
+  // What the camera hears besides the take, NoiseDb above all the rest
+  // of its sound in power, drawn from NoiseSeed: "rumble" (brown
+  // noise, its power falling 6 dB an octave as wind's and traffic's do),
+  // "pink", or "music" (plucked notes over a bass, a pattern that repeats
+  // every three seconds); none where empty.
+  QString Noise = {};
+  double NoiseDb = 0;
+  int NoiseSeed = 1;
 };
 
 bool MakeReference(const QString& take, const TReferenceRecipe& recipe, const QString& path);

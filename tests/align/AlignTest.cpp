@@ -510,6 +510,73 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"ClockOnePercentOff", {0.99, 1, 48000, false, "wav"}, "take.wav", u"varnelo-cli: take.wav: REF "}),
     [](const testing::TestParamInfo<TRefusalCase>& info) { return std::string(info.param.Name); });
 
+// The camera's own microphone under the set's noise, its power 10 to 16 dB
+// above the take's sound there: rumble that drowns the lowest octaves, where
+// speech is weakest, pink noise over every octave, a music bed. The take is
+// found through each noise drawn, and placed within a quarter of a
+// millisecond at its ends; sound that is not the take, under the same
+// noise, is refused.
+struct TNoisyCase {
+  const char* Name;
+  const char* Noise;
+  double Db;
+};
+
+class AlignNoisyCameraTest : public AlignTest, public testing::WithParamInterface<TNoisyCase> {
+protected:
+  static void SetUpTestSuite() {
+    AlignTest::SetUpTestSuite();
+    if (!material_) return;
+    noisyTake_ = testing_support::MakeSpeechTake(material_->filePath(QStringLiteral("lines.wav")), kLines);
+  }
+  // The camera's sound of lines.wav under `noise` at `db`, drawn from `seed`.
+  QString MakeNoisyCamera(const char* noise, double db, int seed) {
+    const QString name = QStringLiteral("camera-%1.m4a").arg(seed);
+    EXPECT_TRUE(testing_support::MakeReference(material_->filePath(QStringLiteral("lines.wav")), NoisyRecipe(noise, db, seed),
+                                               Path(name)));
+    return name;
+  }
+  static TReferenceRecipe NoisyRecipe(const char* noise, double db, int seed) {
+    return {.Speed = 1.0001, .Offset = 3, .Rate = 48000, .Degraded = true, .Container = QStringLiteral("m4a"),
+            .Noise = QString::fromLatin1(noise), .NoiseDb = db, .NoiseSeed = seed};
+  }
+  static inline const QString kLines = kSpeech + u' ' + kOtherSpeech + u' ' + kThirdSpeech;
+  static inline bool noisyTake_ = false;
+};
+
+TEST_P(AlignNoisyCameraTest, FindsTheTakeUnderTheNoise) {
+  const TNoisyCase& c = GetParam();
+  ASSERT_TRUE(noisyTake_);
+  ASSERT_TRUE(QFile::copy(material_->filePath(QStringLiteral("lines.wav")), Path(QStringLiteral("lines.wav"))));
+  for (const int seed : {1, 2, 3}) {
+    const QString camera = MakeNoisyCamera(c.Noise, c.Db, seed);
+    const TRun plan = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), camera, QStringLiteral("lines.wav")});
+    ASSERT_EQ(plan.exitCode, 0) << "noise seed " << seed << ": " << plan.err.toStdString();
+    for (const double e : StepErrors(PlanOf(plan), NoisyRecipe(c.Noise, c.Db, seed)))
+      EXPECT_LE(std::abs(e), 0.00025) << "noise seed " << seed << ": off by " << e * 1e6 << " us";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AlignNoisyCameraTest,
+                         testing::Values(TNoisyCase{"Rumble10dB", "rumble", 10}, TNoisyCase{"Rumble13dB", "rumble", 13},
+                                         TNoisyCase{"Rumble16dB", "rumble", 16}, TNoisyCase{"Pink16dB", "pink", 16},
+                                         TNoisyCase{"Music16dB", "music", 16}),
+                         [](const testing::TestParamInfo<TNoisyCase>& info) { return std::string(info.param.Name); });
+
+// Under the same rumble, other lines and another reading of the same lines
+// (slower, so that no stretch of it is the take's) are not the take.
+TEST_F(AlignNoisyCameraTest, OtherSoundUnderTheNoiseIsRefused) {
+  ASSERT_TRUE(noisyTake_);
+  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("other.wav")), kFourthSpeech + u' ' + kOtherSpeech));
+  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("again.wav")), kLines, 0, 135));
+  const QString camera = MakeNoisyCamera("rumble", 13, 1);
+  for (const QString& take : {QStringLiteral("other.wav"), QStringLiteral("again.wav")}) {
+    const TRun r = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), camera, take});
+    EXPECT_EQ(r.exitCode, 1) << take.toStdString() << ": " << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: %1: REF と共通の音がありません").arg(take))) << r.err.toStdString();
+  }
+}
+
 // The tracks of one take are measured on their sum and corrected alike;
 // apart, a track with nothing of the reference in it fails alone.
 TEST_F(AlignTest, TracksOfATakeShareOneMeasurement) {

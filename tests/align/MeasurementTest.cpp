@@ -5,6 +5,7 @@
 // offset and drift.
 
 #include "align/AlignErrors.h"
+#include "align/AlignTuning.h"
 #include "align/CoarseSearch.h"
 #include "align/Downsampler.h"
 #include "align/LineFit.h"
@@ -130,17 +131,17 @@ TEST(PeakTest, FindsASegmentInTheWholeReference) {
 
 class DownsampleTest : public testing::TestWithParam<std::uint32_t> {};
 
-// Tones below 500 Hz come out at 1 kHz as they were, in time to a small part
-// of a microsecond (a sample's slip at 48 kHz would be 5 % of the 410 Hz
-// tone); tones above are gone, whatever whole factor the rate is first
-// divided by, or none.
+// Tones in the search's band come out at its rate as they were, in time to
+// a small part of a microsecond (a sample's slip at 48 kHz would be 10 % of
+// the 810 Hz tone); tones above are gone, whatever whole factor the rate is
+// first divided by, or none.
 TEST_P(DownsampleTest, KeepsTheBandAndItsTime) {
   const std::uint32_t rate = GetParam();
   struct TTone {
     double Hz, Amplitude;
     bool Kept;
   };
-  const TTone tones[] = {{37, 1, true}, {180, 0.5, true}, {410, 0.3, true}, {2500, 1, false}, {7000, 1, false}};
+  const TTone tones[] = {{37, 1, true}, {180, 0.5, true}, {410, 0.3, true}, {810, 0.3, true}, {2500, 1, false}, {7000, 1, false}};
   const auto toneAt = [&](double t, bool keptOnly) {
     double v = 0;
     for (const TTone& tone : tones)
@@ -151,11 +152,12 @@ TEST_P(DownsampleTest, KeepsTheBandAndItsTime) {
   std::vector<float> in(seconds * rate);
   for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(toneAt(static_cast<double>(i) / rate, false));
   const std::vector<float> out = align::Downsample(in, rate);
-  ASSERT_GE(out.size(), seconds * 1000);
+  constexpr std::size_t kOut = align::kCoarseRate;
+  ASSERT_GE(out.size(), seconds * kOut);
   double error = 0, power = 0;
   // Away from the ends, where the filters see the silence around the sound.
-  for (std::size_t j = 500; j + 500 < seconds * 1000; ++j) {
-    const double truth = toneAt(static_cast<double>(j) / 1000, true);
+  for (std::size_t j = kOut / 2; j + kOut / 2 < seconds * kOut; ++j) {
+    const double truth = toneAt(static_cast<double>(j) / kOut, true);
     error += (out[j] - truth) * (out[j] - truth);
     power += truth * truth;
   }
@@ -259,12 +261,13 @@ wave::TTrackSource TakeFile(const QTemporaryDir& dir, const TScene& sound, std::
   return {&info, path};
 }
 
-// The reference at the coarse rate (1 kHz), `seconds` long, on its own
-// clock: reference time r hears the take's time (r - offset) / (1 + drift).
+// The reference at the coarse rate, `seconds` long, on its own clock:
+// reference time r hears the take's time (r - offset) / (1 + drift).
 std::vector<float> CoarseReferenceOf(const TScene& sound, double offset, double drift, double seconds) {
-  std::vector<float> out(static_cast<std::size_t>(seconds * 1000));
+  constexpr double kRate = align::kCoarseRate;
+  std::vector<float> out(static_cast<std::size_t>(seconds * kRate));
   for (std::size_t j = 0; j < out.size(); ++j)
-    out[j] = static_cast<float>(sound.At((static_cast<double>(j) / 1000 - offset) / (1 + drift)));
+    out[j] = static_cast<float>(sound.At((static_cast<double>(j) / kRate - offset) / (1 + drift)));
   return out;
 }
 
