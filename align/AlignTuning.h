@@ -7,15 +7,18 @@
 
 namespace align {
 
-// The coarse search runs on both signals at this rate: speech and most
-// location sound keep their low partials, and an hour of the reference is
-// 14 MB of floats, the only buffer that grows with its length.
+// The coarse search runs on both signals at this rate, and hears the band
+// below half of it: a camera's microphone outdoors hears wind, traffic and
+// a generator loudest below some 300 Hz, where speech is weakest, and in
+// 500 Hz to 1 kHz speech still stands above them where the band below
+// 500 Hz is lost. An hour of the reference is 29 MB of floats, the only
+// buffer that grows with its length.
 inline constexpr std::uint32_t kCoarseRate = 2000;
 // On the way there, a rate of at least twice this is first divided by a
 // whole factor (the largest that divides it and leaves at least this
 // rate) with a low-pass flat to kPreBandHz that stops by kPreStopDb all
 // that would fold into that band at the lowered rate. FFmpeg's resampler
-// then takes the rest of the way at a twelfth of the cost it has at 48 kHz.
+// then takes the rest of the way at a sixth of the cost it has at 48 kHz.
 inline constexpr std::uint32_t kPreRate = 8000;
 inline constexpr double kPreBandHz = 1000;
 inline constexpr double kPreStopDb = 60;
