@@ -145,7 +145,8 @@ TCoarse CoarseLineThrough(const std::vector<double>& at, const std::vector<doubl
                           const std::vector<bool>& agreeing);
 
 // Raises ETooShortToAlign for a take or reference under the least the
-// search needs, ENoCommonSound where no segment gives a clear peak.
+// search needs, ENoCommonSound where no line of segments stands
+// (TFoundSegments::Standing).
 TCoarse CoarseLine(TTakeSignal& take, const std::vector<float>& reference);
 
 }  // namespace align

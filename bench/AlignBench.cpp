@@ -38,6 +38,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -102,6 +103,17 @@ const TCase kCases[] = {
     {"MP3 44.1k", 10, -7, 44100, true, "mp3"},
     {"MOV (AAC) 48k", -100, 5, 48000, true, "mov"},
 };
+
+// The noisy rows: the camera's sound under each noise at each level, each
+// drawn from kNoiseSeeds seeds.
+struct TNoiseRow {
+  const char* Noise;
+  double Db;
+};
+const TNoiseRow kNoiseRows[] = {{"rumble", 10}, {"rumble", 13}, {"rumble", 16}, {"rumble", 20}, {"rumble", 23},
+                                {"rumble", 26}, {"pink", 13},   {"pink", 16},   {"pink", 20},   {"pink", 23},
+                                {"music", 16},  {"music", 20},  {"music", 26}};
+constexpr int kNoiseSeeds = 4;
 
 TReferenceRecipe RecipeOf(const TCase& c) {
   return {1 / (1 + c.DriftPpm * 1e-6), c.Offset, c.Rate, c.Degraded, QString::fromLatin1(c.Container)};
@@ -186,16 +198,48 @@ int BenchAlign(const QString& folder, int runs) {
     std::fflush(stdout);
   }
 
+  // Under the set's noise: 4-minute pairs (the AAC 48k camera), the camera's
+  // sound under each noise at each level, several noises drawn.
+  std::printf("\nUnder noise on 4-minute pairs (degraded AAC 48k, +100 ppm, +10 s; the noise's power above the\n"
+              "camera's sound; %d noises drawn for each row): found, and the worst of the copy's first, middle and last:\n",
+              kNoiseSeeds);
+  const QString fourMinutes = dir.filePath(QStringLiteral("align-4min.wav"));
+  MakeOrDie(testing_support::RunShell(QStringLiteral("sox '%1' '%2' trim 0 240").arg(hour, fourMinutes)), "the 4 minutes");
+  const double fourFrames = static_cast<double>(wave::PlayingFrames(wave::ReadWaveInfo(fourMinutes)));
+  for (const TNoiseRow& row : kNoiseRows) {
+    int found = 0;
+    double worst = 0;
+    for (int seed = 1; seed <= kNoiseSeeds; ++seed) {
+      TReferenceRecipe recipe = RecipeOf(kCases[2]);
+      recipe.Noise = QString::fromLatin1(row.Noise), recipe.NoiseDb = row.Db, recipe.NoiseSeed = seed;
+      const QString reference = dir.filePath(QStringLiteral("align-noisy.m4a"));
+      MakeOrDie(testing_support::MakeReference(fourMinutes, recipe, reference), "a noisy reference");
+      const std::optional<TMeasured> m = Measure(fourMinutes, reference, nullptr);
+      if (!m) continue;
+      ++found;
+      for (const double e : testing_support::CopyAgainstTruth(fourFrames, fourFrames + static_cast<double>(m->Plan.K), 48000,
+                                                              m->Alignment.OffsetSeconds, recipe))
+        worst = std::max(worst, std::abs(e));
+    }
+    std::printf("  %-7s %+3.0f dB  found %d of %d  worst %6.1f us  %s\n", row.Noise, row.Db, found, kNoiseSeeds, worst * 1e6,
+                worst <= 250e-6 ? "ok" : "OVER");
+    std::fflush(stdout);
+  }
+
   std::printf("\nPairs with nothing in common (another text):\n");
   const QString other = dir.filePath(QStringLiteral("align-other.wav"));
   MakeOrDie(testing_support::MakeSpeechTake(other, RandomText(30 * kWordsPerMinute, 2), 1800), "the other take");
-  for (const TCase& c : {kCases[0], kCases[3], kCases[4]}) {
-    const TReferenceRecipe recipe = RecipeOf(c);
+  // The last under rumble 13 dB above the camera's sound.
+  const std::pair<const TCase*, bool> unrelated[] = {{&kCases[0], false}, {&kCases[3], false}, {&kCases[4], false}, {&kCases[2], true}};
+  for (const auto& [pair, rumble] : unrelated) {
+    const TCase& c = *pair;
+    TReferenceRecipe recipe = RecipeOf(c);
+    if (rumble) recipe.Noise = QStringLiteral("rumble"), recipe.NoiseDb = 13;
     const QString reference = dir.filePath(QStringLiteral("align-ref.") + recipe.Container);
     MakeOrDie(testing_support::MakeReference(half, recipe, reference), c.Name);
     QString refusal;
     const std::optional<TMeasured> m = Measure(other, reference, &refusal);
-    std::printf("  %-16s %s\n", c.Name,
+    std::printf("  %-16s%s %s\n", c.Name, rumble ? " under rumble +13 dB" : "",
                 m ? "NOT REFUSED" : ("refused: " + refusal.toStdString()).c_str());
   }
 
@@ -242,6 +286,7 @@ constexpr double kDayDriftPpm = 40;
 constexpr double kClipStride = 300;
 constexpr double kClipSeconds = 290;
 constexpr int kDayClips = 11;  // of the hour's sound; a twelfth holds other sound
+constexpr double kDayRumbleDb = 13;
 
 // A take of the day: a stretch of the hour's sound, from..to seconds.
 struct TDayTake {
@@ -273,14 +318,18 @@ int BenchDay(const QString& folder, int runs) {
   const QString sound = dir.filePath(QStringLiteral("day-sound"));
   dir.mkpath(clips);
   dir.mkpath(sound);
-  std::printf("\nA day: making an hour of speech, a camera of %d clips (AAC, degraded, %+.0f ppm) and %zu takes ...\n",
-              kDayClips + 1, kDayDriftPpm, std::size(kDayTakes) + 1);
+  std::printf("\nA day: making an hour of speech, a camera of %d clips (AAC, degraded, under rumble %+.0f dB, %+.0f ppm) and "
+              "%zu takes ...\n",
+              kDayClips + 1, kDayRumbleDb, kDayDriftPpm, std::size(kDayTakes) + 1);
   std::fflush(stdout);
   if (!QFileInfo::exists(hour))
     MakeOrDie(testing_support::MakeSpeechTake(hour, RandomText(60 * kWordsPerMinute, 1), 3600), "the hour's take");
   const QString camera = dir.filePath(QStringLiteral("day-camera.wav"));
-  MakeOrDie(testing_support::MakeReference(hour, {1 / (1 + kDayDriftPpm * 1e-6), 0, 48000, true, "wav"}, camera),
-            "the camera's sound");
+  // The camera's microphone hears the set under rumble (wind, traffic)
+  // kDayRumbleDb above its sound.
+  TReferenceRecipe cameraRecipe{1 / (1 + kDayDriftPpm * 1e-6), 0, 48000, true, "wav"};
+  cameraRecipe.Noise = QStringLiteral("rumble"), cameraRecipe.NoiseDb = kDayRumbleDb;
+  MakeOrDie(testing_support::MakeReference(hour, cameraRecipe, camera), "the camera's sound");
   for (int k = 0; k < kDayClips; ++k)
     MakeOrDie(testing_support::RunShell(
                   QStringLiteral("sox '%1' -t wav - trim %2 %3 | ffmpeg -v error -nostdin -y -i - -c:a aac -b:a 128k '%4/A%5.m4a'")
@@ -293,7 +342,9 @@ int BenchDay(const QString& folder, int runs) {
   // B-roll: a clip whose sound no take holds; a wild take no clip holds.
   const QString broll = dir.filePath(QStringLiteral("day-broll.wav"));
   MakeOrDie(testing_support::MakeSpeechTake(broll, RandomText(5 * kWordsPerMinute, 3), kClipSeconds), "the b-roll");
-  MakeOrDie(testing_support::MakeReference(broll, {1, 0, 48000, true, "m4a"},
+  TReferenceRecipe brollRecipe{1, 0, 48000, true, "m4a"};
+  brollRecipe.Noise = QStringLiteral("rumble"), brollRecipe.NoiseDb = kDayRumbleDb, brollRecipe.NoiseSeed = 2;
+  MakeOrDie(testing_support::MakeReference(broll, brollRecipe,
                                            QStringLiteral("%1/A%2.m4a").arg(clips).arg(kDayClips + 1, 3, 10, QLatin1Char('0'))),
             "the b-roll's clip");
   QStringList takes;

@@ -240,6 +240,40 @@ TEST(AgreeingSegmentsTest, TheLineMostSegmentsLieOn) {
   EXPECT_EQ(align::AgreeingSegments({0, 10}, {1.0, 1.1}, {50, 40}), std::vector<bool>({true, false}));
 }
 
+// Which segments make a line worth measuring: one that stands out clearly
+// (8 times above the noise) alone, or three on one line however weakly each
+// does; never two weak ones, three weak ones on no one line, or a pair of
+// weak ones that agree while a clear one lies elsewhere.
+struct StandingCase {
+  friend std::ostream& operator<<(std::ostream& os, const StandingCase& c) { return os << c.name; }
+  const char* name;
+  std::vector<double> lag, score;  // of segments at take times 0, 10, 20 s
+  std::size_t needed;
+  std::vector<bool> standing;
+};
+
+class StandingTest : public testing::TestWithParam<StandingCase> {};
+
+TEST_P(StandingTest, OnlyALineBeyondChanceStands) {
+  const StandingCase& c = GetParam();
+  align::TFoundSegments found;
+  for (std::size_t i = 0; i < c.lag.size(); ++i) found.At.push_back(10.0 * static_cast<double>(i));
+  found.Lag = c.lag, found.Score = c.score;
+  EXPECT_EQ(found.Standing(c.needed), c.standing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StandingTest,
+    testing::Values(StandingCase{"OneClearAlone", {1.0, 5.0}, {9, 6.5}, 1, {true, false}},
+                    StandingCase{"ThreeWeakOnOneLine", {1.0, 1.001, 1.002}, {6.5, 6.2, 7}, 3, {true, true, true}},
+                    StandingCase{"TwoWeakOnOneLine", {1.0, 1.001}, {6.5, 7}, 1, {false, false}},
+                    StandingCase{"ThreeWeakApart", {1.0, 3.0, 7.0}, {7, 7, 7}, 1, {false, false, false}},
+                    // A take of two segments needs both clear.
+                    StandingCase{"TwoClearOfTwo", {1.0, 1.001}, {9, 10}, 2, {true, true}},
+                    StandingCase{"OneClearOfTwo", {1.0, 1.001}, {9, 7}, 2, {false, false}},
+                    StandingCase{"WeakPairBesideAClearOne", {1.0, 1.001, 40.0}, {6.5, 6.5, 12}, 1, {false, false, true}}),
+    [](const testing::TestParamInfo<StandingCase>& info) { return info.param.name; });
+
 // A take of `seconds` at `rate`, of `sound` from its time 0, as a 16-bit mono
 // file in `dir`.
 wave::TTrackSource TakeFile(const QTemporaryDir& dir, const TScene& sound, std::uint32_t rate, double seconds,
