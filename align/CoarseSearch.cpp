@@ -140,7 +140,7 @@ std::size_t CountOf(const std::vector<bool>& v) { return static_cast<std::size_t
 bool TFoundSegments::Stands(const std::vector<bool>& line, std::size_t needed) const {
   std::size_t clear = 0;
   for (std::size_t i = 0; i < line.size(); ++i) clear += line[i] && Score[i] >= kMinScore;
-  return CountOf(line) >= kCoarseAgreeing || (needed > 0 && clear >= needed);
+  return CountOf(line) >= kCoarseAgreeing || clear >= needed;
 }
 
 std::vector<bool> TFoundSegments::ClearLine() const {

@@ -101,10 +101,9 @@ struct TFoundSegments {
   // The segment from take frame `first` found at `peak` (its lag in coarse
   // samples), where it stands out at least kLeastSegmentScore.
   void Keep(const TSegmentLayout& layout, std::uint32_t rate, std::int64_t first, const TPeak& peak);
-  bool Empty() const { return At.empty(); }
   // Those on the line that stands: kCoarseAgreeing of them however weakly
   // each stood out (as many peaks of noise on one line are far beyond
-  // chance), or `needed` (at most kCoarseAgreeing) that each stood out
+  // chance), or `needed` (1 to kCoarseAgreeing) that each stood out
   // clearly (kMinScore); none where no line does.
   std::vector<bool> Standing(std::size_t needed) const;
   // Those on the line most agree on where two agree or one of them stands

@@ -83,9 +83,9 @@ TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState&
     const double to = std::clamp((clipSeconds - line.Line.Offset) / ratio, 0.0, state.Layout.TakeSeconds);
     const double room = to - from - state.Layout.SegmentSeconds;
     std::optional<TTakeSignal> signal;
-    std::size_t onLine = CountOf(likeliest);
     for (int k = 0; room >= 0 && k < kCheckSegments && CountOf(agreeing) < needed; ++k) {
       // Too few checks left to reach the number needed: no candidate.
+      const std::size_t onLine = CountOf(found.Likeliest());
       if (onLine < needed && static_cast<std::size_t>(kCheckSegments - k) < needed - onLine) break;
       workers.CheckStop();
       if (!signal) signal.emplace(take);
@@ -105,7 +105,6 @@ TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState&
       found.Keep(state.Layout, state.Rate, first,
                  FindInReference(*phat, phat->Spectrum(segment.data(), segment.size()), segment.size(), reference, low, high));
       agreeing = found.Standing(needed);
-      onLine = CountOf(found.Likeliest());
     }
     if (CountOf(agreeing) < needed) throw ENoCommonSound(best);
   }
