@@ -11,7 +11,8 @@ namespace {
 
 class TReferenceMeasurer : public TMeasurer {
 public:
-  TReferenceMeasurer(const platform::TPath& path, std::optional<int> stream) : audio_(path, stream), reference_(audio_) {}
+  TReferenceMeasurer(const platform::TPath& path, std::optional<int> stream, bool soundless)
+      : audio_(path, stream, soundless), reference_(audio_) {}
   TAlignment Measure(const std::vector<wave::TTrackSource>& take, const platform::TProgress& progress) override {
     return MeasureAlignment(take, reference_, progress);
   }
@@ -19,6 +20,7 @@ public:
   std::optional<TStartTimecode> StartTimecode() override { return audio_.StartTimecode(); }
   QString TimecodeAt(double seconds) override { return audio_.TimecodeAt(seconds); }
   TMedia Media() override { return audio_.Media(); }
+  bool HasSound() override { return audio_.HasSound(); }
 
 private:
   TReferenceAudio audio_;
@@ -29,16 +31,17 @@ private:
 }  // namespace align
 
 extern "C" __attribute__((visibility("default"))) align::TMeasurer* VarneloOpenMeasurer(const platform::TPath& path,
-                                                                                     std::optional<int> stream) {
-  return new align::TReferenceMeasurer(path, stream);
+                                                                                     std::optional<int> stream,
+                                                                                     bool soundless) {
+  return new align::TReferenceMeasurer(path, stream, soundless);
 }
 
 extern "C" __attribute__((visibility("default"))) align::TDayMeasurement VarneloMeasureDay(
     const std::vector<std::vector<wave::TTrackSource>>& takes, const std::vector<align::TMeasurer*>& clips,
-    unsigned threads, const align::TDayProgress& progress) {
+    unsigned threads, const align::TDayProgress& progress, const align::TDayTimecodes* timecodes) {
   std::vector<align::TAlignReference*> references;
   for (align::TMeasurer* clip : clips) references.push_back(&clip->Reference());
-  return align::MeasureDay(takes, references, threads, progress);
+  return align::MeasureDay(takes, references, threads, progress, timecodes);
 }
 
 // The entries' types are the ones the loader looks for.

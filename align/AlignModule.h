@@ -32,19 +32,22 @@ public:
   virtual QString TimecodeAt(double seconds) = 0;
   // The reference's picture and sound, for a timeline.
   virtual TMedia Media() = 0;
+  // Whether it has sound to measure: one opened `soundless` may not.
+  virtual bool HasSound() = 0;
 };
 
 // The module's entry, by this name: opens the reference at `path` (its
-// first audio stream, or stream `stream`), a measurer the caller owns;
+// first audio stream, or stream `stream`; with `soundless`, a file of no
+// audio stream that has a start timecode too), a measurer the caller owns;
 // raises EReferenceError.
-using TOpenMeasurer = TMeasurer* (*)(const platform::TPath& path, std::optional<int> stream);
+using TOpenMeasurer = TMeasurer* (*)(const platform::TPath& path, std::optional<int> stream, bool soundless);
 inline constexpr char kOpenMeasurerName[] = "VarneloOpenMeasurer";
 
 // The module's second entry, by this name: MeasureDay against the
 // references of `clips` (measurers the first entry made).
 using TMeasureDay = TDayMeasurement (*)(const std::vector<std::vector<wave::TTrackSource>>& takes,
                                         const std::vector<TMeasurer*>& clips, unsigned threads,
-                                        const TDayProgress& progress);
+                                        const TDayProgress& progress, const TDayTimecodes* timecodes);
 inline constexpr char kMeasureDayName[] = "VarneloMeasureDay";
 
 // The module's file name, beside the program that loads it or in the

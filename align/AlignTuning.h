@@ -103,6 +103,21 @@ inline constexpr std::size_t kDayChunkBlocks = 8;
 // Where fewer than kCoarseAgreeing of a take's segments fell into a clip,
 // this many more are placed in the overlap the line found predicts.
 inline constexpr int kCheckSegments = 4;
+// Where the timecodes put a take in a clip, its segments are looked for
+// this far either side of that place, and as far again as the take's clock
+// may drift from its first frame (kMaxDrift): a recorder jammed to the
+// camera's clock and left running through the day drifts from it by some
+// tenths of a second, and one a few seconds off is found there too.
+inline constexpr double kTimecodeMarginSeconds = 5;
+// A camera's recorder offset, measured on takes its timecodes put right,
+// moves the place it puts the other takes where it is this large.
+inline constexpr double kTimecodeShiftSeconds = kTimecodeMarginSeconds / 2;
+// The most segments looked for where the timecodes put a take: the first
+// at the part's ends and middle, then between them.
+inline constexpr int kGuessSegments = 7;
+// A clip's sound this far below full scale (its RMS) is silence: a camera
+// whose microphone was off, or not plugged in.
+inline constexpr double kSilentDb = -80;
 // Parts of the progress: the reference's decode, then the fine windows.
 inline constexpr std::uint64_t kProgressParts = 1000;
 inline constexpr std::uint64_t kDecodeParts = 900;

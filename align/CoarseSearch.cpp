@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <numbers>
 
 namespace align {
@@ -19,6 +20,42 @@ std::vector<float> CoarseReference(TReferenceAudio& reference, const platform::T
                       if (progress && total > 0) progress(done * kDecodeParts / total, kProgressParts);
                     });
   return down.Finish();
+}
+
+namespace {
+
+// Raised-cosine gains over `n` samples, rising.
+void FadeEnds(float* samples, std::size_t size, std::size_t n) {
+  n = std::min(n, size / 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto gain = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * (static_cast<double>(i) + 0.5) / n));
+    samples[i] *= gain, samples[size - 1 - i] *= gain;
+  }
+}
+
+}  // namespace
+
+std::vector<float> CoarseStretch(TReferenceAudio& reference, std::int64_t first, std::size_t count) {
+  const auto rate = static_cast<std::int64_t>(reference.Rate());
+  // Decoded from a coarse sample whose time is a whole sample of the
+  // reference (every `step`-th is), some way before the stretch, so that
+  // the output's samples fall where the whole decode's do and the filters
+  // have settled by its first; and as far past its end.
+  const std::int64_t step = kCoarseRate / std::gcd(rate, std::int64_t{kCoarseRate});
+  const auto settle = static_cast<std::int64_t>(kSegmentFadeSeconds * kCoarseRate);
+  std::int64_t from = first - settle;
+  from -= ((from % step) + step) % step;
+  const std::int64_t to = first + static_cast<std::int64_t>(count) + settle;
+  const std::vector<float> lowered = Downsample(
+      reference.ReadRange(from * rate / kCoarseRate, static_cast<std::size_t>((to - from) * rate / kCoarseRate + 1)),
+      static_cast<std::uint32_t>(rate));
+  std::vector<float> stretch(count, 0.0f);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto at = static_cast<std::size_t>(first - from) + i;
+    if (at < lowered.size()) stretch[i] = lowered[at];
+  }
+  FadeEnds(stretch.data(), stretch.size(), static_cast<std::size_t>(kSegmentFadeSeconds * kCoarseRate));
+  return stretch;
 }
 
 void TPeakScan::Add(const float* c, std::int64_t size, std::int64_t origin, std::int64_t from, std::int64_t to) {
@@ -120,11 +157,7 @@ std::vector<float> ReadSegment(TTakeSignal& take, const TSegmentLayout& layout, 
   // which whitening makes as loud as the sound, and a segment's cut would
   // match the reference's own cut at its end, in the bands neither has
   // sound in, wherever the take lies.
-  const std::size_t fade = std::min(segment.size() / 2, static_cast<std::size_t>(kSegmentFadeSeconds * kCoarseRate));
-  for (std::size_t i = 0; i < fade; ++i) {
-    const auto gain = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * (static_cast<double>(i) + 0.5) / fade));
-    segment[i] *= gain, segment[segment.size() - 1 - i] *= gain;
-  }
+  FadeEnds(segment.data(), segment.size(), static_cast<std::size_t>(kSegmentFadeSeconds * kCoarseRate));
   return segment;
 }
 

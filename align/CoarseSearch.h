@@ -20,6 +20,13 @@ namespace align {
 // The whole reference at the coarse rate; progress in parts of kProgressParts.
 std::vector<float> CoarseReference(TReferenceAudio& reference, const platform::TProgress& progress);
 
+// Samples [first, first + count) of the reference at the coarse rate, from
+// a decode of that stretch alone (a seek to it): the whole decode's
+// samples but within the filters' reach of the stretch's ends, zero
+// outside the reference. Its ends are faded in and out over the lead it is
+// decoded with, so that its cuts match nothing (as a segment's).
+std::vector<float> CoarseStretch(TReferenceAudio& reference, std::int64_t first, std::size_t count);
+
 // The best peak of a segment's correlation with a reference, gathered
 // block by block (overlap-save: each block of the transform's size
 // correlated with the segment), so that no transform of the reference's

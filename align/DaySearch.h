@@ -26,9 +26,17 @@
 
 namespace align {
 
+// How a take's match with a clip was found: by looking for the take in the
+// whole day's sound; by looking only where the timecodes put it (and
+// confirmed by the sound exactly as the search would: the same segments'
+// rule, the same windows, the same refusals); or by the timecodes alone,
+// on a clip with no sound to confirm it.
+enum class TFoundBy { Search, Timecode, TimecodeOnly };
+
 // One take against one clip.
 struct TDayOutcome {
   std::optional<TAlignment> Alignment;  // the line, where the clip matched
+  TFoundBy FoundBy = TFoundBy::Search;
   std::optional<double> BestScore;      // where it had no common sound: the best peak over its noise
   std::exception_ptr Failure;           // where it did not match: why (the take's, the clip's, no common sound)
 };
@@ -57,12 +65,32 @@ struct TDayMeasurement {
   // Where a clip could not be measured against at all (its decode failed,
   // it is too short): why; also each of its outcomes' failure.
   std::vector<std::exception_ptr> ClipFailures;
+  // The clips decoded whole whose sound is too short or too quiet to
+  // measure (silent below kSilentDb): their failure, or no take's match.
+  std::vector<bool> Soundless;
+};
+
+// What the timecodes say of a day, where they say it: each take's first
+// frame (its TimeReference) and each clip's first sample (its start
+// timecode) as seconds since midnight, each clip's timecode day and
+// camera. Where a take and a clip both have one, the clip is searched
+// first only where the take's time lies in it; a take the sound confirms
+// nowhere so, and every clip of a camera the sound confirmed no take on,
+// are searched as without timecodes. The timecodes never make a match
+// the sound did not.
+struct TDayTimecodes {
+  std::vector<std::optional<double>> Takes;  // [take]
+  std::vector<std::optional<double>> Clips;  // [clip]
+  std::vector<double> Days;                  // [clip]: where its timecode wraps, in seconds
+  std::vector<std::size_t> Cameras;          // [clip]
 };
 
 // `takes` (each a take's tracks, as MeasureAlignment takes them) against
-// `clips`, on `threads` threads (at least one). Raises only what
-// `progress` raises and what is no pair's own failure (out of memory).
+// `clips`, on `threads` threads (at least one), guided by `timecodes`
+// where given. Raises only what `progress` raises and what is no pair's
+// own failure (out of memory).
 TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
-                           const std::vector<TAlignReference*>& clips, unsigned threads, const TDayProgress& progress);
+                           const std::vector<TAlignReference*>& clips, unsigned threads, const TDayProgress& progress,
+                           const TDayTimecodes* timecodes = nullptr);
 
 }  // namespace align

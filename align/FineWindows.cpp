@@ -51,7 +51,7 @@ TFineLine FineLine(TTakeSignal& take, TReferenceAudio& reference, const TCoarse&
   const double rate = take.Rate();
   const double refRate = reference.Rate();
   const double takeSeconds = static_cast<double>(take.Frames()) / rate;
-  const double refSeconds = static_cast<double>(reference.Samples()) / refRate;
+  const double refSeconds = static_cast<double>(reference.Length()) / refRate;
   const double ratio = 1 + coarse.Line.Slope;  // reference seconds per take second
   TFineLine fine;
   // The take's instants whose reference time lies within the reference.

@@ -78,14 +78,17 @@ std::optional<TStartTimecode> StartTimecodeOf(const AVFormatContext* format) {
   return start;
 }
 
-// The recording's picture and sound as its container states them.
+// The recording's picture and sound (`audio`, none where null) as its
+// container states them.
 TMedia MediaOf(const AVFormatContext* format, const AVStream* audio) {
   TMedia media;
-  media.AudioChannels = audio->codecpar->ch_layout.nb_channels;
-  media.AudioRate = static_cast<std::uint32_t>(std::max(0, audio->codecpar->sample_rate));
-  const int bits = audio->codecpar->bits_per_raw_sample ? audio->codecpar->bits_per_raw_sample
-                                                        : audio->codecpar->bits_per_coded_sample;
-  if (bits == 24 || bits == 32) media.AudioBits = bits;
+  if (audio) {
+    media.AudioChannels = audio->codecpar->ch_layout.nb_channels;
+    media.AudioRate = static_cast<std::uint32_t>(std::max(0, audio->codecpar->sample_rate));
+    const int bits = audio->codecpar->bits_per_raw_sample ? audio->codecpar->bits_per_raw_sample
+                                                          : audio->codecpar->bits_per_coded_sample;
+    if (bits == 24 || bits == 32) media.AudioBits = bits;
+  }
   if (format->duration > 0) media.Seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     const AVStream* st = format->streams[i];
@@ -123,6 +126,7 @@ QString AvText(int error) {
 struct TReferenceAudio::TState {
   platform::TPath path;
   std::optional<int> requested;  // the stream asked for, if one was
+  bool soundless = false;        // opened without sound where it has none but a timecode
   QString name;
   std::unique_ptr<AVFormatContext, TFormatClose> format;
   std::unique_ptr<AVCodecContext, TCodecFree> codec;
@@ -287,7 +291,13 @@ void TReferenceAudio::TState::Open() {
   } else {
     for (unsigned i = 0; i < s.format->nb_streams && s.stream < 0; ++i)
       if (s.format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) s.stream = static_cast<int>(i);
-    if (s.stream < 0) throw EReferenceError(EReferenceError::TWhat::NoAudio, s.name, {});
+    if (s.stream < 0) {
+      s.timecode = StartTimecodeOf(s.format.get());
+      if (!s.soundless || !s.timecode) throw EReferenceError(EReferenceError::TWhat::NoAudio, s.name, {});
+      s.media = MediaOf(s.format.get(), nullptr);
+      s.rate = 0;
+      return;
+    }
   }
   for (unsigned i = 0; i < s.format->nb_streams; ++i)
     s.format->streams[i]->discard = static_cast<int>(i) == s.stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -329,10 +339,11 @@ void TReferenceAudio::TState::Open() {
   s.media = MediaOf(s.format.get(), s.format->streams[s.stream]);
 }
 
-TReferenceAudio::TReferenceAudio(const platform::TPath& path, std::optional<int> stream)
+TReferenceAudio::TReferenceAudio(const platform::TPath& path, std::optional<int> stream, bool soundless)
     : state_(std::make_unique<TState>()) {
   state_->path = path;
   state_->requested = stream;
+  state_->soundless = soundless;
   state_->name = path.Display();
   // The libraries' own log stays quiet: a failure reaches the user as this
   // program's error, with FFmpeg's reason in it.
@@ -369,8 +380,13 @@ QString TReferenceAudio::TimecodeAt(double seconds) const {
 
 std::uint64_t TReferenceAudio::Samples() const noexcept { return state_->samples; }
 
+std::uint64_t TReferenceAudio::Length() const noexcept {
+  return state_->samples ? state_->samples : ExpectedSamples();
+}
+
 std::uint64_t TReferenceAudio::ExpectedSamples() const noexcept {
   const TState& s = *state_;
+  if (s.stream < 0) return 0;
   const AVStream* st = s.format->streams[s.stream];
   if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
     return static_cast<std::uint64_t>(av_rescale_q(st->duration, st->time_base, AVRational{1, static_cast<int>(s.rate)}));
@@ -381,6 +397,7 @@ std::uint64_t TReferenceAudio::ExpectedSamples() const noexcept {
 void TReferenceAudio::ReadAll(const std::function<void(const float*, std::size_t)>& sink,
                               const platform::TProgress& progress) {
   TState& s = *state_;
+  if (s.stream < 0) throw EReferenceError(EReferenceError::TWhat::NoAudio, s.name, {});
   if (!s.fromStart || s.monoFirst != 0 || !s.mono.empty() || s.atEnd) s.Restart();
   const std::uint64_t total = ExpectedSamples();
   std::uint64_t done = 0;
@@ -394,6 +411,7 @@ void TReferenceAudio::ReadAll(const std::function<void(const float*, std::size_t
 
 std::vector<float> TReferenceAudio::ReadRange(std::int64_t first, std::size_t count) {
   TState& s = *state_;
+  if (s.stream < 0) throw EReferenceError(EReferenceError::TWhat::NoAudio, s.name, {});
   std::vector<float> out(count, 0.0f);
   const std::int64_t end = first + static_cast<std::int64_t>(count);
   if (end <= 0) return out;

@@ -57,13 +57,17 @@ struct TMedia {
 class TReferenceAudio {
 public:
   // Opens `path`'s first audio stream, or the stream of index `stream` (as
-  // ffprobe numbers them), which must be audio. Raises EReferenceError.
-  TReferenceAudio(const platform::TPath& path, std::optional<int> stream);
+  // ffprobe numbers them), which must be audio. With `soundless`, a file
+  // of no audio stream that has a start timecode opens too, for its
+  // timecode and picture: its Rate() is 0, and reading it raises. Raises
+  // EReferenceError.
+  TReferenceAudio(const platform::TPath& path, std::optional<int> stream, bool soundless = false);
   ~TReferenceAudio();
   TReferenceAudio(const TReferenceAudio&) = delete;
   TReferenceAudio& operator=(const TReferenceAudio&) = delete;
 
   std::uint32_t Rate() const noexcept;
+  bool HasSound() const noexcept { return Rate() > 0; }
   // The file's start timecode, where it has one FFmpeg's libraries can read
   // at a known picture rate.
   const std::optional<TStartTimecode>& StartTimecode() const noexcept;
@@ -82,6 +86,9 @@ public:
   void ReadAll(const std::function<void(const float* samples, std::size_t count)>& sink,
                const platform::TProgress& progress = {});
   std::uint64_t Samples() const noexcept;
+  // The stream's length: Samples() where it was read to its end, else as
+  // its container states it (ExpectedSamples).
+  std::uint64_t Length() const noexcept;
 
   // Mono samples [first, first + count); those outside the stream are 0.
   // Calls in increasing order of `first` are cheapest: the decoder seeks

@@ -28,6 +28,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -305,15 +308,81 @@ const TDayTake kDayTakes[] = {
 // The camera's time of the hour's second `t`.
 double CameraTime(double t) { return t * (1 + kDayDriftPpm * 1e-6); }
 
+// The camera's whole sound of the hour, on its clock: its microphone hears
+// the set under rumble (wind, traffic) kDayRumbleDb above its sound.
+QString MakeDayCameraSound(const QDir& dir, const QString& hour) {
+  const QString camera = dir.filePath(QStringLiteral("day-camera.wav"));
+  TReferenceRecipe cameraRecipe{1 / (1 + kDayDriftPpm * 1e-6), 0, 48000, true, "wav"};
+  cameraRecipe.Noise = QStringLiteral("rumble"), cameraRecipe.NoiseDb = kDayRumbleDb;
+  MakeOrDie(testing_support::MakeReference(hour, cameraRecipe, camera), "the camera's sound");
+  return camera;
+}
+
+// Each take's matches in a run's --plan lines, by the take's and the
+// clip's names: the offset error at the take's first and last frame
+// against the truth (us), and how the match was found.
+struct TDayMatch {
+  double First = 0, Last = 0;
+  QString FoundBy;
+  double Offset = 0, Drift = 0;
+};
+std::map<std::pair<QString, QString>, TDayMatch> DayMatches(const QString& out) {
+  std::map<std::pair<QString, QString>, TDayMatch> found;
+  for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+    const QJsonObject plan = QJsonDocument::fromJson(line.toUtf8()).object();
+    const QString source = QFileInfo(plan.value("source").toString()).fileName();
+    const auto it = std::find_if(std::begin(kDayTakes), std::end(kDayTakes),
+                                 [&](const TDayTake& t) { return source == QString::fromLatin1(t.Name); });
+    if (it == std::end(kDayTakes)) continue;
+    for (const QJsonValue& v : plan.value("align").toObject().value("matches").toArray()) {
+      const QJsonObject m = v.toObject();
+      const QString clip = QFileInfo(m.value("reference").toString()).fileName();
+      const int k = QFileInfo(clip).baseName().mid(1).toInt() - 1;
+      TDayMatch match;
+      match.Offset = m.value("offset_seconds").toDouble();
+      match.Drift = m.value("drift_ppm").toDouble();
+      const auto error = [&](double u) {
+        const double truth = CameraTime(it->From + u) - k * kClipStride;
+        return (match.Offset + u * (1 + match.Drift * 1e-6) - truth) * 1e6;
+      };
+      match.First = error(0);
+      match.Last = error(it->To - it->From);
+      match.FoundBy = m.value("found_by").toString();
+      found[{source, clip}] = match;
+    }
+  }
+  return found;
+}
+
+
+// The hour of speech both days are cut from, made once in `dir`; nothing
+// (and the part said to be skipped) where the tools that make it are
+// missing.
+std::optional<QString> DayHour(const QDir& dir, const char* part) {
+  if (const auto missing = testing_support::MissingAlignTools()) {
+    std::printf("\n%s: skipped (%s)\n", part, missing->toLocal8Bit().constData());
+    return std::nullopt;
+  }
+  const QString hour = dir.filePath(QStringLiteral("align-hour.wav"));
+  if (!QFileInfo::exists(hour))
+    MakeOrDie(testing_support::MakeSpeechTake(hour, RandomText(60 * kWordsPerMinute, 1), 3600), "the hour's take");
+  return hour;
+}
+
+// What `command` wrote on its standard output and error.
+std::pair<QString, QString> OutputOf(const std::vector<std::string>& command) {
+  QProcess process;
+  QStringList args;
+  for (std::size_t i = 1; i < command.size(); ++i) args << QString::fromStdString(command[i]);
+  process.start(QString::fromStdString(command[0]), args);
+  process.waitForFinished(-1);
+  return {QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
 }  // namespace
 
 int BenchDay(const QString& folder, int runs) {
-  if (const auto missing = testing_support::MissingAlignTools()) {
-    std::printf("\nA day: skipped (%s)\n", missing->toLocal8Bit().constData());
-    return 0;
-  }
   const QDir dir(folder);
-  const QString hour = dir.filePath(QStringLiteral("align-hour.wav"));
   const QString clips = dir.filePath(QStringLiteral("day-clips"));
   const QString sound = dir.filePath(QStringLiteral("day-sound"));
   dir.mkpath(clips);
@@ -322,14 +391,10 @@ int BenchDay(const QString& folder, int runs) {
               "%zu takes ...\n",
               kDayClips + 1, kDayRumbleDb, kDayDriftPpm, std::size(kDayTakes) + 1);
   std::fflush(stdout);
-  if (!QFileInfo::exists(hour))
-    MakeOrDie(testing_support::MakeSpeechTake(hour, RandomText(60 * kWordsPerMinute, 1), 3600), "the hour's take");
-  const QString camera = dir.filePath(QStringLiteral("day-camera.wav"));
-  // The camera's microphone hears the set under rumble (wind, traffic)
-  // kDayRumbleDb above its sound.
-  TReferenceRecipe cameraRecipe{1 / (1 + kDayDriftPpm * 1e-6), 0, 48000, true, "wav"};
-  cameraRecipe.Noise = QStringLiteral("rumble"), cameraRecipe.NoiseDb = kDayRumbleDb;
-  MakeOrDie(testing_support::MakeReference(hour, cameraRecipe, camera), "the camera's sound");
+  const std::optional<QString> made = DayHour(dir, "A day");
+  if (!made) return 0;
+  const QString& hour = *made;
+  const QString camera = MakeDayCameraSound(dir, hour);
   for (int k = 0; k < kDayClips; ++k)
     MakeOrDie(testing_support::RunShell(
                   QStringLiteral("sox '%1' -t wav - trim %2 %3 | ffmpeg -v error -nostdin -y -i - -c:a aac -b:a 128k '%4/A%5.m4a'")
@@ -397,36 +462,156 @@ int BenchDay(const QString& folder, int runs) {
   // Each take's matches against the truth: the copy placed at each clip's
   // offset, at the take's first and last frame.
   std::printf("  matches (offset error at the take's first and last frame, us):\n");
-  QProcess process;
-  process.start(QString::fromStdString(cli), [&] {
-    QStringList a;
-    for (std::size_t i = 1; i < run.size(); ++i) a << QString::fromStdString(run[i]);
-    return a;
-  }());
-  process.waitForFinished(-1);
-  const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  const auto [out, err] = OutputOf(run);
   // What the run told besides the offsets: refusals, clips without a take.
-  for (const QString& told : QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts))
+  for (const QString& told : err.split(u'\n', Qt::SkipEmptyParts))
     if (!told.contains(QStringLiteral("offset at A"))) std::printf("    %s\n", told.toLocal8Bit().constData());
-  for (const QString& line : lines) {
-    const QJsonObject plan = QJsonDocument::fromJson(line.toUtf8()).object();
-    const QString source = QFileInfo(plan.value("source").toString()).fileName();
-    const auto it = std::find_if(std::begin(kDayTakes), std::end(kDayTakes),
-                                 [&](const TDayTake& t) { return source == QString::fromLatin1(t.Name); });
-    if (it == std::end(kDayTakes)) continue;
-    // Every match, the followed clip's first.
-    for (const QJsonValue& v : plan.value("align").toObject().value("matches").toArray()) {
-      const QJsonObject m = v.toObject();
-      const int clip = QFileInfo(m.value("reference").toString()).baseName().mid(1).toInt() - 1;
-      const double length = it->To - it->From;
-      const auto error = [&](double u) {
-        const double truth = CameraTime(it->From + u) - clip * kClipStride;
-        const double measured = m.value("offset_seconds").toDouble() + u * (1 + m.value("drift_ppm").toDouble() * 1e-6);
-        return (measured - truth) * 1e6;
-      };
-      std::printf("    %-8s %-9s %+8.1f %+8.1f\n", it->Name, QFileInfo(m.value("reference").toString()).fileName().toLocal8Bit().constData(),
-                  error(0), error(length));
+  for (const auto& [key, m] : DayMatches(out))
+    std::printf("    %-8s %-9s %+8.1f %+8.1f\n", key.first.toLocal8Bit().constData(), key.second.toLocal8Bit().constData(), m.First,
+                m.Last);
+  return 0;
+}
+
+int BenchTimedDay(const QString& folder, int runs) {
+  const QDir dir(folder);
+  const QString clips = dir.filePath(QStringLiteral("timed-clips"));
+  dir.mkpath(clips);
+  std::printf("\nA day with timecodes: %d MOV clips (a picture, its timecode, AAC under rumble %+.0f dB, %+.0f ppm), %zu "
+              "takes stamped by a recorder jammed at the day's start ...\n",
+              kDayClips + 1, kDayRumbleDb, kDayDriftPpm, std::size(kDayTakes));
+  std::fflush(stdout);
+  const std::optional<QString> made = DayHour(dir, "A day with timecodes");
+  if (!made) return 0;
+  const QString& hour = *made;
+  const QString camera = MakeDayCameraSound(dir, hour);
+  // Clip k from the camera's k x kClipStride s, its timecode 10:00:00:00
+  // plus that; the b-roll's at 11:00:00:00, where no take was recorded.
+  const QString picture = QStringLiteral("-f lavfi -i color=c=black:s=64x36:r=25");
+  const auto timecodeOf = [](double seconds) {
+    const int s = static_cast<int>(seconds);
+    return QStringLiteral("%1:%2:%3:00").arg(s / 3600, 2, 10, QLatin1Char('0')).arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+  };
+  for (int k = 0; k < kDayClips; ++k)
+    MakeOrDie(testing_support::RunShell(QStringLiteral("sox '%1' -t wav - trim %2 %3 | ffmpeg -v error -nostdin -y %4 -i - -shortest "
+                                                       "-c:v mpeg4 -c:a aac -b:a 128k -timecode %5 '%6/A%7.mov'")
+                                            .arg(camera)
+                                            .arg(k * kClipStride)
+                                            .arg(kClipSeconds)
+                                            .arg(picture, timecodeOf(36000 + k * kClipStride), clips)
+                                            .arg(k + 1, 3, 10, QLatin1Char('0'))),
+              "a clip");
+  const QString broll = dir.filePath(QStringLiteral("timed-broll.wav"));
+  MakeOrDie(testing_support::MakeSpeechTake(broll, RandomText(5 * kWordsPerMinute, 3), kClipSeconds), "the b-roll");
+  MakeOrDie(testing_support::RunShell(QStringLiteral("ffmpeg -v error -nostdin -y %1 -i '%2' -shortest -c:v mpeg4 -c:a aac -b:a 128k "
+                                                     "-timecode 11:00:00:00 '%3/A%4.mov'")
+                                          .arg(picture, broll, clips)
+                                          .arg(kDayClips + 1, 3, 10, QLatin1Char('0'))),
+            "the b-roll's clip");
+  QFile::remove(camera);
+  QFile::remove(broll);
+
+  // The takes of each row: stamped at the recorder's time of their first
+  // frame (the hour's own, 10:00:00:00 at its start), that many seconds off.
+  struct TRow {
+    const char* Name;
+    const char* Folder;
+    double Off;        // NaN: no TimeReference
+    bool Wild;         // and a wild take, stamped where no clip was rolling
+  };
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  const TRow rows[] = {{"jammed", "timed-jammed", 0, false},
+                       {"2 s off", "timed-off", 2, false},
+                       {"jammed, and a wild take", "timed-wild", 0, true},
+                       {"no timecodes", "timed-none", none, false}};
+  std::vector<QStringList> takesOf;
+  for (const TRow& row : rows) {
+    const QString sound = dir.filePath(QString::fromLatin1(row.Folder));
+    dir.mkpath(sound);
+    QStringList takes;
+    const auto stamp = [&](const QString& from, double seconds, const QString& to) {
+      const QString bext = std::isnan(seconds) ? QString()
+                                               : QStringLiteral("-write_bext 1 -metadata time_reference=%1")
+                                                     .arg(static_cast<long long>(std::llround(seconds * 48000)));
+      MakeOrDie(testing_support::RunShell(
+                    QStringLiteral("ffmpeg -v error -nostdin -y -i '%1' -c copy %2 '%3' && rm '%1'").arg(from, bext, to)),
+                "a stamped take");
+    };
+    for (const TDayTake& t : kDayTakes) {
+      takes << QStringLiteral("%1/%2").arg(sound, QString::fromLatin1(t.Name));
+      const QString plain = sound + QStringLiteral("/plain.wav");
+      MakeOrDie(testing_support::RunShell(QStringLiteral("sox '%1' '%2' trim %3 =%4").arg(hour, plain).arg(t.From).arg(t.To)), "a take");
+      stamp(plain, 36000 + t.From + row.Off, takes.back());
     }
+    if (row.Wild) {
+      takes << sound + QStringLiteral("/T08-wild.wav");
+      const QString plain = sound + QStringLiteral("/plain.wav");
+      MakeOrDie(testing_support::MakeSpeechTake(plain, RandomText(2 * kWordsPerMinute, 4), 120), "the wild take");
+      stamp(plain, 36000 + 3400, takes.back());
+    }
+    takesOf.push_back(takes);
+  }
+
+  const std::string cli = VarneloCli();
+  const auto planOf = [&](const QStringList& takes, bool guess) {
+    std::vector<std::string> run{cli, "--plan", "--threads", "2", "--align-to", clips.toStdString()};
+    if (!guess) run.push_back("--no-timecode-guess");
+    for (const QString& t : takes) run.push_back(t.toStdString());
+    return run;
+  };
+  // Decoding every clip's sound once, two at a time, and reading the takes.
+  const std::string baseline =
+      QStringLiteral("ls '%1'/*.mov | xargs -P 2 -I{} ffmpeg -v error -nostdin -i {} -vn -f null - && cat '%2'/*.wav > /dev/null")
+          .arg(clips, dir.filePath(QString::fromLatin1(rows[0].Folder)))
+          .toStdString();
+  std::vector<std::vector<std::string>> commands{{"bash", "-c", baseline}};
+  std::vector<std::string> names{"decode every clip (2 at a time) + read every take"};
+  std::vector<int> expected{0};
+  for (std::size_t r = 0; r < std::size(rows); ++r) {
+    commands.push_back(planOf(takesOf[r], true));
+    names.push_back(std::string("--threads 2, ") + rows[r].Name);
+    expected.push_back(rows[r].Wild ? 1 : 0);
+  }
+  commands.push_back(planOf(takesOf[0], false));
+  names.push_back("--threads 2 --no-timecode-guess, jammed");
+  expected.push_back(0);
+  std::vector<std::vector<double>> ms(commands.size());
+  for (int round = 0; round <= runs; ++round)
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+      const TTimedRun r = RunTimed(commands[c]);
+      if (r.Status != expected[c]) {
+        std::printf("  a run ended otherwise than expected (command %zu: %d)\n", c, r.Status);
+        return 1;
+      }
+      if (round > 0) ms[c].push_back(r.Milliseconds);
+    }
+  std::printf("  %d clips x %zu takes, median of %d rounds\n", kDayClips + 1, std::size(kDayTakes), runs);
+  for (std::size_t c = 0; c < commands.size(); ++c) {
+    const long peak = c == 0 ? 0 : bench::PeakKiBOf(commands[c], expected[c] != 0);
+    std::printf("  %-50s %8.0f ms  x decode %5.2f  peak %6.1f MiB\n", names[c].c_str(), Median(ms[c]),
+                Median(ms[c]) / Median(ms[0]), static_cast<double>(peak) / 1024);
+  }
+
+  // Each row's matches: how they were found, against the truth, and against
+  // the whole search of the same takes.
+  std::printf("  matches: found by timecode / by search; worst offset error against the truth and against the whole search (us)\n");
+  for (std::size_t r = 0; r < std::size(rows); ++r) {
+    const auto guided = DayMatches(OutputOf(planOf(takesOf[r], true)).first);
+    const auto whole = DayMatches(OutputOf(planOf(takesOf[r], false)).first);
+    int byTimecode = 0, bySearch = 0;
+    double worstTruth = 0, worstWhole = 0;
+    bool same = guided.size() == whole.size();
+    for (const auto& [key, m] : guided) {
+      (m.FoundBy == QLatin1String("timecode") ? byTimecode : bySearch) += 1;
+      worstTruth = std::max({worstTruth, std::abs(m.First), std::abs(m.Last)});
+      const auto w = whole.find(key);
+      if (w == whole.end()) {
+        same = false;
+        continue;
+      }
+      worstWhole = std::max({worstWhole, std::abs(m.First - w->second.First), std::abs(m.Last - w->second.Last)});
+    }
+    std::printf("    %-26s %2d / %2d  truth %6.1f  whole search %6.2f  %s\n", rows[r].Name, byTimecode, bySearch, worstTruth,
+                worstWhole, same ? "the same matches" : "OTHER MATCHES");
   }
   return 0;
 }

@@ -14,3 +14,8 @@ int BenchAlign(const QString& folder, int runs);
 // time, plus reading every take, and against itself on one thread; then each
 // match against the truth.
 int BenchDay(const QString& folder, int runs);
+// A day whose clips and takes carry timecodes: the cost with the timecodes'
+// guess (a jammed recorder, one 2 s off, a wild take among the takes, none)
+// against decoding every clip once and against the whole search, and the
+// matches against the truth and the whole search's.
+int BenchTimedDay(const QString& folder, int runs);

@@ -532,6 +532,7 @@ int BenchProcess(TBench& b) {
 
 int BenchAlignPart(TBench& b) { return BenchAlign(b.dir.path(), runs); }
 int BenchDayPart(TBench& b) { return BenchDay(b.dir.path(), runs); }
+int BenchTimedDayPart(TBench& b) { return BenchTimedDay(b.dir.path(), runs); }
 
 // The parts, in the order a full run takes them; --part NAME runs one.
 struct TPart {
@@ -543,7 +544,7 @@ constexpr TPart kParts[] = {
     {"load", true, BenchLoad},         {"copy", true, BenchCopy},   {"chunks", false, BenchChunks},
     {"smooth", true, BenchSmooth},     {"splatter", false, BenchSplatter}, {"sox", true, BenchSox},
     {"align", false, BenchAlignPart},  {"window", true, BenchWindow}, {"process", true, BenchProcess},
-    {"day", false, BenchDayPart},
+    {"day", false, BenchDayPart},      {"timecode", false, BenchTimedDayPart},
 };
 
 }  // namespace

@@ -48,14 +48,15 @@ const TEntries& LoadModule() {
 
 }  // namespace
 
-std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference, std::optional<int> stream) {
-  return std::unique_ptr<align::TMeasurer>(LoadModule().Open(reference, stream));
+std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference, std::optional<int> stream,
+                                               bool soundless) {
+  return std::unique_ptr<align::TMeasurer>(LoadModule().Open(reference, stream, soundless));
 }
 
 align::TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
                                   const std::vector<align::TMeasurer*>& clips, unsigned threads,
-                                  const align::TDayProgress& progress) {
-  return LoadModule().MeasureDay(takes, clips, threads, progress);
+                                  const align::TDayProgress& progress, const align::TDayTimecodes* timecodes) {
+  return LoadModule().MeasureDay(takes, clips, threads, progress, timecodes);
 }
 
 void LoadAlignModule() { LoadModule(); }

@@ -14,12 +14,13 @@
 // folder installed beside the program's, ../lib/varnelo). Raises
 // platform::Exception naming the module where it cannot be loaded, and the
 // reference's EReferenceError.
-std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference, std::optional<int> stream);
+std::unique_ptr<align::TMeasurer> OpenMeasurer(const platform::TPath& reference, std::optional<int> stream,
+                                               bool soundless = false);
 
 // The module's MeasureDay: every take against every clip at once.
 align::TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSource>>& takes,
                                   const std::vector<align::TMeasurer*>& clips, unsigned threads,
-                                  const align::TDayProgress& progress);
+                                  const align::TDayProgress& progress, const align::TDayTimecodes* timecodes);
 
 // Loads the alignment module now, raising as OpenMeasurer does where it
 // cannot be loaded: after this, OpenMeasurer raises only the reference's

@@ -14,11 +14,13 @@ std::vector<TCamera> OpenCameras(const TOptions& options) {
     TCamera camera;
     camera.Given = given;
     if (!platform::IsFolder(given)) {
-      camera.Clips.push_back({given, OpenMeasurer(given, options.RefStream), false, {}});
+      camera.Clips.push_back({given, OpenMeasurer(given, options.RefStream), false, {}, false});
     } else {
       for (const platform::TPath& file : platform::FolderFiles(given)) {
         try {
-          camera.Clips.push_back({file, OpenMeasurer(file, options.RefStream), false, {}});
+          std::unique_ptr<align::TMeasurer> measurer = OpenMeasurer(file, options.RefStream, true);
+          const bool soundless = !measurer->HasSound();
+          camera.Clips.push_back({file, std::move(measurer), false, {}, soundless});
         } catch (const platform::Exception& e) {
           Print(stderr, PassedOverText(QLatin1String(kProgram), file.Display(), e.Message()));
         }

@@ -19,6 +19,10 @@ struct TClip {
   std::unique_ptr<align::TMeasurer> Measurer;
   bool Matched = false;  // a take was placed on it
   QString Unusable;      // not empty: why it could not be measured against at all
+  // No sound to measure (no audio stream; or, once the day is measured, a
+  // sound too short or silent): where it has a start timecode, takes are
+  // placed on it by the timecodes alone.
+  bool Soundless = false;
 
   // What the decoder found of the clip, as the timeline describes a
   // recording: its start timecode at its exact rate, its picture and sound.
@@ -33,8 +37,9 @@ struct TCamera {
 
 // Opens every --align-to in the order given: a file is a camera of one
 // clip; a folder, every file directly in it, in name order, that opens with
-// an audio stream, each other file passed over with a line on stderr (a
-// FIFO, a device or a socket among them, never waited on). Raises
+// an audio stream or a start timecode, each other file passed over with a
+// line on stderr (a FIFO, a device or a socket among them, never waited
+// on). Raises
 // platform::Exception, the run's failure, for a file named on its own that
 // cannot be used and for a folder with no clip.
 std::vector<TCamera> OpenCameras(const TOptions& options);

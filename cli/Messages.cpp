@@ -53,6 +53,10 @@ QString HelpText() {
       "                  数）。結果は変わりません。\n"
       "  --keep-timecode コピーの bext の TimeReference をテイクのままにします（省略\n"
       "                  時は、クリップの開始タイムコードに測ったオフセットを足した値）。\n"
+      "  --no-timecode-guess  テイクとクリップのタイムコードがあっても、その位置から\n"
+      "                  探さず、日全体を音で探します（省略時は、タイムコードが示す\n"
+      "                  クリップの区間だけを先に復号して照合し、音が認めなかった\n"
+      "                  テイクだけを日全体で探します）。\n"
       "  --timeline FILE すべてのコピーを書いた後、クリップを映像トラックに、各コピーを\n"
       "                  その下に並べたシーケンスを FILE に書きます。拡張子で形が\n"
       "                  決まります: .xml は FCP 7 XML（Premiere Pro、DaVinci\n"
@@ -220,4 +224,11 @@ QString RecorderOffText(const QString& program, const QString& camera, const QSt
 QString TakeOffTheDayText(const QString& program, const QString& take, const QString& seconds) {
   return QCoreApplication::translate("Cli", "%1: %2: タイムコードがこの日の値から %3 秒ずれています。レコーダーのジャムし直しか、時計のリセットです\n")
       .arg(program, take, seconds);
+}
+QString TimecodeOnlyText(const QString& program, const QString& clip) {
+  return QCoreApplication::translate("Cli", "%1: %2: タイムコードだけで置きました。クリップに確かめる音がありません\n").arg(program, clip);
+}
+QString TimecodeOnlyOwnClockText(const QString& program, const QString& clip) {
+  return QCoreApplication::translate("Cli", "%1: %2: カメラの時計を測ったクリップが他にないので、テイクの時計のままにします\n")
+      .arg(program, clip);
 }

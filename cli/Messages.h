@@ -66,3 +66,7 @@ QString TimelineNotWrittenText(const QString& program, const QString& timeline);
 QString RecorderOffText(const QString& program, const QString& camera, const QString& seconds, const QString& spread,
                         int takes);
 QString TakeOffTheDayText(const QString& program, const QString& take, const QString& seconds);
+// A take placed on a clip by the timecodes alone; and where no other clip
+// of its camera gave the camera's clock, that the copy keeps the take's.
+QString TimecodeOnlyText(const QString& program, const QString& clip);
+QString TimecodeOnlyOwnClockText(const QString& program, const QString& clip);

@@ -52,6 +52,8 @@ constexpr TOptionRow kOptions[] = {
      [](TOptions& o, const QByteArray&) { o.AlignSeparate = true; }},
     {"--keep-timecode", TValueKind::None, "keep-timecode",
      [](TOptions& o, const QByteArray&) { o.KeepTimecode = true; }},
+    {"--no-timecode-guess", TValueKind::None, "no-timecode-guess",
+     [](TOptions& o, const QByteArray&) { o.NoTimecodeGuess = true; }},
     {"--timeline", TValueKind::Required, "timeline",
      [](TOptions& o, const QByteArray& v) {
        using TKind = TOptions::TTimelineKind;
@@ -168,6 +170,7 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
     if (options.AlignSeparate) throw EUsageError(NeedsAlignToText(QStringLiteral("--align-separate")));
     if (options.Threads) throw EUsageError(NeedsAlignToText(QStringLiteral("--threads")));
     if (options.KeepTimecode) throw EUsageError(NeedsAlignToText(QStringLiteral("--keep-timecode")));
+    if (options.NoTimecodeGuess) throw EUsageError(NeedsAlignToText(QStringLiteral("--no-timecode-guess")));
     if (!options.Timelines.empty()) throw EUsageError(NeedsAlignToText(QStringLiteral("--timeline")));
   }
   const bool fcpxml = std::any_of(options.Timelines.begin(), options.Timelines.end(),

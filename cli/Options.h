@@ -42,6 +42,9 @@ struct TOptions {
   // --keep-timecode: the copy's bext TimeReference stays the take's, rather
   // than the clip's start timecode plus the measured offset.
   bool KeepTimecode = false;
+  // --no-timecode-guess: a day is searched whole even where the takes' and
+  // the clips' timecodes say where each take lies.
+  bool NoTimecodeGuess = false;
   // --timeline FILE, as often as there are forms to write: after the
   // copies, the day as one editor's sequence, its form from the name's
   // ending: ".xml" FCP 7 XML, ".fcpxml" FCPXML, ".otio" OpenTimelineIO,

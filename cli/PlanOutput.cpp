@@ -15,6 +15,15 @@
 
 namespace {
 
+QString FoundByName(align::TFoundBy by) {
+  switch (by) {
+    case align::TFoundBy::Timecode: return QStringLiteral("timecode");
+    case align::TFoundBy::TimecodeOnly: return QStringLiteral("timecode_only");
+    case align::TFoundBy::Search: break;
+  }
+  return QStringLiteral("search");
+}
+
 plan::TMatch MatchPlan(const TTakeResult::TMatch& m) {
   const align::TSpan span = align::SpanOf(m.Alignment);
   plan::TMatch match;
@@ -28,6 +37,7 @@ plan::TMatch MatchPlan(const TTakeResult::TMatch& m) {
   match.TakeToSeconds = span.To;
   match.OtherCamera = m.OtherCamera;
   match.PassedOverFor = m.BetterClip;
+  match.FoundBy = FoundByName(m.FoundBy);
   return match;
 }
 

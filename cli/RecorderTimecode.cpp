@@ -10,30 +10,29 @@
 #include <cstdio>
 #include <map>
 
-namespace {
-
-// One take's error against one camera: its first match on that camera's
-// clips that has one, and the frame of that clip's timecode.
-struct TTakeError {
-  platform::TPath Take;
-  double Seconds = 0;
-  double FrameSeconds = 0;
-};
-
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-}  // namespace
+double DayOffset(std::vector<double> errors, double frame) {
+  std::sort(errors.begin(), errors.end());
+  std::optional<double> best;
+  std::size_t most = 0;
+  for (std::size_t i = 0, j = 0; i < errors.size(); ++i) {
+    j = std::max(j, i);
+    while (j + 1 < errors.size() && errors[j + 1] - errors[i] <= frame) ++j;
+    const double median = Median({errors.begin() + static_cast<std::ptrdiff_t>(i), errors.begin() + static_cast<std::ptrdiff_t>(j) + 1});
+    if (j - i + 1 > most || (j - i + 1 == most && std::abs(median) < std::abs(*best))) most = j - i + 1, best = median;
+  }
+  return best.value_or(0.0);
+}
 
-void ReportRecorderTimecode(const TTakePass& takes, const std::vector<TCamera>& cameras, const TOptions& options) {
-  std::vector<const TClip*> clips;
-  for (const TCamera& camera : cameras)
-    for (const TClip& clip : camera.Clips) clips.push_back(&clip);
+std::map<std::size_t, std::vector<TTakeError>> TakeErrorsByCamera(
+    const std::vector<std::pair<platform::TPath, const TTakeResult*>>& takes, const std::vector<const TClip*>& clips) {
   std::map<std::size_t, std::vector<TTakeError>> byCamera;
-  for (const auto& [file, result] : takes.Takes()) {
+  for (const auto& [file, result] : takes) {
     if (!result || !result->FollowedMatch) continue;
     std::vector<const TTakeResult::TMatch*> matches{&*result->FollowedMatch};
     for (const TTakeResult::TMatch& m : result->Others)
@@ -46,6 +45,14 @@ void ReportRecorderTimecode(const TTakePass& takes, const std::vector<TCamera>& 
       byCamera[m->Camera].push_back({file, *m->RecorderOffSeconds, start ? start->Rate.Seconds(1) : 0});
     }
   }
+  return byCamera;
+}
+
+void ReportRecorderTimecode(const TTakePass& takes, const std::vector<TCamera>& cameras, const TOptions& options) {
+  std::vector<const TClip*> clips;
+  for (const TCamera& camera : cameras)
+    for (const TClip& clip : camera.Clips) clips.push_back(&clip);
+  const std::map<std::size_t, std::vector<TTakeError>> byCamera = TakeErrorsByCamera(takes.Takes(), clips);
   if (byCamera.empty()) return;
   plan::TDayPlan day;
   for (const auto& [camera, errors] : byCamera) {

@@ -10,6 +10,29 @@
 #include "cli/Options.h"
 #include "cli/TakePass.h"
 
+#include <map>
+#include <utility>
 #include <vector>
+
+// One take's timecode error against one camera: its first match on that
+// camera's clips that has one, and the frame of that clip's timecode.
+struct TTakeError {
+  platform::TPath Take;
+  double Seconds = 0;
+  double FrameSeconds = 0;
+};
+
+// Each camera's takes' errors, by camera index, from `takes` (each by its
+// first file) against every camera's `clips`, in their order.
+std::map<std::size_t, std::vector<TTakeError>> TakeErrorsByCamera(
+    const std::vector<std::pair<platform::TPath, const TTakeResult*>>& takes, const std::vector<const TClip*>& clips);
+
+double Median(std::vector<double> values);
+
+// The recorder's offset most of a camera's takes agree on: the median of
+// the largest set of `errors` within `frame` seconds of one another, of two
+// as large the one nearest 0 (a take whose timecode was off tells nothing
+// of the others').
+double DayOffset(std::vector<double> errors, double frame);
 
 void ReportRecorderTimecode(const TTakePass& takes, const std::vector<TCamera>& cameras, const TOptions& options);

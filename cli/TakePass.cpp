@@ -5,6 +5,7 @@
 #include "align/ClipMatch.h"
 #include "cli/AlignLoader.h"
 #include "cli/Messages.h"
+#include "cli/RecorderTimecode.h"
 #include "platform/Errors.h"
 #include "platform/PathParts.h"
 #include "wave/correct/CorrectedWave.h"
@@ -157,11 +158,30 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
       progress.Retitle(at_.Display());
       progress.Update(done, total, AligningText());
     };
-    align::TDayMeasurement day = MeasureDay(tracks, measurers, threads, tell);
+    // What the timecodes say, unless asked not to use them.
+    align::TDayTimecodes timecodes;
+    for (const std::vector<std::size_t>& take : takes) {
+      const wave::TWaveInfo& info = loaded_[take.front()].second;
+      const std::optional<std::uint64_t> reference = wave::BextTimeReference(info);
+      timecodes.Takes.push_back(reference && info.Header.SampleRate
+                                    ? std::optional<double>(static_cast<double>(*reference) / info.Header.SampleRate)
+                                    : std::nullopt);
+    }
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+      const std::optional<timeline::TStartTimecode> start = clips[c]->StartTimecode();
+      timecodes.Clips.push_back(start ? std::optional<double>(start->Seconds()) : std::nullopt);
+      timecodes.Days.push_back(start ? start->DaySeconds() : 0.0);
+      timecodes.Cameras.push_back(cameraOf[c]);
+    }
+    align::TDayMeasurement day =
+        MeasureDay(tracks, measurers, threads, tell, options_.NoTimecodeGuess ? nullptr : &timecodes);
     progress.Clear();
     outcomes = std::move(day.Outcomes);
     for (std::size_t c = 0; c < clips.size(); ++c) {
-      if (!day.ClipFailures[c]) continue;
+      // A clip of no sound to measure that has a start timecode stays, for
+      // the takes its timecode may place on it.
+      if (day.Soundless[c]) clips[c]->Soundless = true;
+      if (!day.ClipFailures[c] || (clips[c]->Soundless && clips[c]->StartTimecode())) continue;
       try {
         std::rethrow_exception(day.ClipFailures[c]);
       } catch (const platform::Exception& e) {
@@ -170,6 +190,7 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
     }
   }
 
+  std::vector<TTakeResult> results;
   for (std::size_t t = 0; t < takes.size(); ++t) {
     TTakeResult measured = Decide(outcomes[t], clips, cameraOf);
     measured.Take = t;
@@ -177,6 +198,11 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
     if (measured.FollowedMatch) RecorderOff(*measured.FollowedMatch, first, *measured.Followed);
     for (TTakeResult::TMatch& m : measured.Others)
       if (m.BetterClip.isEmpty()) RecorderOff(m, first, *clips[m.ClipIndex]);
+    results.push_back(std::move(measured));
+  }
+  PlaceByTimecodeOnly(takes, clips, cameraOf, results);
+  for (std::size_t t = 0; t < takes.size(); ++t) {
+    TTakeResult& measured = results[t];
     if (measured.Alignment && measured.Followed) {
       double startSeconds = measured.Alignment->OffsetSeconds;
       if (sequence_) {
@@ -189,6 +215,107 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
     }
     for (std::size_t i : takes[t]) measured_.emplace(loaded_[i].first.Bytes(), measured);
     takeFirsts_.push_back(loaded_[takes[t].front()].first);
+  }
+}
+
+void TTakePass::PlaceByTimecodeOnly(const std::vector<std::vector<std::size_t>>& takes, const std::vector<TClip*>& clips,
+                                    const std::vector<std::size_t>& cameraOf, std::vector<TTakeResult>& results) const {
+  // Each camera's drift, and its recorder offset, from the takes the sound
+  // placed on its clips. The offset moves through the day at the drift's
+  // rate (the two clocks run apart): it is taken at each take's time on
+  // the recorder's timecode, along that slope through the day's offset of
+  // the measured takes (DayOffset).
+  const auto timeOf = [&](std::size_t t) -> std::optional<double> {
+    const wave::TWaveInfo& info = loaded_[takes[t].front()].second;
+    const std::optional<std::uint64_t> reference = wave::BextTimeReference(info);
+    if (!reference || info.Header.SampleRate == 0) return std::nullopt;
+    return static_cast<double>(*reference) / info.Header.SampleRate;
+  };
+  std::map<std::size_t, std::vector<double>> drifts;
+  for (const TTakeResult& r : results) {
+    if (r.FollowedMatch) drifts[r.FollowedMatch->Camera].push_back(r.FollowedMatch->Alignment.DriftPpm);
+    for (const TTakeResult::TMatch& m : r.Others)
+      if (m.BetterClip.isEmpty()) drifts[m.Camera].push_back(m.Alignment.DriftPpm);
+  }
+  std::map<std::size_t, double> driftOf;
+  for (const auto& [camera, values] : drifts) driftOf[camera] = Median(values);
+  std::vector<std::pair<platform::TPath, const TTakeResult*>> measured;
+  std::map<QByteArray, std::size_t> takeOf;
+  for (std::size_t t = 0; t < takes.size(); ++t) {
+    measured.emplace_back(loaded_[takes[t].front()].first, &results[t]);
+    takeOf[measured.back().first.Bytes()] = t;
+  }
+  constexpr double kRecorderDay = 86400;  // the TimeReference's day
+  std::optional<double> dayStart;         // the first measured take's time: the others' counted from it
+  std::map<std::size_t, double> offAtStart;
+  // Each take's own error on each camera, where the sound placed it there.
+  std::map<std::pair<std::size_t, std::size_t>, double> ownOff;
+  for (const auto& [camera, errors] : TakeErrorsByCamera(measured, std::vector<const TClip*>(clips.begin(), clips.end()))) {
+    const double drift = driftOf.count(camera) ? driftOf[camera] * 1e-6 : 0.0;
+    std::vector<double> atStart;
+    for (const TTakeError& e : errors) {
+      const std::size_t t = takeOf[e.Take.Bytes()];
+      const double at = *timeOf(t);
+      if (!dayStart) dayStart = at;
+      atStart.push_back(e.Seconds + drift * std::remainder(at - *dayStart, kRecorderDay));
+      ownOff[{t, camera}] = e.Seconds;
+    }
+    offAtStart[camera] = DayOffset(atStart, errors.front().FrameSeconds);
+  }
+
+  for (std::size_t c = 0; c < clips.size(); ++c) {
+    TClip& clip = *clips[c];
+    const std::optional<timeline::TStartTimecode> start = clip.StartTimecode();
+    if (!clip.Soundless || !start) continue;
+    const std::size_t camera = cameraOf[c];
+    const auto drift = driftOf.find(camera);
+    const double ratio = 1 + (drift == driftOf.end() ? 0.0 : drift->second) * 1e-6;
+    const double clipSeconds = clip.Media().Seconds;
+    bool placed = false;
+    for (std::size_t t = 0; t < takes.size(); ++t) {
+      const std::optional<double> at = timeOf(t);
+      if (!at) continue;
+      const wave::TWaveInfo& info = loaded_[takes[t].front()].second;
+      const double takeSeconds = static_cast<double>(wave::PlayingFrames(info)) / info.Header.SampleRate;
+      // The take's own error where the sound placed it on the camera, the
+      // day's at its time otherwise.
+      const auto own = ownOff.find({t, camera});
+      const auto off = offAtStart.find(camera);
+      const double recorderOff = own != ownOff.end()   ? own->second
+                                 : off == offAtStart.end() ? 0.0
+                                                           : off->second - (ratio - 1) * std::remainder(*at - *dayStart, kRecorderDay);
+      const double offset = std::remainder(*at - recorderOff - start->Seconds(), start->DaySeconds());
+      // The take's instants whose time on the clip lies within it.
+      const double from = std::clamp(-offset / ratio, 0.0, takeSeconds);
+      const double to = std::clamp((clipSeconds - offset) / ratio, 0.0, takeSeconds);
+      if ((to - from) * info.Header.SampleRate < 2) continue;
+      TTakeResult::TMatch match;
+      match.Clip = clip.Path.Display();
+      match.Alignment.OffsetSeconds = offset;
+      match.Alignment.DriftPpm = (ratio - 1) * 1e6;
+      const auto ns = [](double seconds) { return static_cast<std::int64_t>(std::llround(seconds * 1e9)); };
+      match.Alignment.SyncNanoseconds = {ns(from), ns(offset + from * ratio), ns(to), ns(offset + to * ratio)};
+      match.Camera = camera;
+      match.ClipIndex = c;
+      match.FoundBy = align::TFoundBy::TimecodeOnly;
+      TTakeResult& r = results[t];
+      if (!r.Alignment) {
+        // Matched by no sound: the copy follows this clip.
+        r.Alignment = match.Alignment;
+        r.Failure = nullptr;
+        r.Followed = &clip;
+        r.FollowedClip = match.Clip;
+        r.FollowedMatch = match;
+      } else {
+        match.OtherCamera = r.FollowedMatch && r.FollowedMatch->Camera != camera;
+        r.Others.push_back(match);
+      }
+      placed = true;
+    }
+    if (!placed) continue;
+    clip.Matched = true;
+    Print(stderr, TimecodeOnlyText(QLatin1String(kProgram), clip.Path.Display()));
+    if (drift == driftOf.end()) Print(stderr, TimecodeOnlyOwnClockText(QLatin1String(kProgram), clip.Path.Display()));
   }
 }
 
@@ -234,14 +361,17 @@ TTakeResult TTakePass::Decide(const std::vector<align::TDayOutcome>& raw, const 
       }
       return line;
     };
-    measured.FollowedMatch = TTakeResult::TMatch{followed.Clip, onLine(match.Followed), false, {}, followed.Camera, {}, match.Followed};
+    measured.FollowedMatch = TTakeResult::TMatch{followed.Clip, onLine(match.Followed), false, {}, followed.Camera, {},
+                                                 match.Followed, raw[match.Followed].FoundBy};
     clips[match.Followed]->Matched = true;
     for (const std::size_t i : match.Others) {
-      measured.Others.push_back({outcomes[i].Clip, onLine(i), outcomes[i].Camera != followed.Camera, {}, outcomes[i].Camera, {}, i});
+      measured.Others.push_back(
+          {outcomes[i].Clip, onLine(i), outcomes[i].Camera != followed.Camera, {}, outcomes[i].Camera, {}, i, raw[i].FoundBy});
       clips[i]->Matched = true;
     }
     for (const std::size_t i : match.PassedOver)
-      measured.Others.push_back({outcomes[i].Clip, *outcomes[i].Alignment, false, followed.Clip, outcomes[i].Camera, {}, i});
+      measured.Others.push_back(
+          {outcomes[i].Clip, *outcomes[i].Alignment, false, followed.Clip, outcomes[i].Camera, {}, i, raw[i].FoundBy});
   } catch (const platform::Exception&) {
     // Every clip refused for one reason of the take's own (too short, say):
     // that reason; otherwise the day's.

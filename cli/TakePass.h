@@ -47,6 +47,7 @@ struct TTakeResult {
     // the take has one and the clip a start timecode.
     std::optional<double> RecorderOffSeconds;
     std::size_t ClipIndex = 0;  // among every camera's clips, in their order
+    align::TFoundBy FoundBy = align::TFoundBy::Search;
   };
   // The copy's first frame on the timecode of the clip it follows.
   struct TTimecode {
@@ -118,6 +119,13 @@ private:
   void Measure(std::vector<TCamera>& cameras);
   static TTakeResult Decide(const std::vector<align::TDayOutcome>& raw, const std::vector<TClip*>& clips,
                             const std::vector<std::size_t>& cameraOf);
+  // Each take whose timecode (shifted by its camera's recorder offset,
+  // where the day measured one) lies in a clip of no sound to measure that
+  // has a start timecode: placed on it by the timecodes alone, at its
+  // camera's drift (or none where no other clip gave it); the copy follows
+  // it where the sound matched the take nowhere.
+  void PlaceByTimecodeOnly(const std::vector<std::vector<std::size_t>>& takes, const std::vector<TClip*>& clips,
+                           const std::vector<std::size_t>& cameraOf, std::vector<TTakeResult>& results) const;
   void GroupSmoothTakes();
 
   const TOptions& options_;

@@ -32,6 +32,7 @@ void TTimelineRun::Place(const platform::TPath& file, const wave::TWaveInfo& inf
   copy.Samples = static_cast<std::uint64_t>(static_cast<std::int64_t>(wave::PlayingFrames(info)) + f.K);
   copy.Path = platform::AbsolutePath(f.Output ? *f.Output : file);
   copy.Names = wave::ReadTakeNames(info);
+  copy.ByTimecodeOnly = result.FollowedMatch && result.FollowedMatch->FoundBy == align::TFoundBy::TimecodeOnly;
   if (f.Output && result.OnFrame) {
     copy.Frame = result.Start->Frame;
     copy.LeadInSamples = result.Start->LeadInSamples;

@@ -37,7 +37,7 @@ _varnelo_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--frames --to --like --ratio --ppm --sync --align-to --ref-stream
-      --align-separate --keep-timecode --threads --timeline --fcpxml-version --smooth --smooth-separate --plan --plain --progress -o -i -h --help --version --' -- "$cur"))
+      --align-separate --keep-timecode --no-timecode-guess --threads --timeline --fcpxml-version --smooth --smooth-separate --plan --plain --progress -o -i -h --help --version --' -- "$cur"))
     return
   fi
   _filedir '@(wav|WAV)'

@@ -19,6 +19,7 @@ constexpr char kSource[] = "source", kOutput[] = "output", kRate[] = "rate", kFr
                kResidualFrames[] = "residual_frames", kLeadInFrames[] = "lead_in_frames", kReference[] = "reference",
                kMatches[] = "matches", kWindowsUsed[] = "windows_used", kTakeFromSeconds[] = "take_from_seconds",
                kTakeToSeconds[] = "take_to_seconds", kOtherCamera[] = "other_camera", kPassedOverFor[] = "passed_over_for",
+               kFoundBy[] = "found_by",
                kTimecode[] = "timecode", kCopy[] = "copy", kTimeReference[] = "time_reference", kUnchanged[] = "unchanged",
                kTakeWas[] = "take_was", kRecorderOffSeconds[] = "recorder_off_seconds", kDay[] = "day",
                kCameras[] = "cameras", kCamera[] = "camera", kSpreadSeconds[] = "spread_seconds", kTakes[] = "takes";
@@ -39,6 +40,7 @@ QJsonObject MatchObject(const TMatch& m) {
                 {K(key::kTakeToSeconds), m.TakeToSeconds},
                 {K(key::kOtherCamera), m.OtherCamera}};
   if (!m.PassedOverFor.isEmpty()) o.insert(K(key::kPassedOverFor), m.PassedOverFor);
+  if (!m.FoundBy.isEmpty()) o.insert(K(key::kFoundBy), m.FoundBy);
   return o;
 }
 
@@ -54,6 +56,7 @@ TMatch ReadMatch(const QJsonObject& o) {
   m.TakeToSeconds = o.value(K(key::kTakeToSeconds)).toDouble();
   m.OtherCamera = o.value(K(key::kOtherCamera)).toBool();
   m.PassedOverFor = o.value(K(key::kPassedOverFor)).toString();
+  m.FoundBy = o.value(K(key::kFoundBy)).toString();
   return m;
 }
 

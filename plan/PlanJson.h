@@ -31,6 +31,11 @@ struct TMatch {
   double TakeFromSeconds = 0, TakeToSeconds = 0;  // the part of the take it covers
   bool OtherCamera = false;
   QString PassedOverFor;  // not empty: passed over for this clip of the same moment
+  // How it was found: "search" (the take looked for in the whole day's
+  // sound), "timecode" (looked for only where the timecodes put it, and
+  // confirmed by the sound), "timecode_only" (placed by the timecodes on a
+  // clip with no sound to confirm it).
+  QString FoundBy;
 };
 
 struct TAlign {

@@ -83,6 +83,7 @@ TPlacedItem CopyItem(const TTimelineCopy& copy, std::size_t track, const TSpan& 
   item.Path = copy.Path;
   item.TakeNames = copy.Names;
   item.Name = copy.Names && !copy.Names->Label().isEmpty() ? copy.Names->Label() : FileName(copy.Path);
+  if (copy.ByTimecodeOnly) item.Name += QStringLiteral(" (TC)");
   item.Media.AudioChannels = copy.Channels;
   item.Media.AudioRate = copy.Rate;
   item.Media.AudioBits = copy.Bits;
@@ -168,8 +169,8 @@ TSequence PlaceDay(std::vector<TTimelineClip> clips, std::vector<TTimelineCopy> 
   for (TSpan& at : copyAt) at.Start -= origin;
 
   // Each camera's clips on its own tracks, taken in order of time; a clip's
-  // sound on the sound track of its picture track's number (a camera of
-  // sound alone has sound tracks and no picture track).
+  // sound, where it has any, on the sound track of its picture track's
+  // number (a camera of sound alone has sound tracks and no picture track).
   std::size_t cameras = 0;
   for (const TTimelineClip& clip : clips) cameras = std::max(cameras, clip.Camera + 1);
   std::size_t firstTrack = 0;
@@ -188,7 +189,7 @@ TSequence PlaceDay(std::vector<TTimelineClip> clips, std::vector<TTimelineCopy> 
         hasPicture[track] = true;
         picture.push_back(ClipItem(clips[c], TTrackKind::Picture, track, clipAt[c]));
       }
-      sound.push_back(ClipItem(clips[c], TTrackKind::ClipSound, track, clipAt[c]));
+      if (clips[c].Media.AudioChannels > 0) sound.push_back(ClipItem(clips[c], TTrackKind::ClipSound, track, clipAt[c]));
     }
     firstTrack += lanes.size();
   }

@@ -44,6 +44,9 @@ struct TTimelineCopy {
   std::size_t Take = 0;
   // What the recorder wrote of the take, where it wrote iXML.
   std::optional<wave::TTakeNames> Names;
+  // Placed by the timecodes alone, on a clip with no sound to confirm it:
+  // its item's name ends with " (TC)".
+  bool ByTimecodeOnly = false;
 };
 
 // Where a copy whose first sample lies `offsetSeconds` into its clip starts

@@ -221,6 +221,34 @@
 </translation>
     </message>
     <message>
+        <source>タイムラインの形は拡張子で選びます: .xml（FCP 7 XML）、.fcpxml（FCPXML）、.otio（OpenTimelineIO）、.mlt（MLT XML）</source>
+        <translation>a timeline&apos;s form comes from its extension: .xml (FCP 7 XML), .fcpxml (FCPXML), .otio (OpenTimelineIO) or .mlt (MLT XML)</translation>
+    </message>
+    <message>
+        <source>--timeline %1 が二度あります</source>
+        <translation>--timeline %1 is given twice</translation>
+    </message>
+    <message>
+        <source>%1: カメラ %2 に対するテイクのタイムコード: %3 秒（%5 テイクで幅 %4 秒）
+</source>
+        <translation>%1: takes&apos; timecode against camera %2: %3 s (spread %4 s over %5 takes)
+</translation>
+    </message>
+    <message>
+        <source>%1: %2: タイムコードがこの日の値から %3 秒ずれています。レコーダーのジャムし直しか、時計のリセットです
+</source>
+        <translation>%1: %2: its timecode is %3 s off the day&apos;s: the recorder was re-jammed or its clock reset
+</translation>
+    </message>
+    <message>
+        <source>FCPXML の版 %1 は書けません: 1.10、1.11、1.13 のいずれかです</source>
+        <translation>FCPXML version %1 cannot be written: give 1.10, 1.11 or 1.13</translation>
+    </message>
+    <message>
+        <source>--fcpxml-version は .fcpxml の --timeline と共に使います</source>
+        <translation>--fcpxml-version goes with a .fcpxml --timeline</translation>
+    </message>
+    <message>
         <source>WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを
 等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。
 元のファイルは変更されず、コピーは「名前 (MSms).wav」として書かれます。
@@ -258,6 +286,10 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
                   数）。結果は変わりません。
   --keep-timecode コピーの bext の TimeReference をテイクのままにします（省略
                   時は、クリップの開始タイムコードに測ったオフセットを足した値）。
+  --no-timecode-guess  テイクとクリップのタイムコードがあっても、その位置から
+                  探さず、日全体を音で探します（省略時は、タイムコードが示す
+                  クリップの区間だけを先に復号して照合し、音が認めなかった
+                  テイクだけを日全体で探します）。
   --timeline FILE すべてのコピーを書いた後、クリップを映像トラックに、各コピーを
                   その下に並べたシーケンスを FILE に書きます。拡張子で形が
                   決まります: .xml は FCP 7 XML（Premiere Pro、DaVinci
@@ -350,6 +382,11 @@ copied, and a line says so).
                   depend on it.
   --keep-timecode leaves the copy&apos;s bext TimeReference as the take had it
                   (otherwise the clip&apos;s start timecode plus the offset).
+  --no-timecode-guess  searches the whole day by sound even where the takes and
+                  the clips carry timecodes (otherwise only the stretches of the
+                  clips the timecodes point to are decoded and matched first, and
+                  only the takes the sound did not confirm there are searched for
+                  in the whole day).
   --timeline FILE once every copy is written, writes FILE: a sequence with the
                   clips on picture tracks and each copy under its clip. Its form
                   comes from its extension: .xml is FCP 7 XML (Premiere Pro,
@@ -406,32 +443,16 @@ Examples:
 </translation>
     </message>
     <message>
-        <source>タイムラインの形は拡張子で選びます: .xml（FCP 7 XML）、.fcpxml（FCPXML）、.otio（OpenTimelineIO）、.mlt（MLT XML）</source>
-        <translation>a timeline&apos;s form comes from its extension: .xml (FCP 7 XML), .fcpxml (FCPXML), .otio (OpenTimelineIO) or .mlt (MLT XML)</translation>
-    </message>
-    <message>
-        <source>--timeline %1 が二度あります</source>
-        <translation>--timeline %1 is given twice</translation>
-    </message>
-    <message>
-        <source>%1: カメラ %2 に対するテイクのタイムコード: %3 秒（%5 テイクで幅 %4 秒）
+        <source>%1: %2: タイムコードだけで置きました。クリップに確かめる音がありません
 </source>
-        <translation>%1: takes&apos; timecode against camera %2: %3 s (spread %4 s over %5 takes)
+        <translation>%1: %2: placed by timecode only: the clip has no sound to confirm it
 </translation>
     </message>
     <message>
-        <source>%1: %2: タイムコードがこの日の値から %3 秒ずれています。レコーダーのジャムし直しか、時計のリセットです
+        <source>%1: %2: カメラの時計を測ったクリップが他にないので、テイクの時計のままにします
 </source>
-        <translation>%1: %2: its timecode is %3 s off the day&apos;s: the recorder was re-jammed or its clock reset
+        <translation>%1: %2: no other clip gives its camera&apos;s clock: the copy keeps the take&apos;s own
 </translation>
-    </message>
-    <message>
-        <source>FCPXML の版 %1 は書けません: 1.10、1.11、1.13 のいずれかです</source>
-        <translation>FCPXML version %1 cannot be written: give 1.10, 1.11 or 1.13</translation>
-    </message>
-    <message>
-        <source>--fcpxml-version は .fcpxml の --timeline と共に使います</source>
-        <translation>--fcpxml-version goes with a .fcpxml --timeline</translation>
     </message>
 </context>
 <context>

@@ -10,12 +10,15 @@
 #include "tests/timeline/MeltRender.h"
 #include "tests/timeline/TimelineReader.h"
 #include "tests/WaveFixture.h"
+#include "align/AlignTuning.h"
+#include "align/CoarseSearch.h"
 #include "align/Reference.h"
 #include "wave/format/WaveReader.h"
 #include "wave/format/WaveTexts.h"
 
 #include <QDir>
 #include <QDomDocument>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +35,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <vector>
 
 namespace {
@@ -403,6 +408,171 @@ TEST_F(AlignTest, TheRecordersTimecodeErrorIsTold) {
   EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: t3.wav: タイムコードがこの日の値から +3.200 秒ずれています")))
       << r.err.toStdString();
   EXPECT_FALSE(r.err.contains(QStringLiteral("t1.wav: タイムコード"))) << "on the day's time, not named";
+}
+
+// A day whose takes and clips carry timecodes. Camera A's clips, on the
+// camera's clock (kCutClock against the long take): A001 its first 14 s,
+// A002 16 s to 27 s, A003 29 s to 37 s with no sound to measure (a picture
+// alone, or a silent track), A004 another reading of the same lines; each
+// clip's start timecode 10:00:00:00 plus its time. Takes t1 (the long
+// take's 0 to 12 s), t2 (16.5 to 25.5 s), t3 (29.5 to 33.5 s, which only
+// A003 holds), each stamped where the row says.
+struct TTimedDayCase {
+  const char* Name;
+  // Each take's TimeReference: its time on the camera's timecode, this many
+  // seconds off; none where NaN. t1's may point elsewhere (`t1Into`).
+  double Off[3];
+  const char* Soundless;  // A003: "picture" (no audio stream) or "silent"
+  const char* FoundBy[3];  // each take's match: "search", "timecode", "timecode_only", or nullptr (refused)
+  double T1At = -1;        // t1 stamped at this time of A004's instead, where not negative
+};
+
+class AlignTimedDayTest : public AlignTest, public testing::WithParamInterface<TTimedDayCase> {
+protected:
+  // The clips of A, the takes unstamped (u1, u2, u3).
+  bool MakeTimedDay(const char* soundless) {
+    const QString reading = Path(QStringLiteral("reading.wav"));
+    const QString silent = QLatin1String(soundless) == QLatin1String("silent")
+                               ? QStringLiteral("-f lavfi -i anullsrc=r=48000:cl=mono -c:a pcm_s16le")
+                               : QString();
+    const QString picture = QStringLiteral("-f lavfi -i color=c=black:s=64x36:r=25");
+    return MakeCutCamera(QStringLiteral(
+               "sox whole.wav c1.wav trim 0 14 && sox whole.wav c2.wav trim 16 11 && "
+               "ffmpeg -v error -nostdin %1 -i c1.wav -shortest -c:v mpeg4 -c:a aac -timecode 10:00:00:00 A/A001.mov && "
+               "ffmpeg -v error -nostdin %1 -i c2.wav -shortest -c:v mpeg4 -c:a aac -timecode 10:00:16:00 A/A002.mov && "
+               "ffmpeg -v error -nostdin %1 %2 -t 8 -c:v mpeg4 -timecode 10:00:29:00 A/A003.mov && "
+               "sox long.wav u1.wav trim 0 12 && sox long.wav u2.wav trim 16.5 =25.5 && sox long.wav u3.wav trim 29.5 =33.5")
+                             .arg(picture, silent)) &&
+           testing_support::MakeSpeechTake(reading, kSpeech, 0, 135) &&
+           testing_support::MakeReference(reading, kCutClock, Path(QStringLiteral("r4.wav"))) &&
+           testing_support::RunShell(QStringLiteral("cd '%1' && ffmpeg -v error -nostdin %2 -i r4.wav -shortest -c:v mpeg4 -c:a aac "
+                                                    "-timecode 10:01:00:00 A/A004.mov")
+                                         .arg(dir_.path(), picture));
+  }
+  // `take` (u1..u3) as `stamped` with a TimeReference of `seconds` since
+  // midnight, or without one.
+  bool Stamp(const QString& take, double seconds, const QString& stamped) {
+    const QString bext = std::isnan(seconds) ? QString()
+                                             : QStringLiteral("-write_bext 1 -metadata time_reference=%1")
+                                                   .arg(std::llround(seconds * 48000));
+    return testing_support::RunShell(
+        QStringLiteral("cd '%1' && ffmpeg -v error -nostdin -i %2 -c copy %3 %4").arg(dir_.path(), take, bext, stamped));
+  }
+  // Each take's first match (its "align"), by its file's name.
+  static std::map<QString, QJsonObject> FirstMatches(const TRun& r) {
+    std::map<QString, QJsonObject> matches;
+    for (const QString& line : r.out.split(u'\n', Qt::SkipEmptyParts)) {
+      const QJsonObject plan = QJsonDocument::fromJson(line.toUtf8()).object();
+      const QJsonArray m = plan.value("align").toObject().value("matches").toArray();
+      if (!m.isEmpty()) matches[QFileInfo(plan.value("source").toString()).fileName()] = m[0].toObject();
+    }
+    return matches;
+  }
+};
+
+// Each take where the timecodes put it, confirmed by the sound; where they
+// point wrong (another reading of the same lines), found by the search; on
+// the clip of no sound, placed by timecode alone. The matches the sound
+// made are those of the whole search (--no-timecode-guess), and each lies
+// where the truth says.
+TEST_P(AlignTimedDayTest, TheTimecodesGuideTheSoundNeverOverruleIt) {
+  const TTimedDayCase& c = GetParam();
+  ASSERT_TRUE(MakeTimedDay(c.Soundless));
+  // Each take's first frame on the camera's clock, and where the clip it
+  // lies in starts.
+  const double firsts[3] = {0, 16.5, 29.5}, clipStarts[3] = {0, 16, 29}, lengths[3] = {12, 9, 4};
+  const QString clipNames[3] = {QStringLiteral("A/A001.mov"), QStringLiteral("A/A002.mov"), QStringLiteral("A/A003.mov")};
+  QStringList files;
+  for (int i = 0; i < 3; ++i) {
+    const double camera = firsts[i] / kCutClock.Speed + kCutClock.Offset;
+    const double stamped = i == 0 && c.T1At >= 0 ? 10 * 3600 + 60 + c.T1At : 10 * 3600 + camera + c.Off[i];
+    files << QStringLiteral("t%1.wav").arg(i + 1);
+    ASSERT_TRUE(Stamp(QStringLiteral("u%1.wav").arg(i + 1), std::isnan(c.Off[i]) ? c.Off[i] : stamped, files.back()));
+  }
+  const QStringList day{QStringLiteral("--plan"), QStringLiteral("--threads"), QStringLiteral("2"), QStringLiteral("--align-to"),
+                        QStringLiteral("A")};
+  const TRun r = Run(day + files);
+  const TRun whole = Run(day + QStringList{QStringLiteral("--no-timecode-guess")} + files);
+  const bool allPlaced = c.FoundBy[0] && c.FoundBy[1] && c.FoundBy[2];
+  EXPECT_EQ(r.exitCode, allPlaced ? 0 : 1) << r.err.toStdString();
+  const std::map<QString, QJsonObject> guided = FirstMatches(r), searched = FirstMatches(whole);
+  for (int i = 0; i < 3; ++i) {
+    const QString& file = files[i];
+    if (!c.FoundBy[i]) {
+      EXPECT_FALSE(guided.count(file)) << file.toStdString();
+      continue;
+    }
+    ASSERT_TRUE(guided.count(file)) << file.toStdString() << r.err.toStdString();
+    const QJsonObject& m = guided.at(file);
+    EXPECT_EQ(m.value("reference").toString(), clipNames[i]) << file.toStdString();
+    EXPECT_EQ(m.value("found_by").toString(), QLatin1String(c.FoundBy[i])) << file.toStdString();
+    const double truth = firsts[i] / kCutClock.Speed + kCutClock.Offset - clipStarts[i];
+    const bool bySound = QLatin1String(c.FoundBy[i]) != QLatin1String("timecode_only");
+    // By sound within a tenth of a millisecond; by timecode alone, to the
+    // stamp's millisecond and the camera's drift.
+    EXPECT_NEAR(m.value("offset_seconds").toDouble(), truth, bySound ? 1e-4 : 2e-3) << file.toStdString();
+    if (!bySound) {
+      EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: A/A003.mov: タイムコードだけで置きました。クリップに確かめる音がありません")))
+          << r.err.toStdString();
+      EXPECT_NEAR(m.value("drift_ppm").toDouble(), 1e6 * (1 / kCutClock.Speed - 1), 0.5) << "the camera's drift, from A001 and A002";
+      continue;
+    }
+    ASSERT_TRUE(searched.count(file)) << file.toStdString() << whole.err.toStdString();
+    const QJsonObject& s = searched.at(file);
+    EXPECT_EQ(s.value("found_by").toString(), QStringLiteral("search"));
+    EXPECT_EQ(s.value("reference").toString(), m.value("reference").toString());
+    // The same line to some microseconds at the take's first and last frame.
+    const auto at = [](const QJsonObject& o, double t) {
+      return o.value("offset_seconds").toDouble() + t * (1 + o.value("drift_ppm").toDouble() * 1e-6);
+    };
+    const double length = lengths[i];
+    EXPECT_NEAR(at(m, 0), at(s, 0), 2e-6) << file.toStdString();
+    EXPECT_NEAR(at(m, length), at(s, length), 2e-6) << file.toStdString();
+  }
+  // No take of the other reading: A004 is never named as a take's match.
+  EXPECT_FALSE(r.out.contains(QStringLiteral("A004"))) << r.out.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: A/A004.mov: どのテイクとも合いませんでした"))) << r.err.toStdString();
+}
+
+constexpr double kNoStamp = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AlignTimedDayTest,
+    testing::Values(
+        TTimedDayCase{"Jammed", {0, 0, 0}, "picture", {"timecode", "timecode", "timecode_only"}},
+        TTimedDayCase{"TwoSecondsOff", {2, 2, 2}, "silent", {"timecode", "timecode", "timecode_only"}},
+        // The recorder's timecode running off the camera's through the day.
+        TTimedDayCase{"DriftingOff", {0.6, 1.7, kNoStamp}, "picture", {"timecode", "timecode", nullptr}},
+        // t1's timecode points into A004, where the same lines were read again.
+        TTimedDayCase{"IntoTheWrongClip", {0, 0, 0}, "picture", {"search", "timecode", "timecode_only"}, 2.0},
+        TTimedDayCase{"NoTimecodes", {kNoStamp, kNoStamp, kNoStamp}, "picture", {"search", "search", nullptr}}),
+    [](const testing::TestParamInfo<TTimedDayCase>& info) { return std::string(info.param.Name); });
+
+// A take placed by timecode alone is named so on the timeline.
+TEST_F(AlignTest, ATakePlacedByTimecodeAloneIsNamedSoOnTheTimeline) {
+  ASSERT_TRUE(MakeCutCamera(QStringLiteral(
+      "sox whole.wav c1.wav trim 0 14 && "
+      "ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 -i c1.wav -shortest -c:v mpeg4 -c:a aac "
+      "-timecode 10:00:00:00 A/A001.mov && "
+      "ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 -t 8 -c:v mpeg4 -timecode 10:00:29:00 A/A002.mov && "
+      "sox long.wav u1.wav trim 0 12 && sox long.wav u2.wav trim 29.5 =33.5 && "
+      "ffmpeg -v error -nostdin -i u1.wav -c copy -write_bext 1 -metadata time_reference=1728048000 t1.wav && "
+      "ffmpeg -v error -nostdin -i u2.wav -c copy -write_bext 1 -metadata time_reference=1729464000 t2.wav")));
+  const TRun r = Run({QStringLiteral("-o"), dir_.path(), QStringLiteral("--timeline"), QStringLiteral("day.otio"),
+                      QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("t1.wav"), QStringLiteral("t2.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QFile otio(Path(QStringLiteral("day.otio")));
+  ASSERT_TRUE(otio.open(QIODevice::ReadOnly));
+  QStringList names;
+  for (const testing_support::TReadTrack& track : testing_support::ReadOtio(otio.readAll()).Sound)
+    for (const testing_support::TReadItem& item : track) names << item.Name;
+  const auto named = [&](const char* take, bool byTimecode) {
+    return std::any_of(names.begin(), names.end(), [&](const QString& n) {
+      return n.startsWith(QLatin1String(take) + QStringLiteral(" (")) && n.endsWith(QStringLiteral(".wav (TC)")) == byTimecode;
+    });
+  };
+  EXPECT_TRUE(named("t2", true)) << names.join(u',').toStdString();
+  EXPECT_TRUE(named("t1", false)) << names.join(u',').toStdString();
 }
 
 // Where the TimeReference stays the take's, the plan says why: asked to
@@ -1052,6 +1222,20 @@ TEST_P(ReferenceSeekTest, RangesMatchTheWholeDecode) {
   EXPECT_EQ(edge[0], 0.0f);
   EXPECT_EQ(edge[1], 0.0f);
   EXPECT_EQ(edge[2], all[0]);
+
+  // A stretch at the coarse rate, decoded alone, holds the whole decode's
+  // samples at the same times (at 44.1 kHz a coarse sample falls on a
+  // sample of the reference only every 20th), but where its ends fade.
+  const std::vector<float> coarse = align::CoarseReference(audio, {});
+  float loudest = 0;
+  for (const float v : coarse) loudest = std::max(loudest, std::abs(v));
+  const auto fade = static_cast<std::size_t>(align::kSegmentFadeSeconds * align::kCoarseRate);
+  for (const std::int64_t first : {std::int64_t{15} * align::kCoarseRate + 7, std::int64_t{3} * align::kCoarseRate + 13}) {
+    const std::vector<float> stretch = align::CoarseStretch(audio, first, 4000);
+    ASSERT_EQ(stretch.size(), 4000u);
+    for (std::size_t i = fade; i + fade < stretch.size(); ++i)
+      ASSERT_NEAR(stretch[i], coarse[static_cast<std::size_t>(first) + i], 2e-3 * loudest) << "coarse sample " << first + static_cast<std::int64_t>(i);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ReferenceSeekTest, testing::Values("wav", "m4a", "mp3"));
