@@ -31,11 +31,12 @@ TAlignment MeasureAlignment(const std::vector<wave::TTrackSource>& take, TAlignR
 
 TAlignment AlignAlong(TTakeSignal& signal, TReferenceAudio& reference, TCoarse line, const platform::TProgress& progress) {
   TFineLine fine;
+  TWindowReads reads(reference);
   for (int pass = 0; pass < kFinePasses; ++pass) {
     // The first pass runs on the coarse line, whose drift may smear the
     // windows' peaks: it takes weaker ones to fit a better line. Only a
     // pass whose line runs through clear peaks is kept.
-    fine = FineLine(signal, reference, line, progress, pass, pass == 0 ? kFirstPassMinScore : kMinScore);
+    fine = FineLine(signal, reads, line, progress, pass, pass == 0 ? kFirstPassMinScore : kMinScore);
     const double moved = std::abs(fine.Line.Slope - line.Line.Slope) * fine.WindowSeconds * signal.Rate();
     line.Line = fine.Line;
     line.SlopeKnown = true;

@@ -69,6 +69,9 @@ inline constexpr std::size_t kLeastAgreeing = 3;
 inline constexpr double kFirstPassMinScore = 5;
 // Each fine window searches this far either side of the coarse line.
 inline constexpr double kSearchSeconds = 0.05;
+// A fine window's reference is read with this much more either side, so
+// that the next pass, on a line moved by less, reads it again from memory.
+inline constexpr double kWindowSlackSeconds = 0.1;
 // The fine measurement is made again on the line the last pass fitted
 // until the drift it found moves a window's ends by less than
 // kSettledFrames against each other (the drift it ran on), so that no

@@ -70,18 +70,26 @@ TPart PartIn(const TCoarse& line, double clipSeconds, double takeSeconds) {
 // The take's segments from each of `starts` (take seconds) in turn, each
 // looked for within `line`'s reach (and `margin` seconds more) of where it
 // puts it in a clip of `clipSamples` coarse samples, kept in `found`, until
-// `needed` stand or too few starts are left to reach it. Gives those that
-// stand, and raises the best peak seen into `best`.
-std::vector<bool> LookAlong(const std::vector<wave::TTrackSource>& take, const TTakeState& state, const TCoarse& line,
-                            double margin, const std::vector<double>& starts, std::size_t needed, std::size_t clipSamples,
-                            const TLookIn& lookIn, const TWorkerPool& workers, TCheckPhats& phats, TFoundSegments& found,
-                            double& best) {
+// `needed` stand or too few starts are left to reach it. With `follow`,
+// once a segment stands out clearly or two agree, the next are looked for
+// near the line they make instead (its slope taken as unknown). Gives those
+// that stand, and raises the best peak seen into `best`.
+std::vector<bool> LookAlong(const std::vector<wave::TTrackSource>& take, const TTakeState& state, TCoarse line,
+                            double margin, bool follow, const std::vector<double>& starts, std::size_t needed,
+                            std::size_t clipSamples, const TLookIn& lookIn, const TWorkerPool& workers, TCheckPhats& phats,
+                            TFoundSegments& found, double& best) {
   std::vector<bool> agreeing = found.Standing(needed);
   std::optional<TTakeSignal> signal;
   for (std::size_t k = 0; k < starts.size() && CountOf(agreeing) < needed; ++k) {
     // Too few left to reach the number needed: no line.
-    const std::size_t onLine = CountOf(found.Likeliest());
+    const std::vector<bool> likeliest = found.Likeliest();
+    const std::size_t onLine = CountOf(likeliest);
     if (onLine < needed && starts.size() - k < needed - onLine) break;
+    if (follow && onLine > 0) {
+      line = CoarseLineThrough(found.At, found.Lag, likeliest);
+      line.SlopeKnown = false;
+      margin = 0;
+    }
     workers.CheckStop();
     if (!signal) signal.emplace(take);
     const auto first = static_cast<std::int64_t>(std::llround(starts[k] * state.Rate));
@@ -141,7 +149,7 @@ TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState&
     for (int k = 0; room >= 0 && k < kCheckSegments; ++k) starts.push_back(part.From + room * (k + 0.5) / kCheckSegments);
     const TLookIn whole = [&](TPhat& phat, const TPhat::TSpectrum& spectrum, std::size_t length, std::int64_t low,
                               std::int64_t high) { return FindInReference(phat, spectrum, length, reference, low, high); };
-    agreeing = LookAlong(take, state, line, 0, starts, needed, reference.size(), whole, workers, phats, found, best);
+    agreeing = LookAlong(take, state, line, 0, false, starts, needed, reference.size(), whole, workers, phats, found, best);
     if (CountOf(agreeing) < needed) throw ENoCommonSound(best);
   }
   TCoarse coarse = CoarseLineThrough(found.At, found.Lag, agreeing);
@@ -153,8 +161,9 @@ TCoarse Candidate(const std::vector<wave::TTrackSource>& take, const TTakeState&
 // reference's time at the take's first frame `offset`, its drift unknown.
 // Its segments are spread through the part of the take that falls in the
 // clip, the part's ends and middle first, each looked for within
-// kTimecodeMarginSeconds (and the drift's reach) of that place in a stretch
-// of the clip decoded for it alone. Raises the take's failure, and
+// kTimecodeMarginSeconds (and the drift's reach) of that place, or once the
+// first stand near their line, in a stretch of the clip decoded for it
+// alone. Raises the take's failure, and
 // ENoCommonSound where no line stands as it would have to in the search.
 TCoarse GuessedLine(const std::vector<wave::TTrackSource>& take, const TTakeState& state, TAlignReference& clip,
                     double offset, std::size_t clipSamples, const TWorkerPool& workers, TCheckPhats& phats) {
@@ -177,7 +186,7 @@ TCoarse GuessedLine(const std::vector<wave::TTrackSource>& take, const TTakeStat
   double best = 0;
   const std::size_t needed = NeededOf(state);
   const std::vector<bool> agreeing =
-      LookAlong(take, state, line, kTimecodeMarginSeconds, starts, needed, clipSamples, stretch, workers, phats, found, best);
+      LookAlong(take, state, line, kTimecodeMarginSeconds, true, starts, needed, clipSamples, stretch, workers, phats, found, best);
   if (CountOf(agreeing) < needed) throw ENoCommonSound(best);
   TCoarse coarse = CoarseLineThrough(found.At, found.Lag, agreeing);
   coarse.BestScore = best;
@@ -361,7 +370,8 @@ private:
         trusted = false;
         for (std::size_t t = 0; t < takes_.size(); ++t) trusted = trusted || FoundOn(t, timecodes_->Cameras[c]);
       }
-      searchClip[c] = !trusted;
+      // A clip of no sound has nothing to search.
+      searchClip[c] = !trusted && clips_[c]->Audio().HasSound();
     }
     const bool anyTake = std::find(searchTake.begin(), searchTake.end(), true) != searchTake.end();
     const bool anyClip = std::find(searchClip.begin(), searchClip.end(), true) != searchClip.end();

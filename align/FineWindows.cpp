@@ -16,12 +16,24 @@ bool TFineLine::Trusted() const {
   return clear >= kLeastAgreeing && 2 * clear >= Windows.size();
 }
 
-TWindowMeter::TWindowMeter(TTakeSignal& take, TReferenceAudio& reference, double step)
+std::vector<float> TWindowReads::Read(std::int64_t first, std::size_t count) {
+  const auto end = first + static_cast<std::int64_t>(count);
+  for (const TStretch& r : read_)
+    if (r.First <= first && end <= r.First + static_cast<std::int64_t>(r.Samples.size()))
+      return {r.Samples.begin() + (first - r.First), r.Samples.begin() + (end - r.First)};
+  const auto slack = static_cast<std::int64_t>(kWindowSlackSeconds * reference_.Rate());
+  TStretch& r = read_.emplace_back();
+  r.First = first - slack;
+  r.Samples = reference_.ReadRange(r.First, count + 2 * static_cast<std::size_t>(slack));
+  return {r.Samples.begin() + slack, r.Samples.begin() + slack + static_cast<std::ptrdiff_t>(count)};
+}
+
+TWindowMeter::TWindowMeter(TTakeSignal& take, TWindowReads& reference, double step)
     : take_(take), reference_(reference), step_(step), interpolator_(step) {}
 
 TAlignWindow TWindowMeter::Measure(const TLine& line, std::int64_t first, std::size_t frames, std::int64_t margin) {
   const double rate = take_.Rate();
-  const double refRate = reference_.Rate();
+  const double refRate = reference_.Reference().Rate();
   const std::vector<float> x = take_.Read(first, frames);
   // The reference on the take's grid along the line, from `margin` frames
   // before the window to `margin` after it.
@@ -32,7 +44,7 @@ TAlignWindow TWindowMeter::Measure(const TLine& line, std::int64_t first, std::s
   const auto readFirst = static_cast<std::int64_t>(std::floor(startPos)) - interpolator_.Half() - 1;
   const auto readCount = static_cast<std::size_t>(std::ceil(static_cast<double>(y.size()) * step_)) +
                          2 * static_cast<std::size_t>(interpolator_.Half()) + 3;
-  interpolator_.Run(reference_.ReadRange(readFirst, readCount), readFirst, startPos, step_, y);
+  interpolator_.Run(reference_.Read(readFirst, readCount), readFirst, startPos, step_, y);
 
   if (!phat_ || phat_->Size() != PowerOfTwoAtLeast(y.size() + 1))
     phat_ = std::make_unique<TPhat>(PowerOfTwoAtLeast(y.size() + 1));
@@ -46,12 +58,12 @@ TAlignWindow TWindowMeter::Measure(const TLine& line, std::int64_t first, std::s
   return window;
 }
 
-TFineLine FineLine(TTakeSignal& take, TReferenceAudio& reference, const TCoarse& coarse,
+TFineLine FineLine(TTakeSignal& take, TWindowReads& reference, const TCoarse& coarse,
                    const platform::TProgress& progress, int pass, double minScore) {
   const double rate = take.Rate();
-  const double refRate = reference.Rate();
+  const double refRate = reference.Reference().Rate();
   const double takeSeconds = static_cast<double>(take.Frames()) / rate;
-  const double refSeconds = static_cast<double>(reference.Length()) / refRate;
+  const double refSeconds = static_cast<double>(reference.Reference().Length()) / refRate;
   const double ratio = 1 + coarse.Line.Slope;  // reference seconds per take second
   TFineLine fine;
   // The take's instants whose reference time lies within the reference.

@@ -38,11 +38,33 @@ struct TFineLine {
   bool Trusted() const;
 };
 
+// The reference's samples the fine windows of one line read, kept for the
+// passes after the first: each pass reads the same windows again, a little
+// moved, and a camera's file would otherwise be decoded again for each.
+// Held only while the line is measured (some 10 MB for 12 windows at 48 kHz).
+class TWindowReads {
+public:
+  explicit TWindowReads(TReferenceAudio& reference) : reference_(reference) {}
+  TReferenceAudio& Reference() { return reference_; }
+  // Samples [first, first + count) of the reference (zero outside it): from
+  // a stretch read before that holds them, or read now with
+  // kWindowSlackSeconds more either side and kept.
+  std::vector<float> Read(std::int64_t first, std::size_t count);
+
+private:
+  struct TStretch {
+    std::int64_t First = 0;
+    std::vector<float> Samples;
+  };
+  TReferenceAudio& reference_;
+  std::vector<TStretch> read_;
+};
+
 // Measures windows of the take along one line, one transform size for all
 // windows but where their margins differ.
 class TWindowMeter {
 public:
-  TWindowMeter(TTakeSignal& take, TReferenceAudio& reference, double step);
+  TWindowMeter(TTakeSignal& take, TWindowReads& reference, double step);
 
   // The window of `frames` take frames from `first`, searched `margin`
   // frames either side of `line`: its lag and its peak's score.
@@ -50,7 +72,7 @@ public:
 
 private:
   TTakeSignal& take_;
-  TReferenceAudio& reference_;
+  TWindowReads& reference_;
   double step_;  // reference samples per take frame
   TInterpolator interpolator_;
   std::unique_ptr<TPhat> phat_;
@@ -60,7 +82,7 @@ private:
 // at least `minScore` count, and those far off the others' line are left
 // out. Raises ETooShortToAlign where the overlap is too short for a window,
 // ENoCommonSound where too few windows agree.
-TFineLine FineLine(TTakeSignal& take, TReferenceAudio& reference, const TCoarse& coarse,
+TFineLine FineLine(TTakeSignal& take, TWindowReads& reference, const TCoarse& coarse,
                    const platform::TProgress& progress, int pass, double minScore);
 
 }  // namespace align

@@ -38,6 +38,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <tuple>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -612,6 +613,11 @@ int BenchTimedDay(const QString& folder, int runs) {
     }
     std::printf("    %-26s %2d / %2d  truth %6.1f  whole search %6.2f  %s\n", rows[r].Name, byTimecode, bySearch, worstTruth,
                 worstWhole, same ? "the same matches" : "OTHER MATCHES");
+    // Where they differ, which.
+    for (const auto& [one, other, name] : {std::tuple{&guided, &whole, "guess"}, std::tuple{&whole, &guided, "whole search"}})
+      for (const auto& [key, m] : *one)
+        if (!other->count(key))
+          std::printf("      only the %s: %s on %s\n", name, key.first.toLocal8Bit().constData(), key.second.toLocal8Bit().constData());
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -60,3 +61,11 @@ align::TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSour
 }
 
 void LoadAlignModule() { LoadModule(); }
+
+void KeepMeasuringBuffers() {
+  // Served from the heap up to 64 MiB (an hour's sound at 2 kHz is 29 MB),
+  // and the heap's top kept up to 256 MiB. Only a hint: where the library
+  // refuses, the buffers are handed back as before.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}

@@ -22,6 +22,13 @@ align::TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSour
                                   const std::vector<align::TMeasurer*>& clips, unsigned threads,
                                   const align::TDayProgress& progress, const align::TDayTimecodes* timecodes);
 
+// The measurement allocates and frees buffers of some megabytes for every
+// window, segment and stretch of a clip it reads: from now on they are
+// kept in the heap for the next instead of handed back to the system and
+// faulted in anew, which takes a quarter off a day's measurement (for some
+// 5 MB more at its peak).
+void KeepMeasuringBuffers();
+
 // Loads the alignment module now, raising as OpenMeasurer does where it
 // cannot be loaded: after this, OpenMeasurer raises only the reference's
 // own errors.

@@ -9,6 +9,7 @@
 
 std::vector<TCamera> OpenCameras(const TOptions& options) {
   LoadAlignModule();
+  KeepMeasuringBuffers();
   std::vector<TCamera> cameras;
   for (const platform::TPath& given : options.AlignTo) {
     TCamera camera;

@@ -18,4 +18,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 cmake -S . -B build-tsan -G Ninja -DVARNELO_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-tsan --target correct_tests align_tests varnelo-cli varnelo_align_module
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/correct_tests
-TSAN_OPTIONS=exitcode=66 build-tsan/tests/align_tests --gtest_filter='AlignTest.ADay*:AlignTest.ATake*:AlignTest.TwoClips*'
+TSAN_OPTIONS=exitcode=66 build-tsan/tests/align_tests --gtest_filter='AlignTest.ADay*:AlignTest.ATake*:AlignTest.TwoClips*:*AlignTimedDayTest*'
