@@ -44,6 +44,12 @@ extern "C" __attribute__((visibility("default"))) align::TDayMeasurement Varnelo
   return align::MeasureDay(takes, references, threads, progress, timecodes);
 }
 
+extern "C" __attribute__((visibility("default"))) void VarneloWriteSyncedClip(const mux::TSyncedClip& clip,
+                                                                              const platform::TProgress& progress) {
+  mux::WriteSyncedClip(clip, progress);
+}
+
 // The entries' types are the ones the loader looks for.
 static_assert(std::is_same_v<decltype(&VarneloOpenMeasurer), align::TOpenMeasurer>);
 static_assert(std::is_same_v<decltype(&VarneloMeasureDay), align::TMeasureDay>);
+static_assert(std::is_same_v<decltype(&VarneloWriteSyncedClip), align::TWriteSyncedClip>);

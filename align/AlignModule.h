@@ -9,6 +9,7 @@
 
 #include "align/Align.h"
 #include "align/DaySearch.h"
+#include "mux/SyncedClip.h"
 #include "platform/Path.h"
 #include "platform/Progress.h"
 #include "wave/format/WaveInfo.h"
@@ -49,6 +50,10 @@ using TMeasureDay = TDayMeasurement (*)(const std::vector<std::vector<wave::TTra
                                         const std::vector<TMeasurer*>& clips, unsigned threads,
                                         const TDayProgress& progress, const TDayTimecodes* timecodes);
 inline constexpr char kMeasureDayName[] = "VarneloMeasureDay";
+
+// The module's third entry, by this name: mux::WriteSyncedClip.
+using TWriteSyncedClip = void (*)(const mux::TSyncedClip& clip, const platform::TProgress& progress);
+inline constexpr char kWriteSyncedClipName[] = "VarneloWriteSyncedClip";
 
 // The module's file name, beside the program that loads it or in the
 // installed library folder.

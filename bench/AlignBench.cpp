@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -619,5 +620,94 @@ int BenchTimedDay(const QString& folder, int runs) {
         if (!other->count(key))
           std::printf("      only the %s: %s on %s\n", name, key.first.toLocal8Bit().constData(), key.second.toLocal8Bit().constData());
   }
+  return 0;
+}
+
+int BenchMux(const QString& memoryFolder, const QString& diskFolder, int runs) {
+  if (const auto missing = testing_support::MissingAlignTools()) {
+    std::printf("\nSynced clips: skipped (%s)\n", missing->toLocal8Bit().constData());
+    return 0;
+  }
+  // Three clips of a minute with a camera's picture (1920x1080 H.264 at
+  // 50 Mb/s), its timecode and sound (AAC, +40 ppm), 10 s apart; a take of
+  // 24-bit stereo over each, 2 s longer at either end.
+  constexpr int kClips = 3;
+  constexpr double kSeconds = 60, kStride = 70;
+  const QDir memory(memoryFolder);
+  const QString sound = memory.filePath(QStringLiteral("mux-sound.wav"));
+  std::printf("\nSynced clips (--mux): making %d clips of %.0f s, 1920x1080 H.264 at 50 Mb/s ...\n", kClips, kSeconds);
+  std::fflush(stdout);
+  MakeOrDie(testing_support::MakeSpeechTake(sound, RandomText(4 * kWordsPerMinute, 5), kClips * kStride + 10), "the take");
+  const QString camera = memory.filePath(QStringLiteral("mux-camera.wav"));
+  MakeOrDie(testing_support::MakeReference(sound, {1 / (1 + kDayDriftPpm * 1e-6), 0, 48000, true, "wav"}, camera), "the camera");
+  QTemporaryDir disk(diskFolder + QStringLiteral("/varnelo-mux-XXXXXX"));
+  for (const QString& base : {memoryFolder, disk.path()}) {
+    const QDir dir(base);
+    const QString clips = dir.filePath(QStringLiteral("mux-clips")), takes = dir.filePath(QStringLiteral("mux-takes"));
+    dir.mkpath(clips);
+    dir.mkpath(takes);
+    for (int k = 0; k < kClips; ++k) {
+      MakeOrDie(testing_support::RunShell(
+                    QStringLiteral("sox '%1' -t wav - trim %2 %3 | ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=1920x1080:r=25 "
+                                   "-i - -shortest -c:v libx264 -preset ultrafast -b:v 50M -minrate 50M -maxrate 50M -bufsize 25M "
+                                   "-pix_fmt yuv420p -c:a aac -b:a 128k -timecode 10:0%4:%5:00 '%6/C%7.mov'")
+                        .arg(camera)
+                        .arg(k * kStride)
+                        .arg(kSeconds)
+                        .arg(k * static_cast<int>(kStride) / 60)
+                        .arg(k * static_cast<int>(kStride) % 60, 2, 10, QLatin1Char('0'))
+                        .arg(clips)
+                        .arg(k + 1)),
+                "a clip");
+      MakeOrDie(testing_support::RunShell(QStringLiteral("sox '%1' '%2/T%3.wav' trim %4 %5")
+                                              .arg(sound, takes)
+                                              .arg(k + 1)
+                                              .arg(std::max(0.0, k * kStride - 2))
+                                              .arg(kSeconds + 4)),
+                "a take");
+    }
+    const std::string cli = VarneloCli();
+    const std::string copies = dir.filePath(QStringLiteral("mux-copies")).toStdString();
+    const std::string synced = dir.filePath(QStringLiteral("mux-synced")).toStdString();
+    dir.mkpath(QString::fromStdString(copies));
+    dir.mkpath(QString::fromStdString(synced));
+    std::vector<std::string> plain{cli, "-o", copies, "--align-to", clips.toStdString()};
+    for (int k = 0; k < kClips; ++k) plain.push_back(QStringLiteral("%1/T%2.wav").arg(takes).arg(k + 1).toStdString());
+    std::vector<std::string> muxed = plain;
+    muxed.insert(muxed.begin() + 1, {"--mux", synced});
+    // ffmpeg's own stream copy of each clip with its copy, one after another.
+    QString each;
+    for (int k = 0; k < kClips; ++k)
+      each += QStringLiteral("ffmpeg -v error -nostdin -y -i '%1/C%2.mov' -i \"$(ls '%3'/T%2*.wav | head -1)\" -map 0 -map 1:a -c copy "
+                             "'%4/ff%2.mov' && ")
+                  .arg(clips)
+                  .arg(k + 1)
+                  .arg(QString::fromStdString(copies), QString::fromStdString(synced));
+    each += QStringLiteral("sync");
+    const std::vector<std::vector<std::string>> commands{plain, muxed, {"bash", "-c", each.toStdString()}};
+    std::vector<std::vector<double>> ms(commands.size());
+    for (int round = 0; round <= runs; ++round)
+      for (std::size_t c = 0; c < commands.size(); ++c) {
+        const TTimedRun r = RunTimed(commands[c]);
+        if (r.Status != 0) {
+          std::printf("  a run ended otherwise than expected (command %zu: %d)\n", c, r.Status);
+          return 1;
+        }
+        if (round > 0) ms[c].push_back(r.Milliseconds);
+      }
+    const double mux = Median(ms[1]) - Median(ms[0]);
+    const long peakPlain = bench::PeakKiBOf(plain), peakMuxed = bench::PeakKiBOf(muxed);
+    std::printf("  %-6s copies + measurement %7.0f ms; with --mux %7.0f ms: the synced clips %6.0f ms, ffmpeg -c copy of each "
+                "%6.0f ms, x %4.2f; peak %6.1f MiB, %+5.1f MiB for --mux\n",
+                base == memoryFolder ? "memory" : "disk", Median(ms[0]), Median(ms[1]), mux, Median(ms[2]), mux / Median(ms[2]),
+                static_cast<double>(peakMuxed) / 1024, static_cast<double>(peakMuxed - peakPlain) / 1024);
+    std::fflush(stdout);
+    QDir(clips).removeRecursively();
+    QDir(takes).removeRecursively();
+    QDir(QString::fromStdString(copies)).removeRecursively();
+    QDir(QString::fromStdString(synced)).removeRecursively();
+  }
+  QFile::remove(camera);
+  QFile::remove(sound);
   return 0;
 }

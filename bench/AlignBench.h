@@ -19,3 +19,7 @@ int BenchDay(const QString& folder, int runs);
 // against decoding every clip once and against the whole search, and the
 // matches against the truth and the whole search's.
 int BenchTimedDay(const QString& folder, int runs);
+// --mux on clips of a camera's picture: the synced clips' cost (the run with
+// --mux less the run without) against ffmpeg's own stream copy of each clip
+// with its copy, in memory and on disk, and the peak memory it adds.
+int BenchMux(const QString& memoryFolder, const QString& diskFolder, int runs);

@@ -533,6 +533,7 @@ int BenchProcess(TBench& b) {
 int BenchAlignPart(TBench& b) { return BenchAlign(b.dir.path(), runs); }
 int BenchDayPart(TBench& b) { return BenchDay(b.dir.path(), runs); }
 int BenchTimedDayPart(TBench& b) { return BenchTimedDay(b.dir.path(), runs); }
+int BenchMuxPart(TBench& b) { return BenchMux(b.dir.path(), b.diskDir, runs); }
 
 // The parts, in the order a full run takes them; --part NAME runs one.
 struct TPart {
@@ -545,6 +546,7 @@ constexpr TPart kParts[] = {
     {"smooth", true, BenchSmooth},     {"splatter", false, BenchSplatter}, {"sox", true, BenchSox},
     {"align", false, BenchAlignPart},  {"window", true, BenchWindow}, {"process", true, BenchProcess},
     {"day", false, BenchDayPart},      {"timecode", false, BenchTimedDayPart},
+    {"mux", false, BenchMuxPart},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace {
 struct TEntries {
   align::TOpenMeasurer Open = nullptr;
   align::TMeasureDay MeasureDay = nullptr;
+  align::TWriteSyncedClip WriteSyncedClip = nullptr;
 };
 
 const TEntries& LoadModule() {
@@ -36,8 +37,9 @@ const TEntries& LoadModule() {
     }
     const auto open = reinterpret_cast<align::TOpenMeasurer>(::dlsym(module, align::kOpenMeasurerName));
     const auto day = reinterpret_cast<align::TMeasureDay>(::dlsym(module, align::kMeasureDayName));
-    if (open && day) {
-      entries = {open, day};
+    const auto mux = reinterpret_cast<align::TWriteSyncedClip>(::dlsym(module, align::kWriteSyncedClipName));
+    if (open && day && mux) {
+      entries = {open, day, mux};
       return entries;
     }
     why = QString::fromLocal8Bit(::dlerror());
@@ -61,6 +63,10 @@ align::TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSour
 }
 
 void LoadAlignModule() { LoadModule(); }
+
+void WriteSyncedClip(const mux::TSyncedClip& clip, const platform::TProgress& progress) {
+  LoadModule().WriteSyncedClip(clip, progress);
+}
 
 void KeepMeasuringBuffers() {
   // Served from the heap up to 64 MiB (an hour's sound at 2 kHz is 29 MB),

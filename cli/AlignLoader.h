@@ -25,9 +25,12 @@ align::TDayMeasurement MeasureDay(const std::vector<std::vector<wave::TTrackSour
 // The measurement allocates and frees buffers of some megabytes for every
 // window, segment and stretch of a clip it reads: from now on they are
 // kept in the heap for the next instead of handed back to the system and
-// faulted in anew, which takes a quarter off a day's measurement (for some
-// 5 MB more at its peak).
+// faulted in anew, which takes a quarter off a measurement (a day's, or a
+// half hour against one reference) for some 3 to 5 MB more at its peak.
 void KeepMeasuringBuffers();
+
+// The module's synced clip writer (mux::WriteSyncedClip).
+void WriteSyncedClip(const mux::TSyncedClip& clip, const platform::TProgress& progress);
 
 // Loads the alignment module now, raising as OpenMeasurer does where it
 // cannot be loaded: after this, OpenMeasurer raises only the reference's

@@ -66,6 +66,10 @@ QString HelpText() {
       "                  1 フレームの無音が付き、iXML のシーンとテイクで名付けられます。\n"
       "  --fcpxml-version V  .fcpxml に書く FCPXML の版: 1.10（省略時。Final Cut Pro\n"
       "                  10.6 以降と Resolve 18.5 以降）、1.11、1.13（新しい Final Cut Pro）。\n"
+      "  --mux DIR       すべてのコピーを書いた後、テイクが合ったクリップごとに、映像、\n"
+      "                  タイムコード、カメラの音をそのままに、同期した音を最初の音声\n"
+      "                  トラックにした DIR/<クリップ名>.mov を書きます（PCM、リサン\n"
+      "                  プルしません）。\n"
       "  --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。\n"
       "  --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS\n"
       "                  ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の\n"
@@ -224,6 +228,16 @@ QString RecorderOffText(const QString& program, const QString& camera, const QSt
 QString TakeOffTheDayText(const QString& program, const QString& take, const QString& seconds) {
   return QCoreApplication::translate("Cli", "%1: %2: タイムコードがこの日の値から %3 秒ずれています。レコーダーのジャムし直しか、時計のリセットです\n")
       .arg(program, take, seconds);
+}
+QString UnmuxableCodingText(const QString& take, int bits) {
+  return QCoreApplication::translate("Cli", "%1 の %2 ビットの音は同期したクリップの PCM トラックに入れられません（16、24、32 ビットの整数か 32 ビットの浮動小数点）")
+      .arg(take, QString::number(bits));
+}
+QString NoMuxFolderText(const QString& folder) {
+  return QCoreApplication::translate("Cli", "--mux のフォルダ %1 がないか、書き込めません").arg(folder);
+}
+QString MuxNotWrittenText(const QString& program, const QString& folder) {
+  return QCoreApplication::translate("Cli", "%1: %2: 書けなかったコピーがあるので、同期したクリップは書きません\n").arg(program, folder);
 }
 QString TimecodeOnlyText(const QString& program, const QString& clip) {
   return QCoreApplication::translate("Cli", "%1: %2: タイムコードだけで置きました。クリップに確かめる音がありません\n").arg(program, clip);

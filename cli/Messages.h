@@ -69,4 +69,9 @@ QString TakeOffTheDayText(const QString& program, const QString& take, const QSt
 // A take placed on a clip by the timecodes alone; and where no other clip
 // of its camera gave the camera's clock, that the copy keeps the take's.
 QString TimecodeOnlyText(const QString& program, const QString& clip);
+// --mux: a copy of a coding the synced clip's PCM track cannot hold; the
+// folder that is not one to write in; the synced clips left unwritten.
+QString UnmuxableCodingText(const QString& take, int bits);
+QString NoMuxFolderText(const QString& folder);
+QString MuxNotWrittenText(const QString& program, const QString& folder);
 QString TimecodeOnlyOwnClockText(const QString& program, const QString& clip);

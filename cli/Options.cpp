@@ -8,6 +8,7 @@
 #include "timeline/FinalCutProXml.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <string_view>
 
 namespace {
@@ -52,6 +53,8 @@ constexpr TOptionRow kOptions[] = {
      [](TOptions& o, const QByteArray&) { o.AlignSeparate = true; }},
     {"--keep-timecode", TValueKind::None, "keep-timecode",
      [](TOptions& o, const QByteArray&) { o.KeepTimecode = true; }},
+    {"--mux", TValueKind::Required, "mux",
+     [](TOptions& o, const QByteArray& v) { o.MuxDir = platform::TPath::FromBytes(v); }},
     {"--no-timecode-guess", TValueKind::None, "no-timecode-guess",
      [](TOptions& o, const QByteArray&) { o.NoTimecodeGuess = true; }},
     {"--timeline", TValueKind::Required, "timeline",
@@ -171,6 +174,7 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
     if (options.Threads) throw EUsageError(NeedsAlignToText(QStringLiteral("--threads")));
     if (options.KeepTimecode) throw EUsageError(NeedsAlignToText(QStringLiteral("--keep-timecode")));
     if (options.NoTimecodeGuess) throw EUsageError(NeedsAlignToText(QStringLiteral("--no-timecode-guess")));
+    if (options.MuxDir) throw EUsageError(NeedsAlignToText(QStringLiteral("--mux")));
     if (!options.Timelines.empty()) throw EUsageError(NeedsAlignToText(QStringLiteral("--timeline")));
   }
   const bool fcpxml = std::any_of(options.Timelines.begin(), options.Timelines.end(),
@@ -198,6 +202,12 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
   }
   for (const QByteArray& operand : operands) options.Files.push_back(platform::TPath::FromBytes(operand));
   if (options.Files.empty()) throw EUsageError(NeedsFilesText());
+  if (options.MuxDir) {
+    // Refused before any file is read: a day's measurement would be lost.
+    if (!platform::IsFolder(*options.MuxDir) || ::access(options.MuxDir->Bytes().constData(), W_OK | X_OK) != 0)
+      throw EUsageError(NoMuxFolderText(options.MuxDir->Display()));
+    *options.MuxDir = platform::IncludeTrailingDelimiter(*options.MuxDir);
+  }
   if (options.OutputDir) {
     if (!platform::IsFolder(*options.OutputDir))
       throw EUsageError(NoOutputFolderText(options.OutputDir->Display()));

@@ -58,6 +58,9 @@ struct TOptions {
   // --fcpxml-version V: the FCPXML version written ("1.10", "1.11", "1.13").
   QString FcpxmlVersion = QStringLiteral("1.10");
   std::optional<platform::TPath> OutputDir;  // ends with '/'
+  // --mux DIR: each clip a take was placed on written again into DIR with
+  // the synced sound (ends with '/').
+  std::optional<platform::TPath> MuxDir;
   std::vector<platform::TPath> Files;
 };
 

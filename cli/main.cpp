@@ -13,6 +13,7 @@
 #include "cli/TakePass.h"
 #include "cli/Terminal.h"
 #include "cli/TimecodeStamp.h"
+#include "cli/MuxRun.h"
 #include "cli/TimelineRun.h"
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
@@ -78,7 +79,7 @@ QString DriftAgainstCopy(double otherPpm, double followedPpm) {
 }
 
 void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopies& written, TTakePass& takes,
-             TTimelineRun* timeline) {
+             TTimelineRun* timeline, TMuxRun* mux) {
   TProgressLine progress(file.Display(), ProgressWanted());
   std::optional<wave::TWaveInfo> loaded = takes.TakeLoaded(file);
   if (!loaded) loaded.emplace(Load(file, progress));
@@ -112,6 +113,7 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
   }
   if (options.Plan) {
     PrintPlan(file, info, f, options, f.Plan && takes.PlacedSmooth(file, info, *f.Plan), result);
+    if (mux && alignment) mux->Place(file, info, f, *result, options);
     return;
   }
   if (!f.Output) {
@@ -141,6 +143,7 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
   progress.Clear();
   if (const auto id = platform::FileIdOf(*f.Output)) written.emplace(*id, file);
   if (timeline && alignment) timeline->Place(file, info, f, *result);
+  if (mux && alignment) mux->Place(file, info, f, *result, options);
   PrintBytes(stdout, f.Output->Bytes() + '\n');
 }
 
@@ -202,6 +205,8 @@ int main(int argc, char** argv) {
     }
     if (!options.Timelines.empty()) timelineRun.emplace(cameras, *sequence);
   }
+  std::optional<TMuxRun> muxRun;
+  if (options.MuxDir) muxRun.emplace(cameras);
   TTakePass takes(options, options.AlignTo.empty() ? nullptr : &cameras, sequence);
   bool copyFailed = false;
   if (takes.InterruptedAt()) Print(stderr, InterruptedText(QLatin1String(kProgram), takes.InterruptedAt()->Display()));
@@ -211,7 +216,7 @@ int main(int argc, char** argv) {
     try {
       CheckInterrupt();
       if (options.Info) ShowInfo(file);
-      else Correct(file, options, written, takes, timelineRun ? &*timelineRun : nullptr);
+      else Correct(file, options, written, takes, timelineRun ? &*timelineRun : nullptr, muxRun ? &*muxRun : nullptr);
     } catch (const TInterrupted&) {
       Print(stderr, InterruptedText(QLatin1String(kProgram), shown));
       break;
@@ -258,6 +263,17 @@ int main(int argc, char** argv) {
     } catch (const platform::Exception& e) {
       Print(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), e.Message()));
       status = kExitFailed;
+    }
+  }
+  // Every clip a take was placed on, with its copies, once every copy is done.
+  if (muxRun && (copyFailed || interruptedBy != 0 || takes.InterruptedAt())) {
+    Print(stderr, MuxNotWrittenText(QLatin1String(kProgram), options.MuxDir->Display()));
+    status = kExitFailed;
+  } else if (muxRun) {
+    try {
+      if (!muxRun->Write(options)) status = kExitFailed;
+    } catch (const TInterrupted&) {
+      Print(stderr, InterruptedText(QLatin1String(kProgram), options.MuxDir->Display()));
     }
   }
   if (interruptedBy != 0) {

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# bash completion for varnelo-cli: its options, folders after -o, and wave
+# bash completion for varnelo-cli: its options, folders after -o and --mux, and wave
 # files (*.wav, *.WAV) everywhere else; any file after --align-to, timelines
 # (*.xml, *.fcpxml, *.otio, *.mlt) after --timeline.
 
@@ -8,7 +8,7 @@ _varnelo_cli() {
   _init_completion -n = || return
 
   case $prev in
-    -o)
+    -o | --mux)
       _filedir -d
       return
       ;;
@@ -37,7 +37,7 @@ _varnelo_cli() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--frames --to --like --ratio --ppm --sync --align-to --ref-stream
-      --align-separate --keep-timecode --no-timecode-guess --threads --timeline --fcpxml-version --smooth --smooth-separate --plan --plain --progress -o -i -h --help --version --' -- "$cur"))
+      --align-separate --keep-timecode --no-timecode-guess --mux --threads --timeline --fcpxml-version --smooth --smooth-separate --plan --plain --progress -o -i -h --help --version --' -- "$cur"))
     return
   fi
   _filedir '@(wav|WAV)'

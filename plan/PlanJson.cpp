@@ -22,7 +22,9 @@ constexpr char kSource[] = "source", kOutput[] = "output", kRate[] = "rate", kFr
                kFoundBy[] = "found_by",
                kTimecode[] = "timecode", kCopy[] = "copy", kTimeReference[] = "time_reference", kUnchanged[] = "unchanged",
                kTakeWas[] = "take_was", kRecorderOffSeconds[] = "recorder_off_seconds", kDay[] = "day",
-               kCameras[] = "cameras", kCamera[] = "camera", kSpreadSeconds[] = "spread_seconds", kTakes[] = "takes";
+               kCameras[] = "cameras", kCamera[] = "camera", kSpreadSeconds[] = "spread_seconds", kTakes[] = "takes",
+               kMux[] = "mux", kFile[] = "file", kClip[] = "clip", kTracks[] = "tracks", kChannels[] = "channels",
+               kBits[] = "bits", kFromSeconds[] = "from_seconds", kToSeconds[] = "to_seconds";
 }  // namespace key
 
 constexpr char kSmooth[] = "smooth", kEven[] = "even";
@@ -165,6 +167,41 @@ std::optional<TDayPlan> ReadDayLine(const QByteArray& line) {
                            c.value(K(key::kSpreadSeconds)).toDouble(), c.value(K(key::kTakes)).toInteger()});
   }
   return day;
+}
+
+QByteArray MuxLine(const TMuxPlan& mux) {
+  QJsonArray tracks;
+  for (const TMuxPlan::TTrack& t : mux.Tracks)
+    tracks.append(QJsonObject{{K(key::kTakes), QJsonArray::fromStringList(t.Takes)},
+                              {K(key::kChannels), static_cast<qint64>(t.Channels)},
+                              {K(key::kRate), static_cast<qint64>(t.Rate)},
+                              {K(key::kBits), static_cast<qint64>(t.Bits)}});
+  const QJsonObject o{{K(key::kFile), mux.File},         {K(key::kClip), mux.Clip},
+                      {K(key::kTracks), tracks},        {K(key::kFromSeconds), mux.FromSeconds},
+                      {K(key::kToSeconds), mux.ToSeconds}};
+  return QJsonDocument(QJsonObject{{K(key::kMux), o}}).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<TMuxPlan> ReadMuxLine(const QByteArray& line) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+  if (error.error != QJsonParseError::NoError || !document.object().contains(K(key::kMux))) return std::nullopt;
+  const QJsonObject o = document.object().value(K(key::kMux)).toObject();
+  TMuxPlan mux;
+  mux.File = o.value(K(key::kFile)).toString();
+  mux.Clip = o.value(K(key::kClip)).toString();
+  for (const QJsonValue& v : o.value(K(key::kTracks)).toArray()) {
+    const QJsonObject t = v.toObject();
+    TMuxPlan::TTrack track;
+    for (const QJsonValue& take : t.value(K(key::kTakes)).toArray()) track.Takes << take.toString();
+    track.Channels = t.value(K(key::kChannels)).toInteger();
+    track.Rate = t.value(K(key::kRate)).toInteger();
+    track.Bits = t.value(K(key::kBits)).toInteger();
+    mux.Tracks.push_back(track);
+  }
+  mux.FromSeconds = o.value(K(key::kFromSeconds)).toDouble();
+  mux.ToSeconds = o.value(K(key::kToSeconds)).toDouble();
+  return mux;
 }
 
 std::vector<TFilePlan> ReadPlanLines(const QByteArray& out) {

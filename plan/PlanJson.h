@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -88,12 +89,27 @@ struct TDayPlan {
   std::vector<TCamera> Cameras;
 };
 
+// A synced clip --mux would write: the file, the clip it is made of, and
+// its new sound tracks, each the copies on it (by their takes' files) and
+// its coding; the clip's seconds the copies cover, first to last.
+struct TMuxPlan {
+  struct TTrack {
+    QStringList Takes;
+    std::int64_t Channels = 0, Rate = 0, Bits = 0;
+  };
+  QString File, Clip;
+  std::vector<TTrack> Tracks;
+  double FromSeconds = 0, ToSeconds = 0;
+};
+
 // One line of --plan, ending in a newline.
 QByteArray PlanLine(const TFilePlan& plan);
 QByteArray DayLine(const TDayPlan& day);
+QByteArray MuxLine(const TMuxPlan& mux);
 // A line read back; nothing where it is not a plan's object (or the day's).
 std::optional<TFilePlan> ReadPlanLine(const QByteArray& line);
 std::optional<TDayPlan> ReadDayLine(const QByteArray& line);
+std::optional<TMuxPlan> ReadMuxLine(const QByteArray& line);
 // The file plans among the lines of `out`, as --plan prints them.
 std::vector<TFilePlan> ReadPlanLines(const QByteArray& out);
 

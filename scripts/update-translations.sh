@@ -10,4 +10,4 @@ ts="${1:-translations/varnelo_en.ts}"
 lupdate="${LUPDATE:-/usr/lib/qt6/bin/lupdate}"
 "$lupdate" -silent -locations none -no-obsolete \
   -source-language ja -target-language en \
-  platform wave timeline plan align ui cli -ts "$ts"
+  platform wave timeline plan align mux ui cli -ts "$ts"

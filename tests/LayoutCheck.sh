@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The subsystems' includes run one way, as their libraries link:
-#   ui -> plan, correct;  cli -> plan, correct, align, timeline;
-#   correct, align, timeline -> format -> platform;  plan alone.
+#   ui -> plan, correct;  cli -> plan, correct, align, timeline, mux;
+#   correct, align, timeline -> format -> platform;  the measuring module
+#   (in align) -> mux -> platform;  plan alone.
 # A header from a folder a subsystem may not use is an error here, before it
 # can become a link that runs the wrong way.
 set -euo pipefail
@@ -23,7 +24,8 @@ check plan
 check wave/format platform
 check wave/correct wave/format platform
 check timeline wave/format platform
-check align wave/format platform
+check mux platform
+check align mux wave/format platform
 check ui plan wave/correct wave/format platform
-check cli plan align timeline wave/correct wave/format platform
+check cli plan align timeline mux wave/correct wave/format platform
 exit $status

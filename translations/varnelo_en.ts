@@ -249,6 +249,32 @@
         <translation>--fcpxml-version goes with a .fcpxml --timeline</translation>
     </message>
     <message>
+        <source>%1: %2: タイムコードだけで置きました。クリップに確かめる音がありません
+</source>
+        <translation>%1: %2: placed by timecode only: the clip has no sound to confirm it
+</translation>
+    </message>
+    <message>
+        <source>%1: %2: カメラの時計を測ったクリップが他にないので、テイクの時計のままにします
+</source>
+        <translation>%1: %2: no other clip gives its camera&apos;s clock: the copy keeps the take&apos;s own
+</translation>
+    </message>
+    <message>
+        <source>%1 の %2 ビットの音は同期したクリップの PCM トラックに入れられません（16、24、32 ビットの整数か 32 ビットの浮動小数点）</source>
+        <translation>%1&apos;s %2-bit sound cannot go on a synced clip&apos;s PCM track (16, 24 or 32-bit integer, or 32-bit float)</translation>
+    </message>
+    <message>
+        <source>--mux のフォルダ %1 がないか、書き込めません</source>
+        <translation>--mux&apos;s folder %1 does not exist or cannot be written in</translation>
+    </message>
+    <message>
+        <source>%1: %2: 書けなかったコピーがあるので、同期したクリップは書きません
+</source>
+        <translation>%1: %2: a copy could not be written, so no synced clip is written
+</translation>
+    </message>
+    <message>
         <source>WAV ファイルの長さを MS ミリ秒だけ補正したコピーを作ります。サンプルフレームを
 等間隔に繰り返す（長くする）か抜く（短くする）だけで、音は一切変えません。
 元のファイルは変更されず、コピーは「名前 (MSms).wav」として書かれます。
@@ -299,6 +325,10 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
                   1 フレームの無音が付き、iXML のシーンとテイクで名付けられます。
   --fcpxml-version V  .fcpxml に書く FCPXML の版: 1.10（省略時。Final Cut Pro
                   10.6 以降と Resolve 18.5 以降）、1.11、1.13（新しい Final Cut Pro）。
+  --mux DIR       すべてのコピーを書いた後、テイクが合ったクリップごとに、映像、
+                  タイムコード、カメラの音をそのままに、同期した音を最初の音声
+                  トラックにした DIR/&lt;クリップ名&gt;.mov を書きます（PCM、リサン
+                  プルしません）。
   --plan          何も書かず、各ファイルの計画を JSON で 1 行ずつ出します。
   --smooth[=MS]   各編集（繰り返す・抜くフレーム）を、等間隔の位置から前後 MS
                   ミリ秒（省略時 0.5。24f のようにフレーム数でも）以内で、波形の
@@ -398,6 +428,10 @@ copied, and a line says so).
   --fcpxml-version V  the FCPXML version a .fcpxml timeline is written in:
                   1.10 (unless given; Final Cut Pro 10.6 and later, Resolve 18.5
                   and later), 1.11 or 1.13 (newer Final Cut Pro releases).
+  --mux DIR       once every copy is written, writes for each clip a take matched
+                  DIR/&lt;clip&apos;s name&gt;.mov: its picture, timecode and own sound as
+                  they are, with the synced sound as its first sound track (PCM,
+                  never resampled).
   --plan          writes nothing; prints each file&apos;s plan as one line of JSON.
   --smooth[=MS]   moves each edit (a repeated or left-out frame) to the frame
                   within MS milliseconds of its even place (0.5 unless given;
@@ -440,18 +474,6 @@ Examples:
   varnelo-cli -250 take1.wav take2.wav   writes take1 (-250ms).wav and so on
   varnelo-cli -o /srv/out +100 take1.wav  writes /srv/out/take1 (100ms).wav
   varnelo-cli -i take1.wav                shows the playing time and attributes
-</translation>
-    </message>
-    <message>
-        <source>%1: %2: タイムコードだけで置きました。クリップに確かめる音がありません
-</source>
-        <translation>%1: %2: placed by timecode only: the clip has no sound to confirm it
-</translation>
-    </message>
-    <message>
-        <source>%1: %2: カメラの時計を測ったクリップが他にないので、テイクの時計のままにします
-</source>
-        <translation>%1: %2: no other clip gives its camera&apos;s clock: the copy keeps the take&apos;s own
 </translation>
     </message>
 </context>
@@ -624,6 +646,13 @@ Examples:
     <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Mux</name>
+    <message>
+        <source>%1: 同期したクリップを書けません: %2</source>
+        <translation>%1: cannot write the synced clip: %2</translation>
     </message>
 </context>
 <context>

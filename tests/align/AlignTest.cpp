@@ -9,6 +9,7 @@
 #include "tests/align/AlignMaterial.h"
 #include "tests/timeline/MeltRender.h"
 #include "tests/timeline/TimelineReader.h"
+#include "tests/ThinVolume.h"
 #include "tests/WaveFixture.h"
 #include "align/AlignTuning.h"
 #include "align/CoarseSearch.h"
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <vector>
@@ -573,6 +575,175 @@ TEST_F(AlignTest, ATakePlacedByTimecodeAloneIsNamedSoOnTheTimeline) {
   };
   EXPECT_TRUE(named("t2", true)) << names.join(u',').toStdString();
   EXPECT_TRUE(named("t1", false)) << names.join(u',').toStdString();
+}
+
+// ---- Synced clips for dailies: --mux ---------------------------------------------
+
+// What ffmpeg and ffprobe say of a file, for the synced clips' checks.
+QString Shell(const QString& command) {
+  QProcess p;
+  p.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
+  p.waitForFinished(120000);
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+// The packets of `file`'s streams `map` ("0:v") as ffmpeg's framemd5 lists
+// them, each its size and its bytes' hash (their times count in the
+// container's own time base).
+QString Packets(const QString& file, const QString& map) {
+  return Shell(QStringLiteral("ffmpeg -v error -i '%1' -map %2 -c copy -f framemd5 - | grep -v '^#' | cut -d, -f5,6").arg(file, map));
+}
+// The hash of the samples `file`'s stream `map` decodes to (a container
+// gives PCM in packets of its own choosing).
+QString Samples(const QString& file, const QString& map) {
+  return Shell(QStringLiteral("ffmpeg -v error -i '%1' -map %2 -f md5 -").arg(file, map));
+}
+// The start timecode FFmpeg reads of `file`: the container's, or its first
+// stream's.
+QString StartTimecode(const QString& file) {
+  return Shell(QStringLiteral("ffprobe -v error -show_entries format_tags=timecode:stream_tags=timecode -of default=nw=1:nk=1 '%1' "
+                              "| grep -m1 .")
+                   .arg(file));
+}
+// The sound of `file`'s stream `map`, mixed to mono, as 32-bit samples at 48 kHz.
+std::vector<std::int32_t> Sound(const QString& file, const QString& map) {
+  QTemporaryDir dir;
+  const QString raw = dir.filePath(QStringLiteral("s.raw"));
+  Shell(QStringLiteral("ffmpeg -v error -i '%1' -map %2 -ac 1 -ar 48000 -f s32le '%3'").arg(file, map, raw));
+  QFile f(raw);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = f.readAll();
+  std::vector<std::int32_t> samples(static_cast<std::size_t>(bytes.size()) / 4);
+  std::memcpy(samples.data(), bytes.constData(), samples.size() * 4);
+  return samples;
+}
+// The lag (in samples, within a millisecond either way) at which `b`
+// best matches `a` over the second of `a` from `atSeconds`.
+int LagOf(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b, double atSeconds) {
+  const auto from = static_cast<std::ptrdiff_t>(atSeconds * 48000);
+  double best = -1;
+  int lag = 0;
+  for (int l = -48; l <= 48; ++l) {
+    double sum = 0;
+    for (std::ptrdiff_t i = from; i < from + 48000; ++i) {
+      const std::ptrdiff_t j = i + l;
+      if (i < 0 || j < 0 || i >= static_cast<std::ptrdiff_t>(a.size()) || j >= static_cast<std::ptrdiff_t>(b.size())) continue;
+      sum += static_cast<double>(a[static_cast<std::size_t>(i)]) * static_cast<double>(b[static_cast<std::size_t>(j)]);
+    }
+    if (sum > best) best = sum, lag = l;
+  }
+  return lag;
+}
+
+// A day of two cameras: A's clips as MOV with a tmcd track (A001 the take's
+// first 14 s, A002 16 s to 27 s, A003 other speech), B one MXF of it all on
+// a clock 58 ppm off A's; take t1 in A001 and B, take t2 in two files (a
+// poly take) in A002 and B. Each synced clip holds the clip's picture, its
+// timecode and its own sound packet for packet, and the copies as PCM
+// tracks before it, in step with the clip's own sound at both ends of each
+// take and silent outside them; A003, which no take matched, is not written.
+TEST_F(AlignTest, SyncedClipsHoldTheClipAndTheSoundInStep) {
+  const QString picture = QStringLiteral("-f lavfi -i color=c=black:s=64x36:r=25");
+  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("third.wav")), kThirdSpeech));
+  const TReferenceRecipe b{kCutClock.Speed * 1.000058, 0.5, 48000, false, "wav"};
+  ASSERT_TRUE(MakeCutCamera(QStringLiteral(
+      "sox whole.wav c1.wav trim 0 14 && sox whole.wav c2.wav trim 16 11 && "
+      "ffmpeg -v error -nostdin %1 -i c1.wav -shortest -c:v mpeg4 -c:a aac -timecode 10:00:00:00 A/A001.mov && "
+      "ffmpeg -v error -nostdin %1 -i c2.wav -shortest -c:v mpeg4 -c:a aac -timecode 10:00:16:00 A/A002.mov && "
+      "ffmpeg -v error -nostdin %1 -i third.wav -shortest -c:v mpeg4 -c:a aac -timecode 10:05:00:00 A/A003.mov && "
+      "sox long.wav t1.wav trim 0 12 && sox long.wav u2.wav trim 16.5 =25.5 && "
+      "sox u2.wav t2a.wav remix 1 && sox u2.wav t2b.wav remix 2 && mkdir synced")
+                                .arg(picture)));
+  ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("long.wav")), b, Path(QStringLiteral("wholeB.wav"))));
+  ASSERT_TRUE(testing_support::RunShell(QStringLiteral("cd '%1' && ffmpeg -v error -nostdin %2 -i wholeB.wav -shortest -c:v mpeg2video "
+                                                       "-c:a pcm_s16le -timecode 10:00:00:12 B.mxf")
+                                            .arg(dir_.path(), picture)));
+  const QStringList run{QStringLiteral("--mux"), QStringLiteral("synced"), QStringLiteral("--align-to"), QStringLiteral("A"),
+                        QStringLiteral("--align-to"), QStringLiteral("B.mxf"), QStringLiteral("t1.wav"), QStringLiteral("t2a.wav"),
+                        QStringLiteral("t2b.wav")};
+  const TRun plan = Run(QStringList{QStringLiteral("--plan")} + run);
+  ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+  std::map<QString, QJsonObject> muxPlans;
+  for (const QString& line : plan.out.split(u'\n', Qt::SkipEmptyParts)) {
+    const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+    if (o.contains("mux")) muxPlans[o.value("mux").toObject().value("file").toString()] = o.value("mux").toObject();
+  }
+  ASSERT_EQ(muxPlans.size(), 3u) << plan.out.toStdString();
+  EXPECT_EQ(muxPlans[QStringLiteral("synced/A002.mov")].value("tracks").toArray().size(), 2) << "a track for each file of the take";
+  EXPECT_EQ(muxPlans[QStringLiteral("synced/B.mov")].value("tracks").toArray().size(), 3) << "t1's, and t2's two";
+
+  const TRun r = Run(QStringList{QStringLiteral("-o"), dir_.path()} + run);
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  for (const char* written : {"synced/A001.mov", "synced/A002.mov", "synced/B.mov"})
+    EXPECT_TRUE(r.out.contains(QLatin1String(written))) << written << r.out.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("synced/A003.mov"))));
+  EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: A/A003.mov: どのテイクとも合いませんでした"))) << r.err.toStdString();
+  EXPECT_EQ(QDir(Path(QStringLiteral("synced"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3)
+      << "no other file left";
+
+  struct TCheck {
+    const char* Clip;
+    const char* Synced;
+    int Tracks;
+    // The clip's seconds each take's first and last second begin at, by new track.
+    std::vector<std::pair<int, std::pair<double, double>>> InStep;
+    double SilentUntil;  // the first new track is silent before this
+  };
+  const TCheck checks[] = {
+      {"A/A001.mov", "synced/A001.mov", 1, {{0, {1.2, 11.5}}}, 0.9},
+      {"A/A002.mov", "synced/A002.mov", 2, {{0, {1.7, 9.5}}, {1, {1.7, 9.5}}}, 1.4},
+      {"B.mxf", "synced/B.mov", 3, {{0, {0.8, 11.0}}, {1, {17.2, 25.5}}, {2, {17.2, 25.5}}}, 0.4},
+  };
+  for (const TCheck& c : checks) {
+    const QString clip = Path(QLatin1String(c.Clip)), synced = Path(QLatin1String(c.Synced));
+    SCOPED_TRACE(c.Synced);
+    EXPECT_EQ(Packets(synced, QStringLiteral("0:v")), Packets(clip, QStringLiteral("0:v"))) << "the picture, packet for packet";
+    EXPECT_EQ(Samples(synced, QStringLiteral("0:a:%1").arg(c.Tracks)), Samples(clip, QStringLiteral("0:a:0")))
+        << "the camera's sound after the new tracks";
+    EXPECT_EQ(StartTimecode(synced), StartTimecode(clip)) << "its timecode";
+    EXPECT_FALSE(StartTimecode(synced).isEmpty());
+    const QString codecs = Shell(QStringLiteral("ffprobe -v error -select_streams a -show_entries stream=codec_name:stream_disposition=default "
+                                                "-of csv=p=0 '%1'")
+                                     .arg(synced));
+    EXPECT_TRUE(codecs.startsWith(QStringLiteral("pcm_s24le,1"))) << codecs.toStdString() << ": the copy's coding, the default";
+    EXPECT_EQ(codecs.count(QStringLiteral("pcm_s24le")), c.Tracks) << codecs.toStdString();
+    const std::vector<std::int32_t> own = Sound(synced, QStringLiteral("0:a:%1").arg(c.Tracks));
+    for (const auto& [track, ends] : c.InStep) {
+      const std::vector<std::int32_t> made = Sound(synced, QStringLiteral("0:a:%1").arg(track));
+      for (const double at : {ends.first, ends.second})
+        EXPECT_LE(std::abs(LagOf(made, own, at)), 12) << "track " << track << " at " << at << " s: within 0.25 ms";
+    }
+    const std::vector<std::int32_t> first = Sound(synced, QStringLiteral("0:a:0"));
+    ASSERT_GT(first.size(), static_cast<std::size_t>(c.SilentUntil * 48000));
+    EXPECT_TRUE(std::all_of(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(c.SilentUntil * 48000),
+                            [](std::int32_t v) { return v == 0; }))
+        << "silence before the take";
+  }
+}
+
+// --mux's folder is checked before any file is read; a disk that fills
+// half-way leaves no synced clip half-written, and the run fails.
+TEST_F(AlignTest, SyncedClipsFailWithoutAFileLeft) {
+  const TRun missing = Run({QStringLiteral("--mux"), QStringLiteral("nowhere"), QStringLiteral("--align-to"), QStringLiteral("ref.mov"),
+                            QStringLiteral("take.wav")});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_TRUE(missing.err.contains(QStringLiteral("--mux のフォルダ nowhere がないか、書き込めません"))) << missing.err.toStdString();
+
+  testing_support::TThinVolume volume;
+  ASSERT_TRUE(volume.IsReady()) << volume.WhyNot().toStdString();
+  // Three synced clips of some 5 MB each on a volume of room for 8 MiB.
+  ASSERT_TRUE(MakeCutCamera(QStringLiteral(
+      "for k in 0 1 2; do sox whole.wav c$k.wav trim $((k * 10)) 10 && "
+      "ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 -i c$k.wav -shortest -c:v mpeg4 -c:a aac A/A00$k.mov; done && "
+      "sox long.wav -b 32 t.wav trim 0 30 remix 1 1 1 1")));
+  const TRun r = Run({QStringLiteral("-o"), dir_.path(), QStringLiteral("--mux"), volume.Folder(), QStringLiteral("--align-to"),
+                      QStringLiteral("A"), QStringLiteral("t.wav")});
+  EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+  for (const QString& left : QDir(volume.Folder()).entryList(QDir::Files | QDir::Hidden)) {
+    const QString file = QDir(volume.Folder()).filePath(left);
+    EXPECT_TRUE(left.endsWith(QStringLiteral(".mov")) && r.out.contains(file)) << left.toStdString() << ": only what was written whole";
+    EXPECT_FALSE(Shell(QStringLiteral("ffprobe -v error -show_entries format=duration -of csv=p=0 '%1'").arg(file)).isEmpty());
+  }
+  EXPECT_TRUE(r.err.contains(QStringLiteral(".mov"))) << r.err.toStdString();
 }
 
 // Where the TimeReference stays the take's, the plan says why: asked to
