@@ -630,7 +630,7 @@ int BenchMux(const QString& memoryFolder, const QString& diskFolder, int runs) {
   }
   // Three clips of a minute with a camera's picture (1920x1080 H.264 at
   // 50 Mb/s), its timecode and sound (AAC, +40 ppm), 10 s apart; a take of
-  // 24-bit stereo over each, 2 s longer at either end.
+  // 24-bit stereo over each, 2 s or more longer at either end.
   constexpr int kClips = 3;
   constexpr double kSeconds = 60, kStride = 70;
   const QDir memory(memoryFolder);
@@ -659,11 +659,12 @@ int BenchMux(const QString& memoryFolder, const QString& diskFolder, int runs) {
                         .arg(clips)
                         .arg(k + 1)),
                 "a clip");
+      // Of lengths of their own: takes of one length would be one take's tracks.
       MakeOrDie(testing_support::RunShell(QStringLiteral("sox '%1' '%2/T%3.wav' trim %4 %5")
                                               .arg(sound, takes)
                                               .arg(k + 1)
                                               .arg(std::max(0.0, k * kStride - 2))
-                                              .arg(kSeconds + 4)),
+                                              .arg(kSeconds + 4 + 0.5 * k)),
                 "a take");
     }
     const std::string cli = VarneloCli();
@@ -690,7 +691,8 @@ int BenchMux(const QString& memoryFolder, const QString& diskFolder, int runs) {
       for (std::size_t c = 0; c < commands.size(); ++c) {
         const TTimedRun r = RunTimed(commands[c]);
         if (r.Status != 0) {
-          std::printf("  a run ended otherwise than expected (command %zu: %d)\n", c, r.Status);
+          std::printf("  a run ended otherwise than expected (command %zu: %d):\n%s\n", c, r.Status,
+                      OutputOf(commands[c]).second.toLocal8Bit().constData());
           return 1;
         }
         if (round > 0) ms[c].push_back(r.Milliseconds);

@@ -24,8 +24,7 @@ namespace {
 
 // The new tracks' packets: this many frames each (some tenth of a second).
 constexpr std::int64_t kPacketFrames = 4096;
-// A new track's packets are written this far ahead of the clip's own, so
-// that the muxer interleaves them without holding the clip's.
+// A new track's packets are written this far ahead of the clip's own.
 constexpr double kLeadSeconds = 0.5;
 // The output is written through a buffer of this size.
 constexpr int kOutputBuffer = 1 << 16;
@@ -257,15 +256,25 @@ void WriteSyncedClip(const TSyncedClip& request, const platform::TProgress& prog
   };
   check(avformat_write_header(out.get(), nullptr));
 
-  const std::unique_ptr<AVPacket, TPacketFree> packet(av_packet_alloc());
-  if (!packet) fail(AVERROR(ENOMEM));
+  const std::unique_ptr<AVPacket, TPacketFree> packet(av_packet_alloc()), ours(av_packet_alloc());
+  if (!packet || !ours) fail(AVERROR(ENOMEM));
   const std::uint64_t total = in->pb ? static_cast<std::uint64_t>(std::max<std::int64_t>(avio_size(in->pb), 0)) : 0;
+  // Packets go to the muxer in the order they are written, never held to be
+  // interleaved: the clip's own come in its file's order, which its muxer
+  // interleaved, and the new tracks' just before the clip's of their time.
+  // (FFmpeg's interleaving would hold up to 10 s of every other stream for a
+  // stream as sparse as a timecode track's: 60 MB at a camera's 50 Mb/s.)
+  const auto write = [&](AVPacket* p) {
+    const int result = av_write_frame(out.get(), p);
+    av_packet_unref(p);
+    check(result);
+  };
   // The new tracks' packets up to `seconds` of the clip.
   const auto writeTracksTo = [&](double seconds) {
     for (TTrackWriter& w : writers)
       while (!w.Done() && w.NextSeconds() <= seconds) {
-        w.Next(packet.get());
-        check(av_interleaved_write_frame(out.get(), packet.get()));
+        w.Next(ours.get());
+        write(ours.get());
       }
   };
   while ((r = av_read_frame(in.get(), packet.get())) >= 0) {
@@ -277,16 +286,15 @@ void WriteSyncedClip(const TSyncedClip& request, const platform::TProgress& prog
     const AVStream* from = in->streams[index];
     const std::int64_t at = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
     const double seconds = at != AV_NOPTS_VALUE ? at * av_q2d(from->time_base) - startSeconds : 0.0;
+    writeTracksTo(seconds + kLeadSeconds);
     av_packet_rescale_ts(packet.get(), from->time_base, out->streams[mapped[index]]->time_base);
     packet->stream_index = mapped[index];
     packet->pos = -1;
-    check(av_interleaved_write_frame(out.get(), packet.get()));
-    writeTracksTo(seconds + kLeadSeconds);
+    write(packet.get());
     if (progress && total) progress(static_cast<std::uint64_t>(std::max<std::int64_t>(avio_tell(in->pb), 0)), total);
   }
   if (r != AVERROR_EOF) fail(r);
   writeTracksTo(clipSeconds + 1);
-  check(av_interleaved_write_frame(out.get(), nullptr));
   check(av_write_trailer(out.get()));
   avio_flush(io.get());
   check(io->error);

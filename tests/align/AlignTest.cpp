@@ -637,7 +637,7 @@ int LagOf(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b
 // A day of two cameras: A's clips as MOV with a tmcd track (A001 the take's
 // first 14 s, A002 16 s to 27 s, A003 other speech), B one MXF of it all on
 // a clock 58 ppm off A's; take t1 in A001 and B, take t2 in two files (a
-// poly take) in A002 and B. Each synced clip holds the clip's picture, its
+// poly take) in A002 and B, take t3 in B alone. Each synced clip holds the clip's picture, its
 // timecode and its own sound packet for packet, and the copies as PCM
 // tracks before it, in step with the clip's own sound at both ends of each
 // take and silent outside them; A003, which no take matched, is not written.
@@ -651,7 +651,7 @@ TEST_F(AlignTest, SyncedClipsHoldTheClipAndTheSoundInStep) {
       "ffmpeg -v error -nostdin %1 -i c2.wav -shortest -c:v mpeg4 -c:a aac -timecode 10:00:16:00 A/A002.mov && "
       "ffmpeg -v error -nostdin %1 -i third.wav -shortest -c:v mpeg4 -c:a aac -timecode 10:05:00:00 A/A003.mov && "
       "sox long.wav t1.wav trim 0 12 && sox long.wav u2.wav trim 16.5 =25.5 && "
-      "sox u2.wav t2a.wav remix 1 && sox u2.wav t2b.wav remix 2 && mkdir synced")
+      "sox u2.wav t2a.wav remix 1 && sox u2.wav t2b.wav remix 2 && sox long.wav t3.wav trim 28.5 =32.8 && mkdir synced")
                                 .arg(picture)));
   ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("long.wav")), b, Path(QStringLiteral("wholeB.wav"))));
   ASSERT_TRUE(testing_support::RunShell(QStringLiteral("cd '%1' && ffmpeg -v error -nostdin %2 -i wholeB.wav -shortest -c:v mpeg2video "
@@ -659,7 +659,7 @@ TEST_F(AlignTest, SyncedClipsHoldTheClipAndTheSoundInStep) {
                                             .arg(dir_.path(), picture)));
   const QStringList run{QStringLiteral("--mux"), QStringLiteral("synced"), QStringLiteral("--align-to"), QStringLiteral("A"),
                         QStringLiteral("--align-to"), QStringLiteral("B.mxf"), QStringLiteral("t1.wav"), QStringLiteral("t2a.wav"),
-                        QStringLiteral("t2b.wav")};
+                        QStringLiteral("t2b.wav"), QStringLiteral("t3.wav")};
   const TRun plan = Run(QStringList{QStringLiteral("--plan")} + run);
   ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
   std::map<QString, QJsonObject> muxPlans;
@@ -669,7 +669,10 @@ TEST_F(AlignTest, SyncedClipsHoldTheClipAndTheSoundInStep) {
   }
   ASSERT_EQ(muxPlans.size(), 3u) << plan.out.toStdString();
   EXPECT_EQ(muxPlans[QStringLiteral("synced/A002.mov")].value("tracks").toArray().size(), 2) << "a track for each file of the take";
-  EXPECT_EQ(muxPlans[QStringLiteral("synced/B.mov")].value("tracks").toArray().size(), 3) << "t1's, and t2's two";
+  const QJsonArray bTracks = muxPlans[QStringLiteral("synced/B.mov")].value("tracks").toArray();
+  ASSERT_EQ(bTracks.size(), 3) << "t1's and t3's, and t2's two";
+  EXPECT_EQ(bTracks[0].toObject().value("takes").toArray(), (QJsonArray{QStringLiteral("t1.wav"), QStringLiteral("t3.wav")}))
+      << "a take after another on the track it left";
 
   const TRun r = Run(QStringList{QStringLiteral("-o"), dir_.path()} + run);
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -691,7 +694,7 @@ TEST_F(AlignTest, SyncedClipsHoldTheClipAndTheSoundInStep) {
   const TCheck checks[] = {
       {"A/A001.mov", "synced/A001.mov", 1, {{0, {1.2, 11.5}}}, 0.9},
       {"A/A002.mov", "synced/A002.mov", 2, {{0, {1.7, 9.5}}, {1, {1.7, 9.5}}}, 1.4},
-      {"B.mxf", "synced/B.mov", 3, {{0, {0.8, 11.0}}, {1, {17.2, 25.5}}, {2, {17.2, 25.5}}}, 0.4},
+      {"B.mxf", "synced/B.mov", 3, {{0, {0.8, 11.0}}, {1, {17.2, 25.5}}, {2, {17.2, 25.5}}, {0, {29.2, 31.9}}}, 0.4},
   };
   for (const TCheck& c : checks) {
     const QString clip = Path(QLatin1String(c.Clip)), synced = Path(QLatin1String(c.Synced));
@@ -699,6 +702,14 @@ TEST_F(AlignTest, SyncedClipsHoldTheClipAndTheSoundInStep) {
     EXPECT_EQ(Packets(synced, QStringLiteral("0:v")), Packets(clip, QStringLiteral("0:v"))) << "the picture, packet for packet";
     EXPECT_EQ(Samples(synced, QStringLiteral("0:a:%1").arg(c.Tracks)), Samples(clip, QStringLiteral("0:a:0")))
         << "the camera's sound after the new tracks";
+    const QString played = synced + QStringLiteral(".melt.wav");
+    EXPECT_EQ(Shell(QStringLiteral("melt '%1' -consumer avformat:'%2' vn=1 frequency=48000 channels=1 </dev/null >/dev/null 2>&1; "
+                                   "echo $?")
+                        .arg(synced, played)),
+              QStringLiteral("0"))
+        << "melt plays it";
+    EXPECT_GT(QFileInfo(played).size(), 48000) << "and its sound";
+    QFile::remove(played);
     EXPECT_EQ(StartTimecode(synced), StartTimecode(clip)) << "its timecode";
     EXPECT_FALSE(StartTimecode(synced).isEmpty());
     const QString codecs = Shell(QStringLiteral("ffprobe -v error -select_streams a -show_entries stream=codec_name:stream_disposition=default "
