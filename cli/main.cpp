@@ -276,6 +276,9 @@ int main(int argc, char** argv) {
       Print(stderr, InterruptedText(QLatin1String(kProgram), options.MuxDir->Display()));
     }
   }
+  // The other cameras' copies made for the synced clips go with it, before
+  // a signal ends the run without unwinding.
+  muxRun.reset();
   if (interruptedBy != 0) {
     // Leave by the signal's own way, so the shell sees what ended us.
     const int signal = interruptedBy;
