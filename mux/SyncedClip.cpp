@@ -299,6 +299,9 @@ void WriteSyncedClip(const TSyncedClip& request, const platform::TProgress& prog
   avio_flush(io.get());
   check(io->error);
   out->pb = nullptr;
+  // The last word before the file takes its name: an interrupt by now
+  // still leaves no file.
+  if (progress) progress(total, total);
   file.Commit();
 }
 

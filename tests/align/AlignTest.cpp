@@ -757,6 +757,42 @@ TEST_F(AlignTest, SyncedClipsFailWithoutAFileLeft) {
   EXPECT_TRUE(r.err.contains(QStringLiteral(".mov"))) << r.err.toStdString();
 }
 
+// An interrupt while a synced clip is written ends the run by the signal,
+// says so, and leaves nothing in DIR. The clip's picture is raw, some
+// 170 MB, so that its copy is still being written when the signal comes;
+// the signal is sent only once the run is seen writing into DIR.
+TEST_F(AlignTest, AnInterruptLeavesNoSyncedClip) {
+  ASSERT_TRUE(MakeCutCamera(QStringLiteral(
+      "sox whole.wav c1.wav trim 0 20 && ffmpeg -v error -nostdin -f lavfi -i color=c=gray:s=640x360:r=25 -i c1.wav -shortest "
+      "-c:v rawvideo -pix_fmt yuv420p -c:a pcm_s16le A/A001.mov && sox long.wav t1.wav trim 0 12 && mkdir synced")));
+  QProcess p;
+  p.setWorkingDirectory(dir_.path());
+  p.start(QStringLiteral(VARNELO_CLI), {QStringLiteral("-o"), dir_.path(), QStringLiteral("--mux"), QStringLiteral("synced"),
+                                        QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("t1.wav")});
+  ASSERT_TRUE(p.waitForStarted());
+  const QString synced = Path(QStringLiteral("synced"));
+  const auto writing = [&] {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(p.processId()));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+      if (fd.symLinkTarget().startsWith(synced + u'/')) return true;
+    return false;
+  };
+  bool seen = false;
+  for (int i = 0; i < 100000 && !seen && p.state() == QProcess::Running; ++i) {
+    seen = writing();
+    if (!seen) QThread::usleep(100);
+  }
+  ASSERT_TRUE(seen) << "the run was not seen writing the synced clip";
+  const qint64 pid = p.processId();
+  ASSERT_TRUE(pid > 0 && p.state() == QProcess::Running) << "the run has already ended";
+  ::kill(static_cast<pid_t>(pid), SIGINT);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ends by the signal";
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("synced/: 中断されました")));
+  EXPECT_EQ(QDir(synced).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList())
+      << "nothing left in DIR";
+}
+
 // Where the TimeReference stays the take's, the plan says why: asked to
 // keep it, a copy of samples only, a clip without a start timecode. A take
 // without bext gets one, before its data as recorders place it.
