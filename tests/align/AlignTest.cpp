@@ -771,21 +771,9 @@ TEST_F(AlignTest, AnInterruptLeavesNoSyncedClip) {
                                         QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("t1.wav")});
   ASSERT_TRUE(p.waitForStarted());
   const QString synced = Path(QStringLiteral("synced"));
-  const auto writing = [&] {
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(p.processId()));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
-      if (fd.symLinkTarget().startsWith(synced + u'/')) return true;
-    return false;
-  };
-  bool seen = false;
-  for (int i = 0; i < 100000 && !seen && p.state() == QProcess::Running; ++i) {
-    seen = writing();
-    if (!seen) QThread::usleep(100);
-  }
-  ASSERT_TRUE(seen) << "the run was not seen writing the synced clip";
-  const qint64 pid = p.processId();
-  ASSERT_TRUE(pid > 0 && p.state() == QProcess::Running) << "the run has already ended";
-  ::kill(static_cast<pid_t>(pid), SIGINT);
+  ASSERT_TRUE(testing_support::SeenAtWork(p, [&] { return testing_support::IsWritingInto(p.processId(), synced); }))
+      << "the run was not seen writing the synced clip, or has already ended";
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ends by the signal";
   EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("synced/: 中断されました")));

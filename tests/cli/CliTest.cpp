@@ -2,6 +2,7 @@
 // Runs the built varnelo-cli as a user would, on files made here.
 
 #include "tests/QStringPrinter.h"
+#include "tests/Shell.h"
 #include "tests/ThinVolume.h"
 #include "tests/WaveFixture.h"
 #include "cli/Options.h"
@@ -46,16 +47,6 @@ struct TRun {
   QString out;
   QString err;
 };
-
-// Whether process `pid` has a file open under `folder` other than `source`.
-bool IsWritingInto(qint64 pid, const QString& folder, const QString& source) {
-  const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-  for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-    const QString target = fd.symLinkTarget();
-    if (target.startsWith(folder + u'/') && target != source) return true;
-  }
-  return false;
-}
 
 class CliTest : public testing::Test {
 protected:
@@ -489,18 +480,11 @@ TEST_P(CliInterruptTest, EndsTheRunAndLeavesNoFile) {
   // name until it is complete, so the folder listing cannot show it); a
   // load holds the file it searches.
   const auto busy = [&] {
-    return c.Where == TInterruptCase::Copying ? IsWritingInto(p.processId(), dir_.path(), Path(QStringLiteral("long.wav")))
+    return c.Where == TInterruptCase::Copying ? testing_support::IsWritingInto(p.processId(), dir_.path(), Path(QStringLiteral("long.wav")))
                                               : HasOpen(p.processId(), busyWith);
   };
-  bool seen = false;
-  for (int i = 0; i < 20000 && !seen && p.state() == QProcess::Running; ++i) {
-    seen = busy();
-    if (!seen) QThread::usleep(200);
-  }
-  ASSERT_TRUE(seen) << "the run was not seen at its work";
-  const qint64 pid = p.processId();
-  ASSERT_TRUE(pid > 0 && p.state() == QProcess::Running) << "the run has already ended";
-  ::kill(static_cast<pid_t>(pid), c.Signal);
+  ASSERT_TRUE(testing_support::SeenAtWork(p, busy)) << "the run was not seen at its work, or has already ended";
+  ::kill(static_cast<pid_t>(p.processId()), c.Signal);
   ASSERT_TRUE(p.waitForFinished(60000));
   const TRun r = Finish(p);
   EXPECT_TRUE(r.crashed) << "ends by the signal: " << r.err.toStdString();
