@@ -757,6 +757,42 @@ TEST_F(AlignTest, SyncedClipsFailWithoutAFileLeft) {
   EXPECT_TRUE(r.err.contains(QStringLiteral(".mov"))) << r.err.toStdString();
 }
 
+// The camera cut during a long take, and a second recorder ran beside the
+// first for part of it: the long take's copy on both clips (on the camera's
+// one line), the second take on a track of its own where it overlaps the
+// first in time. With --timeline the timeline names the copies.
+TEST_F(AlignTest, OverlappingTakesGetATrackEachAndATakeSpansTwoClips) {
+  ASSERT_TRUE(MakeCutCamera(QStringLiteral(
+      "sox whole.wav c1.wav trim 0 14 && sox whole.wav c2.wav trim 16 11 && "
+      "ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 -i c1.wav -shortest -c:v mpeg4 -c:a aac A/A001.mov && "
+      "ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 -i c2.wav -shortest -c:v mpeg4 -c:a aac A/A002.mov && "
+      "sox long.wav long20.wav trim 0 20 && sox long.wav second.wav trim 5 =12 && mkdir synced")));
+  const TRun r = Run({QStringLiteral("-o"), dir_.path(), QStringLiteral("--mux"), QStringLiteral("synced"), QStringLiteral("--timeline"),
+                      QStringLiteral("day.otio"), QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("long20.wav"),
+                      QStringLiteral("second.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QString a1 = Path(QStringLiteral("synced/A001.mov")), a2 = Path(QStringLiteral("synced/A002.mov"));
+  const QString tracks1 = Shell(QStringLiteral("ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 '%1'").arg(a1));
+  const QString tracks2 = Shell(QStringLiteral("ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 '%1'").arg(a2));
+  EXPECT_EQ(tracks1.split(u'\n'), (QStringList{QStringLiteral("pcm_s24le"), QStringLiteral("pcm_s24le"), QStringLiteral("aac")}))
+      << "the two takes on tracks of their own, then the camera's sound";
+  EXPECT_EQ(tracks2.split(u'\n'), (QStringList{QStringLiteral("pcm_s24le"), QStringLiteral("aac")}));
+  // Each in step with the clip's own sound: the long take at both ends of
+  // each clip, the second take at both of its ends.
+  const std::vector<std::int32_t> own1 = Sound(a1, QStringLiteral("0:a:2")), own2 = Sound(a2, QStringLiteral("0:a:1"));
+  const std::vector<std::int32_t> long1 = Sound(a1, QStringLiteral("0:a:0")), second = Sound(a1, QStringLiteral("0:a:1"));
+  const std::vector<std::int32_t> long2 = Sound(a2, QStringLiteral("0:a:0"));
+  for (const double at : {1.5, 12.5}) EXPECT_LE(std::abs(LagOf(long1, own1, at)), 12) << "A001, the long take at " << at;
+  for (const double at : {0.5, 4.0}) EXPECT_LE(std::abs(LagOf(long2, own2, at)), 12) << "A002, the long take at " << at;
+  for (const double at : {6.5, 11.5}) EXPECT_LE(std::abs(LagOf(second, own1, at)), 12) << "A001, the second take at " << at;
+  // The timeline's items are the copies.
+  QFile otio(Path(QStringLiteral("day.otio")));
+  ASSERT_TRUE(otio.open(QIODevice::ReadOnly));
+  const QByteArray json = otio.readAll();
+  EXPECT_TRUE(json.contains("long20 (")) << "the copy";
+  EXPECT_FALSE(json.contains("synced/")) << "not the synced clips";
+}
+
 // An interrupt while a synced clip is written ends the run by the signal,
 // says so, and leaves nothing in DIR. The clip's picture is raw, some
 // 170 MB, so that its copy is still being written when the signal comes;
