@@ -326,12 +326,13 @@ private:
                                     : *std::max_element(timecodes_->Cameras.begin(), timecodes_->Cameras.end()) + 1;
     std::vector<std::optional<double>> tried(pairs_);  // the offset each pair was last guessed at
     const auto round = [&](const std::vector<double>& shift) {
+      const std::vector<std::vector<bool>> found = FoundByGuess(cameras);
       std::vector<std::size_t> pairs;
       std::vector<double> offsets(pairs_);
       for (std::size_t t = 0; t < takes_.size(); ++t)
         for (std::size_t c = 0; c < clips_.size(); ++c) {
           const std::size_t camera = timecodes_->Cameras[c];
-          if (FoundOn(t, camera)) continue;
+          if (found[t][camera]) continue;
           const std::optional<double> offset = Predicted(t, c, shift[camera]);
           const std::size_t pair = t * clips_.size() + c;
           if (!offset || (tried[pair] && std::abs(*tried[pair] - *offset) < kTimecodeShiftSeconds)) continue;
@@ -358,18 +359,14 @@ private:
     // What the search is left: each take found on no clip against every
     // clip; each clip of a camera no take was found on (or without a
     // timecode) against every take.
-    std::vector<bool> searchTake(takes_.size(), false), searchClip(clips_.size(), false);
+    const std::vector<std::vector<bool>> found = FoundByGuess(cameras);
+    std::vector<bool> searchTake(takes_.size(), false), searchClip(clips_.size(), false), cameraFound(cameras, false);
     for (std::size_t t = 0; t < takes_.size(); ++t) {
-      bool found = false;
-      for (std::size_t k = 0; k < cameras; ++k) found = found || FoundOn(t, k);
-      searchTake[t] = !found && !takeState_[t].Failure;
+      searchTake[t] = std::find(found[t].begin(), found[t].end(), true) == found[t].end() && !takeState_[t].Failure;
+      for (std::size_t k = 0; k < cameras; ++k) cameraFound[k] = cameraFound[k] || found[t][k];
     }
     for (std::size_t c = 0; c < clips_.size(); ++c) {
-      bool trusted = timecodes_->Clips[c].has_value();
-      if (trusted) {
-        trusted = false;
-        for (std::size_t t = 0; t < takes_.size(); ++t) trusted = trusted || FoundOn(t, timecodes_->Cameras[c]);
-      }
+      const bool trusted = timecodes_->Clips[c].has_value() && cameraFound[timecodes_->Cameras[c]];
       // A clip of no sound has nothing to search.
       searchClip[c] = !trusted && clips_[c]->Audio().HasSound();
     }
@@ -386,11 +383,14 @@ private:
       }
   }
 
-  // Whether take `t` was found on a clip of camera `camera` by the guess.
-  bool FoundOn(std::size_t t, std::size_t camera) const {
-    for (std::size_t c = 0; c < clips_.size(); ++c)
-      if (timecodes_->Cameras[c] == camera && day_.Outcomes[t][c].Alignment) return true;
-    return false;
+  // [take][camera]: whether the guess has found the take on a clip of that
+  // camera.
+  std::vector<std::vector<bool>> FoundByGuess(std::size_t cameras) const {
+    std::vector<std::vector<bool>> found(takes_.size(), std::vector<bool>(cameras, false));
+    for (std::size_t t = 0; t < takes_.size(); ++t)
+      for (std::size_t c = 0; c < clips_.size(); ++c)
+        if (day_.Outcomes[t][c].Alignment) found[t][timecodes_->Cameras[c]] = true;
+    return found;
   }
 
   // The guessed pairs measured, each at its offset, a clip's sound read by

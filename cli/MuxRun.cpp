@@ -67,8 +67,7 @@ void TMuxRun::Place(const platform::TPath& file, const wave::TWaveInfo& info, co
   on.Channels = info.Header.Channels;
   on.Bits = info.Header.BitsPerSample;
   on.Float = IsFloat(info);
-  if (const std::optional<wave::TTakeNames> names = wave::ReadTakeNames(info))
-    on.Name = names->Tracks.mid(0, on.Channels).join(QStringLiteral(" / "));
+  on.Names = wave::ReadTakeNames(info);
   const std::uint64_t leadIn = result.OnFrame ? result.Start->LeadInSamples : 0;
   const std::pair<platform::TPath, std::int64_t> copy{
       *f.Output, static_cast<std::int64_t>(wave::PlayingFrames(info)) + f.K + static_cast<std::int64_t>(leadIn)};
@@ -143,7 +142,7 @@ bool TMuxRun::Write(const TOptions& options) {
         for (std::size_t k = 0; k < n; ++k) {
           const TOnClip& c = copies[i + k];
           if (base + k >= synced.Tracks.size()) {
-            synced.Tracks.push_back({c.Channels, c.Rate, c.Bits, c.Float, c.Name, {}});
+            synced.Tracks.push_back({c.Channels, c.Rate, c.Bits, c.Float, c.Names ? c.Names->TracksOf(k, n, c.Channels) : QString(), {}});
             ends.push_back(INT64_MIN);
             takesOn.emplace_back();
           }

@@ -12,6 +12,7 @@
 #include "cli/Options.h"
 #include "cli/TakePass.h"
 #include "wave/correct/CopyRequest.h"
+#include "wave/format/TakeNames.h"
 #include "wave/format/WaveInfo.h"
 
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include <map>
 #include <utility>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TMuxRun {
@@ -47,7 +49,7 @@ private:
     std::uint32_t Rate = 0;
     int Channels = 0, Bits = 0;
     bool Float = false;
-    QString Name;  // its tracks' names, from the take's iXML
+    std::optional<wave::TTakeNames> Names;  // the take's iXML, for its tracks' names
   };
   const TClip* ClipAt(std::size_t index) const;
   // A copy of `file` on `match`'s own line, for a clip of another camera

@@ -102,14 +102,18 @@ std::optional<TTakeResult::TTimecode> TimecodeOn(const TClip& clip, double start
 // The take's TimeReference, as a time of day, less the clip's time of its
 // first frame: how far the recorder's timecode is off the camera's,
 // wrapped to within half the timecode's day.
+// The take's TimeReference as seconds since midnight, where it has one.
+std::optional<double> TimeOfDay(const wave::TWaveInfo& take) {
+  const std::optional<std::uint64_t> reference = wave::BextTimeReference(take);
+  if (!reference || take.Header.SampleRate == 0) return std::nullopt;
+  return static_cast<double>(*reference) / take.Header.SampleRate;
+}
+
 void RecorderOff(TTakeResult::TMatch& match, const wave::TWaveInfo& take, const TClip& clip) {
   const std::optional<timeline::TStartTimecode> start = clip.StartTimecode();
-  const std::optional<std::uint64_t> reference = wave::BextTimeReference(take);
-  if (!start || !reference || take.Header.SampleRate == 0) return;
-  const double day = start->DaySeconds();
-  double off = static_cast<double>(*reference) / take.Header.SampleRate - (start->Seconds() + match.Alignment.OffsetSeconds);
-  off = std::remainder(off, day);
-  match.RecorderOffSeconds = off;
+  const std::optional<double> at = TimeOfDay(take);
+  if (!start || !at) return;
+  match.RecorderOffSeconds = std::remainder(*at - (start->Seconds() + match.Alignment.OffsetSeconds), start->DaySeconds());
 }
 
 }  // namespace
@@ -160,13 +164,7 @@ void TTakePass::Measure(std::vector<TCamera>& cameras) {
     };
     // What the timecodes say, unless asked not to use them.
     align::TDayTimecodes timecodes;
-    for (const std::vector<std::size_t>& take : takes) {
-      const wave::TWaveInfo& info = loaded_[take.front()].second;
-      const std::optional<std::uint64_t> reference = wave::BextTimeReference(info);
-      timecodes.Takes.push_back(reference && info.Header.SampleRate
-                                    ? std::optional<double>(static_cast<double>(*reference) / info.Header.SampleRate)
-                                    : std::nullopt);
-    }
+    for (const std::vector<std::size_t>& take : takes) timecodes.Takes.push_back(TimeOfDay(loaded_[take.front()].second));
     for (std::size_t c = 0; c < clips.size(); ++c) {
       const std::optional<timeline::TStartTimecode> start = clips[c]->StartTimecode();
       timecodes.Clips.push_back(start ? std::optional<double>(start->Seconds()) : std::nullopt);
@@ -225,12 +223,7 @@ void TTakePass::PlaceByTimecodeOnly(const std::vector<std::vector<std::size_t>>&
   // rate (the two clocks run apart): it is taken at each take's time on
   // the recorder's timecode, along that slope through the day's offset of
   // the measured takes (DayOffset).
-  const auto timeOf = [&](std::size_t t) -> std::optional<double> {
-    const wave::TWaveInfo& info = loaded_[takes[t].front()].second;
-    const std::optional<std::uint64_t> reference = wave::BextTimeReference(info);
-    if (!reference || info.Header.SampleRate == 0) return std::nullopt;
-    return static_cast<double>(*reference) / info.Header.SampleRate;
-  };
+  const auto timeOf = [&](std::size_t t) { return TimeOfDay(loaded_[takes[t].front()].second); };
   std::map<std::size_t, std::vector<double>> drifts;
   for (const TTakeResult& r : results) {
     if (r.FollowedMatch) drifts[r.FollowedMatch->Camera].push_back(r.FollowedMatch->Alignment.DriftPpm);

@@ -199,7 +199,8 @@ void WriteSyncedClip(const TSyncedClip& request, const platform::TProgress& prog
       p->bit_rate = static_cast<std::int64_t>(track.Rate) * p->block_align * 8;
       st->time_base = AVRational{1, static_cast<int>(track.Rate)};
       st->disposition = newTracks.empty() ? AV_DISPOSITION_DEFAULT : 0;
-      if (!track.Name.isEmpty()) av_dict_set(&st->metadata, "title", track.Name.toUtf8().constData(), 0);
+      // MOV keeps a track's name as its handler's, where FFmpeg and editors read it back.
+      if (!track.Name.isEmpty()) av_dict_set(&st->metadata, "handler_name", track.Name.toUtf8().constData(), 0);
       newTracks.push_back(st);
     }
   };

@@ -219,14 +219,8 @@ TSequence PlaceDay(std::vector<TTimelineClip> clips, std::vector<TTimelineCopy> 
     for (std::size_t k = 0; k < t->size(); ++k) {
       const TTimelineCopy& copy = copies[(*t)[k]];
       TPlacedItem item = CopyItem(copy, base + k, copyAt[(*t)[k]]);
-      // The file's own tracks as the recorder named them: where every file
-      // of a split take lists the whole take's, this file's share of it.
-      if (copy.Names) {
-        const QStringList& names = copy.Names->Tracks;
-        const auto channels = static_cast<qsizetype>(std::max(1, copy.Channels));
-        const qsizetype first = names.size() >= static_cast<qsizetype>(t->size()) * channels ? static_cast<qsizetype>(k) * channels : 0;
-        item.TrackName = names.mid(first, channels).join(QStringLiteral(" / "));
-      }
+      // The file's own tracks as the recorder named them.
+      if (copy.Names) item.TrackName = copy.Names->TracksOf(k, t->size(), copy.Channels);
       copyItems.push_back(std::move(item));
     }
   }

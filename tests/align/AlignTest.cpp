@@ -653,6 +653,13 @@ TEST_F(AlignTest, SyncedClipsHoldTheClipAndTheSoundInStep) {
       "sox long.wav t1.wav trim 0 12 && sox long.wav u2.wav trim 16.5 =25.5 && "
       "sox u2.wav t2a.wav remix 1 && sox u2.wav t2b.wav remix 2 && sox long.wav t3.wav trim 28.5 =32.8 && mkdir synced")
                                 .arg(picture)));
+  // The poly recorder lists the take's two tracks in each file's iXML.
+  for (const char* file : {"t2a.wav", "t2b.wav"})
+    ASSERT_TRUE(AppendChunk(Path(QLatin1String(file)), "iXML",
+                            "<BWFXML><TRACK_LIST><TRACK_COUNT>2</TRACK_COUNT>"
+                            "<TRACK><CHANNEL_INDEX>1</CHANNEL_INDEX><INTERLEAVE_INDEX>1</INTERLEAVE_INDEX><NAME>Boom</NAME></TRACK>"
+                            "<TRACK><CHANNEL_INDEX>2</CHANNEL_INDEX><INTERLEAVE_INDEX>2</INTERLEAVE_INDEX><NAME>Lav 1</NAME></TRACK>"
+                            "</TRACK_LIST></BWFXML>"));
   ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("long.wav")), b, Path(QStringLiteral("wholeB.wav"))));
   ASSERT_TRUE(testing_support::RunShell(QStringLiteral("cd '%1' && ffmpeg -v error -nostdin %2 -i wholeB.wav -shortest -c:v mpeg2video "
                                                        "-c:a pcm_s16le -timecode 10:00:00:12 B.mxf")
@@ -678,6 +685,10 @@ TEST_F(AlignTest, SyncedClipsHoldTheClipAndTheSoundInStep) {
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   for (const char* written : {"synced/A001.mov", "synced/A002.mov", "synced/B.mov"})
     EXPECT_TRUE(r.out.contains(QLatin1String(written))) << written << r.out.toStdString();
+  EXPECT_EQ(Shell(QStringLiteral("ffprobe -v error -select_streams a -show_entries stream_tags=handler_name -of csv=p=0 '%1' | head -2")
+                      .arg(Path(QStringLiteral("synced/A002.mov")))),
+            QStringLiteral("Boom\nLav 1"))
+      << "each file of the poly take its own track's name";
   EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("synced/A003.mov"))));
   EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: A/A003.mov: どのテイクとも合いませんでした"))) << r.err.toStdString();
   EXPECT_EQ(QDir(Path(QStringLiteral("synced"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3)

@@ -50,4 +50,10 @@ std::optional<TTakeNames> ReadTakeNames(const TWaveInfo& info) {
   return names;
 }
 
+QString TTakeNames::TracksOf(std::size_t file, std::size_t files, int channels) const {
+  const auto width = static_cast<qsizetype>(channels < 1 ? 1 : channels);
+  const qsizetype first = Tracks.size() >= static_cast<qsizetype>(files) * width ? static_cast<qsizetype>(file) * width : 0;
+  return Tracks.mid(first, width).join(QStringLiteral(" / "));
+}
+
 }  // namespace wave

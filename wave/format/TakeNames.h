@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 
 namespace wave {
@@ -20,6 +21,10 @@ struct TTakeNames {
   QStringList Tracks;
   // "12A/3", or empty where the scene or the take is missing.
   QString Label() const { return Scene.isEmpty() || Take.isEmpty() ? QString() : Scene + u'/' + Take; }
+  // The names of the tracks of file `file` of a take of `files` files of
+  // `channels` channels each, joined by " / ": where every file of a split
+  // take lists the whole take's, this file's share of it; else its own.
+  QString TracksOf(std::size_t file, std::size_t files, int channels) const;
 };
 
 // Nothing where the file has no iXML chunk, or one that is not XML.
