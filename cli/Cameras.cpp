@@ -24,6 +24,7 @@ std::vector<TCamera> OpenCameras(const TOptions& options) {
           camera.Clips.push_back({file, std::move(measurer), false, {}, soundless});
         } catch (const platform::Exception& e) {
           Print(stderr, PassedOverText(QLatin1String(kProgram), file.Display(), e.Message()));
+          camera.PassedOver.emplace_back(file, e.Message());
         }
       }
       if (camera.Clips.empty()) throw platform::Exception(NoClipInFolderText(given.Display()));
@@ -49,17 +50,11 @@ timeline::TMedia TClip::Media() const {
   return media;
 }
 
-namespace {
-
-// A camera as a timeline names its track: its folder's or its file's own
-// name ("cameraA", "A001.mov").
 QString CameraName(const platform::TPath& given) {
   QByteArray bytes = given.Bytes();
   while (bytes.size() > 1 && bytes.endsWith('/')) bytes.chop(1);
   return platform::ExtractFileName(platform::TPath::FromBytes(bytes)).Display();
 }
-
-}  // namespace
 
 std::vector<timeline::TTimelineClip> TimelineClips(const std::vector<TCamera>& cameras) {
   std::vector<timeline::TTimelineClip> clips;

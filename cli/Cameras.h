@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct TClip {
@@ -33,6 +34,8 @@ struct TClip {
 struct TCamera {
   platform::TPath Given;  // as --align-to named it: its recording, or the folder of its clips
   std::vector<TClip> Clips;
+  // The files of its folder passed over, each with why.
+  std::vector<std::pair<platform::TPath, QString>> PassedOver;
 };
 
 // Opens every --align-to in the order given: a file is a camera of one
@@ -43,6 +46,10 @@ struct TCamera {
 // platform::Exception, the run's failure, for a file named on its own that
 // cannot be used and for a folder with no clip.
 std::vector<TCamera> OpenCameras(const TOptions& options);
+
+// A camera as a timeline names its track: its folder's or its file's own
+// name ("cameraA", "A001.mov").
+QString CameraName(const platform::TPath& given);
 
 // Every clip as a timeline shows it, in the cameras' order, by absolute
 // name.

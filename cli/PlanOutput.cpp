@@ -9,6 +9,7 @@
 #include "wave/correct/ChunkRules.h"
 #include "wave/correct/CorrectionForms.h"
 #include "wave/format/Coding.h"
+#include "wave/format/TakeNames.h"
 #include "wave/format/WaveTexts.h"
 
 #include <cstdio>
@@ -90,5 +91,53 @@ void PrintPlan(const platform::TPath& file, const wave::TWaveInfo& info, const w
     p.Timecode = TimecodePlan(info, timecode, stamp, options);
     if (result->FollowedMatch) p.Timecode->RecorderOffSeconds = result->FollowedMatch->RecorderOffSeconds;
   }
+  if (const std::optional<wave::TTakeNames> names = wave::ReadTakeNames(info)) {
+    p.Scene = names->Scene;
+    p.Take = names->Take;
+  }
   PrintBytes(stdout, plan::PlanLine(p));
+}
+
+void PrintFailedPlan(const platform::TPath& file, const wave::TWaveInfo* info, const QString& reason) {
+  plan::TFailedPlan p;
+  p.Source = file.Display();
+  p.Reason = reason;
+  if (info) {
+    p.Rate = info->Header.SampleRate;
+    p.Frames = static_cast<std::int64_t>(wave::PlayingFrames(*info));
+    if (const std::optional<std::uint64_t> reference = wave::BextTimeReference(*info))
+      p.TimeReference = static_cast<std::int64_t>(*reference);
+    if (const std::optional<wave::TTakeNames> names = wave::ReadTakeNames(*info)) {
+      p.Scene = names->Scene;
+      p.Take = names->Take;
+    }
+  }
+  PrintBytes(stdout, plan::FailedLine(p));
+}
+
+void PrintClipPlans(const std::vector<TCamera>& cameras) {
+  for (std::size_t c = 0; c < cameras.size(); ++c) {
+    const QString cameraName = CameraName(cameras[c].Given);
+    for (const TClip& clip : cameras[c].Clips) {
+      plan::TClipPlan p;
+      p.File = clip.Path.Display();
+      p.Camera = static_cast<std::int64_t>(c);
+      p.CameraName = cameraName;
+      if (const std::optional<timeline::TStartTimecode> start = clip.StartTimecode()) p.StartSeconds = start->Seconds();
+      p.Seconds = clip.Media().Seconds;
+      p.State = clip.Matched ? QStringLiteral("matched") : clip.Unusable.isEmpty() ? QStringLiteral("unmatched")
+                                                                                  : QStringLiteral("passed_over");
+      p.Reason = clip.Unusable;
+      PrintBytes(stdout, plan::ClipLine(p));
+    }
+    for (const auto& [file, reason] : cameras[c].PassedOver) {
+      plan::TClipPlan p;
+      p.File = file.Display();
+      p.Camera = static_cast<std::int64_t>(c);
+      p.CameraName = cameraName;
+      p.State = QStringLiteral("passed_over");
+      p.Reason = reason;
+      PrintBytes(stdout, plan::ClipLine(p));
+    }
+  }
 }

@@ -78,10 +78,12 @@ QString DriftAgainstCopy(double otherPpm, double followedPpm) {
   return QString::asprintf("%+.1f", ((1 + otherPpm / kPerMillion) / (1 + followedPpm / kPerMillion) - 1) * kPerMillion);
 }
 
+// `loaded` is given the file's header once it is read, for the caller's
+// report of a failure.
 void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopies& written, TTakePass& takes,
-             TTimelineRun* timeline, TMuxRun* mux) {
+             TTimelineRun* timeline, TMuxRun* mux, std::optional<wave::TWaveInfo>& loaded) {
   TProgressLine progress(file.Display(), ProgressWanted());
-  std::optional<wave::TWaveInfo> loaded = takes.TakeLoaded(file);
+  loaded = takes.TakeLoaded(file);
   if (!loaded) loaded.emplace(Load(file, progress));
   const wave::TWaveInfo& info = *loaded;
   progress.Clear();
@@ -213,19 +215,23 @@ int main(int argc, char** argv) {
   for (const platform::TPath& file : options.Files) {
     if (takes.InterruptedAt()) break;
     const QString shown = file.Display();
+    std::optional<wave::TWaveInfo> loaded;
     try {
       CheckInterrupt();
       if (options.Info) ShowInfo(file);
-      else Correct(file, options, written, takes, timelineRun ? &*timelineRun : nullptr, muxRun ? &*muxRun : nullptr);
+      else Correct(file, options, written, takes, timelineRun ? &*timelineRun : nullptr, muxRun ? &*muxRun : nullptr, loaded);
     } catch (const TInterrupted&) {
       Print(stderr, InterruptedText(QLatin1String(kProgram), shown));
       break;
     } catch (const platform::Exception& e) {
       Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), shown, e.Message()));
+      if (options.Plan && !cameras.empty()) PrintFailedPlan(file, loaded ? &*loaded : nullptr, e.Message());
       status = kExitFailed;
-      // A take that matched no clip is only left out of the timeline.
-      if (timelineRun && takes.ResultOf(file) && takes.ResultOf(file)->Unmatched()) Print(stderr, LeftOutOfTimelineText(QLatin1String(kProgram), shown));
-      else copyFailed = true;
+      // A take that matched no clip is only left out of the timeline and
+      // of the synced clips: it has no place on either.
+      const bool unmatched = takes.ResultOf(file) && takes.ResultOf(file)->Unmatched();
+      if (unmatched && timelineRun) Print(stderr, LeftOutOfTimelineText(QLatin1String(kProgram), shown));
+      if (!unmatched) copyFailed = true;
     } catch (const std::exception& e) {
       Print(stderr, QStringLiteral("%1: %2: %3\n").arg(QLatin1String(kProgram), shown, QString::fromLocal8Bit(e.what())));
       status = kExitFailed;
@@ -233,6 +239,8 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
+  // Every clip of the day as the plan tells it, before the day's own line.
+  if (options.Plan && interruptedBy == 0 && !takes.InterruptedAt()) PrintClipPlans(cameras);
   // How far the recorders' timecode is off the cameras'.
   if (!cameras.empty() && interruptedBy == 0 && !takes.InterruptedAt()) ReportRecorderTimecode(takes, cameras, options);
   // A day of several clips: each clip no take was placed on.

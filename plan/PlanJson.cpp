@@ -24,12 +24,41 @@ constexpr char kSource[] = "source", kOutput[] = "output", kRate[] = "rate", kFr
                kTakeWas[] = "take_was", kRecorderOffSeconds[] = "recorder_off_seconds", kDay[] = "day",
                kCameras[] = "cameras", kCamera[] = "camera", kSpreadSeconds[] = "spread_seconds", kTakes[] = "takes",
                kMux[] = "mux", kFile[] = "file", kClip[] = "clip", kTracks[] = "tracks", kChannels[] = "channels",
-               kBits[] = "bits", kFromSeconds[] = "from_seconds", kToSeconds[] = "to_seconds";
+               kBits[] = "bits", kFromSeconds[] = "from_seconds", kToSeconds[] = "to_seconds",
+               kScene[] = "scene", kTake[] = "take", kFailed[] = "failed", kReason[] = "reason", kFrames[] = "frames",
+               kCameraName[] = "camera_name", kStartSeconds[] = "start_seconds", kSeconds[] = "seconds",
+               kState[] = "state";
 }  // namespace key
 
 constexpr char kSmooth[] = "smooth", kEven[] = "even";
 
 QString K(const char* name) { return QString::fromLatin1(name); }
+
+// The object under `name` of a line that is one, or nothing.
+std::optional<QJsonObject> ObjectUnder(const QByteArray& line, const char* name) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+  if (error.error != QJsonParseError::NoError || !document.object().value(K(name)).isObject()) return std::nullopt;
+  return document.object().value(K(name)).toObject();
+}
+
+QByteArray LineOf(const char* name, const QJsonObject& o) {
+  return QJsonDocument(QJsonObject{{K(name), o}}).toJson(QJsonDocument::Compact) + '\n';
+}
+
+void InsertNames(QJsonObject& o, const QString& scene, const QString& take) {
+  if (!scene.isEmpty()) o.insert(K(key::kScene), scene);
+  if (!take.isEmpty()) o.insert(K(key::kTake), take);
+}
+
+void InsertInteger(QJsonObject& o, const char* name, const std::optional<std::int64_t>& value) {
+  if (value) o.insert(K(name), static_cast<qint64>(*value));
+}
+
+std::optional<std::int64_t> IntegerOf(const QJsonObject& o, const char* name) {
+  if (!o.contains(K(name))) return std::nullopt;
+  return o.value(K(name)).toInteger();
+}
 
 QJsonObject MatchObject(const TMatch& m) {
   QJsonObject o{{K(key::kReference), m.Reference},
@@ -143,7 +172,28 @@ QByteArray PlanLine(const TFilePlan& p) {
   if (p.OffsetSeconds) o.insert(K(key::kOffsetSeconds), *p.OffsetSeconds);
   if (p.Align) o.insert(K(key::kAlign), AlignObject(*p.Align));
   if (p.Timecode) o.insert(K(key::kTimecode), TimecodeObject(*p.Timecode));
+  InsertNames(o, p.Scene, p.Take);
   return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray FailedLine(const TFailedPlan& f) {
+  QJsonObject o{{K(key::kSource), f.Source}, {K(key::kReason), f.Reason}};
+  InsertInteger(o, key::kRate, f.Rate);
+  InsertInteger(o, key::kFrames, f.Frames);
+  InsertInteger(o, key::kTimeReference, f.TimeReference);
+  InsertNames(o, f.Scene, f.Take);
+  return LineOf(key::kFailed, o);
+}
+
+QByteArray ClipLine(const TClipPlan& c) {
+  QJsonObject o{{K(key::kFile), c.File},
+                {K(key::kCamera), static_cast<qint64>(c.Camera)},
+                {K(key::kCameraName), c.CameraName},
+                {K(key::kSeconds), c.Seconds},
+                {K(key::kState), c.State}};
+  if (c.StartSeconds) o.insert(K(key::kStartSeconds), *c.StartSeconds);
+  if (!c.Reason.isEmpty()) o.insert(K(key::kReason), c.Reason);
+  return LineOf(key::kClip, o);
 }
 
 QByteArray DayLine(const TDayPlan& day) {
@@ -153,15 +203,14 @@ QByteArray DayLine(const TDayPlan& day) {
                                {K(key::kRecorderOffSeconds), c.RecorderOffSeconds},
                                {K(key::kSpreadSeconds), c.SpreadSeconds},
                                {K(key::kTakes), static_cast<qint64>(c.Takes)}});
-  return QJsonDocument(QJsonObject{{K(key::kDay), QJsonObject{{K(key::kCameras), cameras}}}}).toJson(QJsonDocument::Compact) + '\n';
+  return LineOf(key::kDay, QJsonObject{{K(key::kCameras), cameras}});
 }
 
 std::optional<TDayPlan> ReadDayLine(const QByteArray& line) {
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-  if (error.error != QJsonParseError::NoError || !document.object().contains(K(key::kDay))) return std::nullopt;
+  const std::optional<QJsonObject> o = ObjectUnder(line, key::kDay);
+  if (!o) return std::nullopt;
   TDayPlan day;
-  for (const QJsonValue& v : document.object().value(K(key::kDay)).toObject().value(K(key::kCameras)).toArray()) {
+  for (const QJsonValue& v : o->value(K(key::kCameras)).toArray()) {
     const QJsonObject c = v.toObject();
     day.Cameras.push_back({c.value(K(key::kCamera)).toString(), c.value(K(key::kRecorderOffSeconds)).toDouble(),
                            c.value(K(key::kSpreadSeconds)).toDouble(), c.value(K(key::kTakes)).toInteger()});
@@ -179,14 +228,13 @@ QByteArray MuxLine(const TMuxPlan& mux) {
   const QJsonObject o{{K(key::kFile), mux.File},         {K(key::kClip), mux.Clip},
                       {K(key::kTracks), tracks},        {K(key::kFromSeconds), mux.FromSeconds},
                       {K(key::kToSeconds), mux.ToSeconds}};
-  return QJsonDocument(QJsonObject{{K(key::kMux), o}}).toJson(QJsonDocument::Compact) + '\n';
+  return LineOf(key::kMux, o);
 }
 
 std::optional<TMuxPlan> ReadMuxLine(const QByteArray& line) {
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-  if (error.error != QJsonParseError::NoError || !document.object().contains(K(key::kMux))) return std::nullopt;
-  const QJsonObject o = document.object().value(K(key::kMux)).toObject();
+  const std::optional<QJsonObject> found = ObjectUnder(line, key::kMux);
+  if (!found) return std::nullopt;
+  const QJsonObject& o = *found;
   TMuxPlan mux;
   mux.File = o.value(K(key::kFile)).toString();
   mux.Clip = o.value(K(key::kClip)).toString();
@@ -202,6 +250,37 @@ std::optional<TMuxPlan> ReadMuxLine(const QByteArray& line) {
   mux.FromSeconds = o.value(K(key::kFromSeconds)).toDouble();
   mux.ToSeconds = o.value(K(key::kToSeconds)).toDouble();
   return mux;
+}
+
+TDayReading ReadDay(const QByteArray& out) {
+  TDayReading day;
+  for (const QByteArray& line : out.split('\n')) {
+    if (std::optional<TFilePlan> p = ReadPlanLine(line)) day.Files.push_back(std::move(*p));
+    else if (std::optional<TMuxPlan> m = ReadMuxLine(line)) day.Mux.push_back(std::move(*m));
+    else if (std::optional<TDayPlan> d = ReadDayLine(line)) day.Day = std::move(*d);
+    else if (const std::optional<QJsonObject> f = ObjectUnder(line, key::kFailed)) {
+      TFailedPlan failed;
+      failed.Source = f->value(K(key::kSource)).toString();
+      failed.Reason = f->value(K(key::kReason)).toString();
+      failed.Rate = IntegerOf(*f, key::kRate);
+      failed.Frames = IntegerOf(*f, key::kFrames);
+      failed.TimeReference = IntegerOf(*f, key::kTimeReference);
+      failed.Scene = f->value(K(key::kScene)).toString();
+      failed.Take = f->value(K(key::kTake)).toString();
+      day.Failed.push_back(std::move(failed));
+    } else if (const std::optional<QJsonObject> c = ObjectUnder(line, key::kClip)) {
+      TClipPlan clip;
+      clip.File = c->value(K(key::kFile)).toString();
+      clip.Camera = c->value(K(key::kCamera)).toInteger();
+      clip.CameraName = c->value(K(key::kCameraName)).toString();
+      if (c->contains(K(key::kStartSeconds))) clip.StartSeconds = c->value(K(key::kStartSeconds)).toDouble();
+      clip.Seconds = c->value(K(key::kSeconds)).toDouble();
+      clip.State = c->value(K(key::kState)).toString();
+      clip.Reason = c->value(K(key::kReason)).toString();
+      day.Clips.push_back(std::move(clip));
+    }
+  }
+  return day;
 }
 
 std::vector<TFilePlan> ReadPlanLines(const QByteArray& out) {
@@ -235,6 +314,8 @@ std::optional<TFilePlan> ReadPlanLine(const QByteArray& line) {
   if (o.contains(K(key::kOffsetSeconds))) p.OffsetSeconds = o.value(K(key::kOffsetSeconds)).toDouble();
   if (o.contains(K(key::kAlign))) p.Align = ReadAlign(o.value(K(key::kAlign)).toObject());
   if (o.contains(K(key::kTimecode))) p.Timecode = ReadTimecode(o.value(K(key::kTimecode)).toObject());
+  p.Scene = o.value(K(key::kScene)).toString();
+  p.Take = o.value(K(key::kTake)).toString();
   return p;
 }
 

@@ -75,6 +75,33 @@ struct TFilePlan {
   std::optional<double> OffsetSeconds;
   std::optional<TAlign> Align;
   std::optional<TTimecode> Timecode;
+  // The take's scene and take from its iXML; empty where it names none.
+  QString Scene, Take;
+};
+
+// A file of a day's --plan that would fail, with the command line's reason;
+// for a take its sound matched on no clip, what is known of it beside.
+struct TFailedPlan {
+  QString Source, Reason;
+  std::optional<std::int64_t> Rate, Frames;
+  std::optional<std::int64_t> TimeReference;  // the take's own bext TimeReference, in samples
+  QString Scene, Take;
+};
+
+// Every clip of a day's cameras, in their order, and the files of a
+// camera's folder passed over: its camera (by its index and its name), its
+// start on its own timecode (seconds since midnight, where it has one) and
+// its length, and whether a take was placed on it.
+struct TClipPlan {
+  QString File;
+  std::int64_t Camera = 0;
+  QString CameraName;
+  std::optional<double> StartSeconds;
+  double Seconds = 0;
+  // "matched", "unmatched" (no take was placed on it), "passed_over" (not
+  // used as a clip at all, for `Reason`).
+  QString State;
+  QString Reason;
 };
 
 // The day's last line of --plan: for each camera, how far the takes'
@@ -106,11 +133,23 @@ struct TMuxPlan {
 QByteArray PlanLine(const TFilePlan& plan);
 QByteArray DayLine(const TDayPlan& day);
 QByteArray MuxLine(const TMuxPlan& mux);
+QByteArray FailedLine(const TFailedPlan& failed);
+QByteArray ClipLine(const TClipPlan& clip);
 // A line read back; nothing where it is not a plan's object (or the day's).
 std::optional<TFilePlan> ReadPlanLine(const QByteArray& line);
 std::optional<TDayPlan> ReadDayLine(const QByteArray& line);
 std::optional<TMuxPlan> ReadMuxLine(const QByteArray& line);
 // The file plans among the lines of `out`, as --plan prints them.
 std::vector<TFilePlan> ReadPlanLines(const QByteArray& out);
+
+// Every line of a day's --plan, each kind in the order printed.
+struct TDayReading {
+  std::vector<TFilePlan> Files;
+  std::vector<TFailedPlan> Failed;
+  std::vector<TClipPlan> Clips;
+  std::vector<TMuxPlan> Mux;
+  std::optional<TDayPlan> Day;
+};
+TDayReading ReadDay(const QByteArray& out);
 
 }  // namespace plan

@@ -101,6 +101,15 @@ protected:
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
   }
 
+  // The lines of --plan but those of the day's clips and of the files that
+  // fail.
+  static QStringList PlanLines(const TRun& r) {
+    QStringList lines;
+    for (const QString& line : r.out.split(u'\n', Qt::SkipEmptyParts))
+      if (!line.startsWith(QLatin1String("{\"clip\":")) && !line.startsWith(QLatin1String("{\"failed\":"))) lines << line;
+    return lines;
+  }
+
   // The first file's line of --plan (a day's line may follow the files').
   static QJsonObject PlanOf(const TRun& r) { return QJsonDocument::fromJson(r.out.section(u'\n', 0, 0).toUtf8()).object(); }
 
@@ -392,7 +401,7 @@ TEST_F(AlignTest, TheRecordersTimecodeErrorIsTold) {
   }
   const TRun r = Run(QStringList{QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("clip.mov")} + stamped);
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+  const QStringList lines = PlanLines(r);
   ASSERT_EQ(lines.size(), 4) << "a line for each take, then the day's";
   for (int i = 0; i < 3; ++i)
     EXPECT_NEAR(QJsonDocument::fromJson(lines[i].toUtf8()).object().value("timecode").toObject().value("recorder_off_seconds").toDouble(),
@@ -532,7 +541,9 @@ TEST_P(AlignTimedDayTest, TheTimecodesGuideTheSoundNeverOverruleIt) {
     EXPECT_NEAR(at(m, length), at(s, length), 2e-6) << file.toStdString();
   }
   // No take of the other reading: A004 is never named as a take's match.
-  EXPECT_FALSE(r.out.contains(QStringLiteral("A004"))) << r.out.toStdString();
+  EXPECT_FALSE(PlanLines(r).join(u'\n').contains(QStringLiteral("A004"))) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral(R"({"clip":{"camera":0,"camera_name":"A","file":"A/A004.mov",)")))
+      << r.out.toStdString();
   EXPECT_TRUE(r.err.contains(QStringLiteral("varnelo-cli: A/A004.mov: どのテイクとも合いませんでした"))) << r.err.toStdString();
 }
 
@@ -804,6 +815,28 @@ TEST_F(AlignTest, OverlappingTakesGetATrackEachAndATakeSpansTwoClips) {
   EXPECT_FALSE(json.contains("synced/")) << "not the synced clips";
 }
 
+// A take the sound matched on no clip has no place on a synced clip: it
+// fails alone, and the clips of the takes that matched are still written,
+// with a timeline or without one.
+TEST_F(AlignTest, AWildTakeLeavesTheSyncedClipsWritten) {
+  ASSERT_TRUE(MakeCutCamera(QStringLiteral(
+      "sox whole.wav c1.wav trim 0 14 && "
+      "ffmpeg -v error -nostdin -f lavfi -i color=c=black:s=64x36:r=25 -i c1.wav -shortest -c:v mpeg4 -c:a aac A/A001.mov && "
+      "sox long.wav t1.wav trim 2 =10 && mkdir synced")));
+  ASSERT_TRUE(testing_support::MakeSpeechTake(Path(QStringLiteral("wild.wav")), kThirdSpeech));
+  for (const bool timeline : {false, true}) {
+    SCOPED_TRACE(timeline ? "with a timeline" : "without a timeline");
+    QStringList args{QStringLiteral("-o"), dir_.path(), QStringLiteral("--mux"), QStringLiteral("synced")};
+    if (timeline) args << QStringLiteral("--timeline") << QStringLiteral("day.otio");
+    const TRun r = Run(args + QStringList{QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("t1.wav"),
+                                          QStringLiteral("wild.wav")});
+    EXPECT_EQ(r.exitCode, 1) << "the wild take fails";
+    EXPECT_TRUE(r.out.contains(QStringLiteral("synced/A001.mov"))) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("同期したクリップは書きません"))) << r.err.toStdString();
+    EXPECT_TRUE(QFile::remove(Path(QStringLiteral("synced/A001.mov"))));
+  }
+}
+
 // An interrupt while a synced clip is written ends the run by the signal,
 // says so, and leaves nothing in DIR. The clip's picture is raw, some
 // 170 MB, so that its copy is still being written when the signal comes;
@@ -1011,7 +1044,7 @@ TEST_F(AlignTest, TracksOfATakeShareOneMeasurement) {
   const TRun together = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), reference, QStringLiteral("take.wav"),
                              QStringLiteral("room.wav")});
   ASSERT_EQ(together.exitCode, 0) << together.err.toStdString();
-  const QStringList lines = together.out.split(u'\n', Qt::SkipEmptyParts);
+  const QStringList lines = PlanLines(together);
   ASSERT_EQ(lines.size(), 2);
   const QJsonObject take = QJsonDocument::fromJson(lines[0].toUtf8()).object();
   const QJsonObject room = QJsonDocument::fromJson(lines[1].toUtf8()).object();
@@ -1021,7 +1054,7 @@ TEST_F(AlignTest, TracksOfATakeShareOneMeasurement) {
   const TRun apart = Run({QStringLiteral("--plan"), QStringLiteral("--align-separate"), QStringLiteral("--align-to"), reference,
                           QStringLiteral("take.wav"), QStringLiteral("room.wav")});
   EXPECT_EQ(apart.exitCode, 1);
-  EXPECT_EQ(apart.out.count(u'\n'), 1) << apart.out.toStdString();
+  EXPECT_EQ(PlanLines(apart).size(), 1) << apart.out.toStdString();
   EXPECT_TRUE(apart.err.contains(QStringLiteral("varnelo-cli: room.wav: REF と共通の音がありません"))) << apart.err.toStdString();
 }
 
@@ -1049,8 +1082,30 @@ TEST_F(AlignTest, ADayPlacesEachTakeOnItsClips) {
   const TRun r = Run({QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("--align-to"),
                       QStringLiteral("B.m4a"), QStringLiteral("take.wav"), QStringLiteral("other.wav"), QStringLiteral("wild.wav")});
   EXPECT_EQ(r.exitCode, 1) << "the wild take fails";
-  const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+  const QStringList lines = PlanLines(r);
   ASSERT_EQ(lines.size(), 2) << r.out.toStdString() << r.err.toStdString();
+  // The wild take's line tells why, and what the window places it by; then
+  // every clip, the one no take matched and the file passed over among them.
+  const QStringList rest = r.out.split(u'\n', Qt::SkipEmptyParts).mid(2);
+  ASSERT_EQ(rest.size(), 6) << r.out.toStdString();
+  const QJsonObject wild = QJsonDocument::fromJson(rest[0].toUtf8()).object().value("failed").toObject();
+  EXPECT_EQ(wild.value("source").toString(), QStringLiteral("wild.wav"));
+  EXPECT_TRUE(wild.value("reason").toString().startsWith(QStringLiteral("どの参照とも共通の音がありません"))) << rest[0].toStdString();
+  EXPECT_EQ(wild.value("rate").toInteger(), 48000);
+  EXPECT_FALSE(wild.contains("time_reference")) << "the take has no bext";
+  const struct {
+    const char *File, *State;
+    qint64 Camera;
+  } clips[] = {{"A/A001.m4a", "matched", 0}, {"A/A002.m4a", "matched", 0}, {"A/A003.m4a", "unmatched", 0},
+               {"A/notes.txt", "passed_over", 0}, {"B.m4a", "matched", 1}};
+  for (int i = 0; i < 5; ++i) {
+    const QJsonObject clip = QJsonDocument::fromJson(rest[i + 1].toUtf8()).object().value("clip").toObject();
+    EXPECT_EQ(clip.value("file").toString(), QLatin1String(clips[i].File)) << i;
+    EXPECT_EQ(clip.value("state").toString(), QLatin1String(clips[i].State)) << i;
+    EXPECT_EQ(clip.value("camera").toInteger(), clips[i].Camera) << i;
+    EXPECT_EQ(clip.contains("reason"), i == 3) << i;
+    EXPECT_FALSE(clip.contains("start_seconds")) << "no clip has a timecode";
+  }
   const QJsonObject take = QJsonDocument::fromJson(lines[0].toUtf8()).object();
   const QJsonObject other = QJsonDocument::fromJson(lines[1].toUtf8()).object();
   const QJsonObject align = take.value("align").toObject();

@@ -76,6 +76,8 @@ std::vector<std::pair<const char*, plan::TFilePlan>> EveryShape() {
   plan::TMatch passed = Match("A/A002.mov", 2.5);
   passed.PassedOverFor = QStringLiteral("A/A001.mov");
   day.Align->Matches = {Match("A/A001.mov", 2.4999871234567891), other, passed};
+  day.Scene = QStringLiteral("12A");
+  day.Take = QStringLiteral("3");
   shapes.emplace_back("DayOfSeveralClips", day);
 
   plan::TFilePlan kept = Corrected();
@@ -146,6 +148,8 @@ void ExpectSame(const plan::TFilePlan& a, const plan::TFilePlan& b) {
     EXPECT_EQ(a.Timecode->TakeWas, b.Timecode->TakeWas);
     EXPECT_EQ(a.Timecode->RecorderOffSeconds, b.Timecode->RecorderOffSeconds);
   }
+  EXPECT_EQ(a.Scene, b.Scene);
+  EXPECT_EQ(a.Take, b.Take);
 }
 
 TEST(PlanJsonTest, EveryShapeReadsBackAsWritten) {
@@ -211,6 +215,59 @@ TEST(PlanJsonTest, TheDaysLineReadsBackAndIsNoFilesLine) {
   const std::vector<plan::TFilePlan> files = plan::ReadPlanLines(plan::PlanLine(Corrected()) + plan::PlanLine(Corrected()) + line);
   EXPECT_EQ(files.size(), 2u);
   EXPECT_FALSE(plan::ReadDayLine(plan::PlanLine(Corrected())).has_value());
+}
+
+// A day's --plan as a whole: each kind of line to its own list, in the
+// order printed, and none of them taken for another kind.
+TEST(PlanJsonTest, ADaysLinesAreReadEachByItsKind) {
+  plan::TFailedPlan wild;
+  wild.Source = QStringLiteral("takes/wild.wav");
+  wild.Reason = QStringLiteral("どの参照とも共通の音がありません");
+  wild.Rate = 48000;
+  wild.Frames = 315840;
+  wild.TimeReference = 1762560000;
+  wild.Scene = QStringLiteral("7");
+  plan::TFailedPlan unreadable;
+  unreadable.Source = QStringLiteral("takes/bad.wav");
+  unreadable.Reason = QStringLiteral("not a wave file");
+  plan::TClipPlan a001{QStringLiteral("A/A001.mov"), 0, QStringLiteral("A"), 36000.72, 9.4, QStringLiteral("matched"), {}};
+  plan::TClipPlan notes{QStringLiteral("A/notes.txt"), 0, QStringLiteral("A"), std::nullopt, 0,
+                        QStringLiteral("passed_over"), QStringLiteral("no sound")};
+  plan::TMuxPlan mux;
+  mux.File = QStringLiteral("out/A001.mov");
+  mux.Clip = QStringLiteral("A/A001.mov");
+  plan::TDayPlan dayLine;
+  dayLine.Cameras = {{QStringLiteral("A"), 0.25, 0, 2}};
+  const QByteArray out = plan::PlanLine(Corrected()) + plan::FailedLine(wild) + plan::FailedLine(unreadable) +
+                         plan::MuxLine(mux) + plan::ClipLine(a001) + plan::ClipLine(notes) + plan::DayLine(dayLine);
+  EXPECT_TRUE(plan::FailedLine(wild).startsWith(R"({"failed":{)"));
+  EXPECT_TRUE(plan::ClipLine(a001).startsWith(R"({"clip":{)"));
+
+  const plan::TDayReading day = plan::ReadDay(out);
+  ASSERT_EQ(day.Files.size(), 1u);
+  ExpectSame(day.Files[0], Corrected());
+  ASSERT_EQ(day.Failed.size(), 2u);
+  EXPECT_EQ(day.Failed[0].Source, wild.Source);
+  EXPECT_EQ(day.Failed[0].Reason, wild.Reason);
+  EXPECT_EQ(day.Failed[0].Rate, 48000);
+  EXPECT_EQ(day.Failed[0].Frames, 315840);
+  EXPECT_EQ(day.Failed[0].TimeReference, 1762560000);
+  EXPECT_EQ(day.Failed[0].Scene, QStringLiteral("7"));
+  EXPECT_EQ(day.Failed[0].Take, QString());
+  EXPECT_FALSE(day.Failed[1].Rate || day.Failed[1].Frames || day.Failed[1].TimeReference) << "its header was never read";
+  ASSERT_EQ(day.Clips.size(), 2u);
+  EXPECT_EQ(day.Clips[0].File, a001.File);
+  EXPECT_EQ(day.Clips[0].StartSeconds, 36000.72);
+  EXPECT_EQ(day.Clips[0].Seconds, 9.4);
+  EXPECT_EQ(day.Clips[0].State, QStringLiteral("matched"));
+  EXPECT_EQ(day.Clips[1].CameraName, QStringLiteral("A"));
+  EXPECT_FALSE(day.Clips[1].StartSeconds.has_value());
+  EXPECT_EQ(day.Clips[1].Reason, QStringLiteral("no sound"));
+  ASSERT_EQ(day.Mux.size(), 1u);
+  EXPECT_EQ(day.Mux[0].Clip, mux.Clip);
+  ASSERT_TRUE(day.Day.has_value());
+  EXPECT_EQ(day.Day->Cameras.size(), 1u);
+  EXPECT_EQ(plan::ReadPlanLines(out).size(), 1u) << "no other line is a file's";
 }
 
 TEST(PlanJsonTest, WhatIsNoPlanIsNotRead) {
