@@ -553,6 +553,265 @@ Examples:
     </message>
 </context>
 <context>
+    <name>DayWindow</name>
+    <message>
+        <source>テイク</source>
+        <translation>Take</translation>
+    </message>
+    <message>
+        <source>クリップ</source>
+        <translation>Clips</translation>
+    </message>
+    <message>
+        <source>オフセット (秒)</source>
+        <translation>Offset (s)</translation>
+    </message>
+    <message>
+        <source>ドリフト (ppm)</source>
+        <translation>Drift (ppm)</translation>
+    </message>
+    <message>
+        <source>スコア</source>
+        <translation>Score</translation>
+    </message>
+    <message>
+        <source>レコーダーの誤差 (秒)</source>
+        <translation>Recorder error (s)</translation>
+    </message>
+    <message>
+        <source>見つけ方</source>
+        <translation>Found by</translation>
+    </message>
+    <message>
+        <source>状態</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>タイムコードの位置で音を確認</source>
+        <translation>sound, where the timecode put it</translation>
+    </message>
+    <message>
+        <source>タイムコードだけ</source>
+        <translation>timecode only</translation>
+    </message>
+    <message>
+        <source>一日の音から探索</source>
+        <translation>searched in the whole day</translation>
+    </message>
+    <message>
+        <source>同期</source>
+        <translation>synced</translation>
+    </message>
+    <message>
+        <source>同期、ほかのカメラにも</source>
+        <translation>synced, other camera also</translation>
+    </message>
+    <message>
+        <source>同期、%1 は同じ時刻の %2 に譲りました</source>
+        <translation>synced; %1 passed over for %2 of the same moment</translation>
+    </message>
+    <message>
+        <source>照合できません: %1</source>
+        <translation>refused: %1</translation>
+    </message>
+    <message>
+        <source>どのテイクとも合いません</source>
+        <translation>no take matched</translation>
+    </message>
+    <message>
+        <source>参照にしません: %1</source>
+        <translation>not used as a clip: %1</translation>
+    </message>
+    <message>
+        <source>書きました</source>
+        <translation>written</translation>
+    </message>
+    <message>
+        <source>書けませんでした: %1</source>
+        <translation>not written: %1</translation>
+    </message>
+    <message>
+        <source>照合中 %1%</source>
+        <translation>Measuring %1%</translation>
+    </message>
+    <message>
+        <source>書き出し中 %1%</source>
+        <translation>Writing %1%</translation>
+    </message>
+    <message>
+        <source>テイク %1 件: 同期 %2、照合できない %3。どのテイクとも合わないクリップ %4 本</source>
+        <translation>%1 takes: %2 synced, %3 refused. %4 clips no take matched</translation>
+    </message>
+    <message>
+        <source>書きました: コピー %1、タイムライン %2、同期したクリップ %3</source>
+        <translation>Written: %1 copies, %2 timelines, %3 synced clips</translation>
+    </message>
+    <message>
+        <source>できませんでした: %1</source>
+        <translation>Failed: %1</translation>
+    </message>
+    <message>
+        <source>中止しました。ファイルは残していません</source>
+        <translation>Cancelled; no file was left</translation>
+    </message>
+    <message>
+        <source>カメラのフォルダかファイルを加えてください</source>
+        <translation>Add a camera’s folder or file</translation>
+    </message>
+    <message>
+        <source>テイクのファイルかフォルダを加えてください</source>
+        <translation>Add the takes’ files or folders</translation>
+    </message>
+    <message>
+        <source>一日の同期 — Varnelo</source>
+        <translation>Sync a day — Varnelo</translation>
+    </message>
+    <message>
+        <source>カメラ（最初のカメラの時計に合わせます）</source>
+        <translation>Cameras (the copies follow the first one’s clock)</translation>
+    </message>
+    <message>
+        <source>カメラ</source>
+        <translation>Cameras</translation>
+    </message>
+    <message>
+        <source>フォルダを参照…</source>
+        <translation>Add folder…</translation>
+    </message>
+    <message>
+        <source>カメラのフォルダを参照</source>
+        <translation>Add a camera’s folder</translation>
+    </message>
+    <message>
+        <source>ファイルを参照…</source>
+        <translation>Add files…</translation>
+    </message>
+    <message>
+        <source>カメラのファイルを参照</source>
+        <translation>Add a camera’s file</translation>
+    </message>
+    <message>
+        <source>上へ</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>カメラを上へ</source>
+        <translation>Move the camera up</translation>
+    </message>
+    <message>
+        <source>下へ</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>カメラを下へ</source>
+        <translation>Move the camera down</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>カメラを削除</source>
+        <translation>Remove the camera</translation>
+    </message>
+    <message>
+        <source>テイクのフォルダを参照</source>
+        <translation>Add a folder of takes</translation>
+    </message>
+    <message>
+        <source>テイクのファイルを参照</source>
+        <translation>Add take files</translation>
+    </message>
+    <message>
+        <source>テイクを削除</source>
+        <translation>Remove the take</translation>
+    </message>
+    <message>
+        <source>保存先フォルダを参照</source>
+        <translation>Choose the destination folder</translation>
+    </message>
+    <message>
+        <source>同期したクリップ (MOV)</source>
+        <translation>Synced clips (MOV)</translation>
+    </message>
+    <message>
+        <source>テイクのタイムコードのまま</source>
+        <translation>Keep the takes’ timecode</translation>
+    </message>
+    <message>
+        <source>照合</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>書き出し</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>フォルダを開く</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>保存先フォルダを開く</source>
+        <translation>Open the destination folder</translation>
+    </message>
+    <message>
+        <source>進み具合</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>状況</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>照合の結果</source>
+        <translation>Matches</translation>
+    </message>
+    <message>
+        <source>一日の図</source>
+        <translation>The day</translation>
+    </message>
+    <message>
+        <source>照合の図</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>タイムライン:</source>
+        <translation>Timelines:</translation>
+    </message>
+    <message>
+        <source>カメラのフォルダ</source>
+        <translation>A camera’s folder</translation>
+    </message>
+    <message>
+        <source>カメラのファイル</source>
+        <translation>A camera’s files</translation>
+    </message>
+    <message>
+        <source>テイクのフォルダ</source>
+        <translation>A folder of takes</translation>
+    </message>
+    <message>
+        <source>テイクのファイル</source>
+        <translation>Take files</translation>
+    </message>
+    <message>
+        <source>WAV ファイル (*.wav *.WAV)</source>
+        <translation>WAV files (*.wav *.WAV)</translation>
+    </message>
+    <message>
+        <source>行をコピー</source>
+        <translation>Copy rows</translation>
+    </message>
+    <message>
+        <source>一日の同期の設定を %1 に保存できませんでした</source>
+        <translation>the day window’s settings could not be saved to %1</translation>
+    </message>
+</context>
+<context>
     <name>Dialogs</name>
     <message>
         <source>確認</source>
@@ -833,6 +1092,14 @@ Examples:
         <source>フレームは変えずにコピーします → %1</source>
         <translation>Copied with no frame changed → %1</translation>
     </message>
+    <message>
+        <source>一日の同期…</source>
+        <translation>Sync a day…</translation>
+    </message>
+    <message>
+        <source>一日の同期</source>
+        <translation>Sync a day</translation>
+    </message>
 </context>
 <context>
     <name>WaveFormat</name>
@@ -888,11 +1155,15 @@ Examples:
     <name>main</name>
     <message>
         <source>使い方: varnelo [FILE.wav]
+       varnelo --day
 WAV ファイルの長さをミリ秒単位で補正するウィンドウを開きます。FILE を指定すると読み込んだ状態で開きます。
+--day では、撮影した一日のカメラとテイクを同期するウィンドウを開きます。
 コマンドラインからは varnelo-cli を使ってください（varnelo-cli --help）。
 </source>
         <translation>Usage: varnelo [FILE.wav]
+       varnelo --day
 Opens the window that makes a WAV file longer or shorter by milliseconds; with FILE, opens it loaded.
+With --day, opens the window that syncs a shooting day’s cameras and takes.
 From a shell, use varnelo-cli (varnelo-cli --help).
 </translation>
     </message>

@@ -17,8 +17,8 @@ namespace {
 constexpr int kPollMilliseconds = 50;
 constexpr int kEndMilliseconds = 10000;
 
-// The reason the run gives for its failure: its last line of its own,
-// without the program's name.
+}  // namespace
+
 QString FailureOf(const QString& errors) {
   const QStringList lines = errors.split(u'\n', Qt::SkipEmptyParts);
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
@@ -27,8 +27,6 @@ QString FailureOf(const QString& errors) {
   return lines.isEmpty() ? QString() : lines.back();
 }
 
-}  // namespace
-
 platform::TPath CommandLineProgram() {
   return platform::ProgramFolder() + platform::TPath(QStringLiteral("varnelo-cli"));
 }
@@ -36,6 +34,15 @@ platform::TPath CommandLineProgram() {
 TCommandLineRun RunCommandLine(const platform::TPath& program, const std::vector<platform::TPath>& args,
                                const std::function<void(const QString& word, int percent)>& progress,
                                const std::function<void()>& check) {
+  TCommandLineRun run = RunCommandLineToEnd(program, args, progress, check);
+  if (run.ExitCode != 0) throw platform::Exception(FailureOf(run.Errors));
+  return run;
+}
+
+TCommandLineRun RunCommandLineToEnd(const platform::TPath& program, const std::vector<platform::TPath>& args,
+                                    const std::function<void(const QString& word, int percent)>& progress,
+                                    const std::function<void()>& check,
+                                    const std::function<void(const QByteArray& line)>& outLine) {
   QStringList words;
   for (const platform::TPath& arg : args) {
     if (!QUtf8StringView(arg.Bytes()).isValidUtf8()) throw platform::Exception(NameNotTextMessage(arg.Display()));
@@ -61,9 +68,20 @@ TCommandLineRun RunCommandLine(const platform::TPath& program, const std::vector
         errors += text.toUtf8() + '\n';
     }
   };
+  QByteArray out;
+  qsizetype toldUpTo = 0;
+  const auto readOut = [&] {
+    out += run.readAllStandardOutput();
+    qsizetype end;
+    while (outLine && (end = out.indexOf('\n', toldUpTo)) >= 0) {
+      outLine(out.mid(toldUpTo, end - toldUpTo));
+      toldUpTo = end + 1;
+    }
+  };
   try {
     while (!run.waitForFinished(kPollMilliseconds)) {
       readErrors();
+      readOut();
       check();
     }
   } catch (...) {
@@ -71,11 +89,12 @@ TCommandLineRun RunCommandLine(const platform::TPath& program, const std::vector
     run.terminate();
     if (!run.waitForFinished(kEndMilliseconds)) run.kill();
     run.waitForFinished(kEndMilliseconds);
+    readOut();  // what it named before it ended
     throw;
   }
   readErrors();
+  readOut();
   errors += pending;
-  if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
-    throw platform::Exception(FailureOf(QString::fromUtf8(errors)));
-  return {run.readAllStandardOutput()};
+  return {out, QString::fromUtf8(errors),
+          run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1};
 }

@@ -19,6 +19,8 @@ platform::TPath CommandLineProgram();
 
 struct TCommandLineRun {
   QByteArray Out;  // its standard output, whole
+  QString Errors;  // its standard error but the progress lines
+  int ExitCode = 0;  // -1 where it did not end by itself
 };
 
 // Runs `program` with `args` (file names among them must be UTF-8: a
@@ -30,3 +32,15 @@ struct TCommandLineRun {
 TCommandLineRun RunCommandLine(const platform::TPath& program, const std::vector<platform::TPath>& args,
                                const std::function<void(const QString& word, int percent)>& progress,
                                const std::function<void()>& check);
+// As RunCommandLine, but a run that ends in failure is returned as it
+// ended (a day's run fails some files and does the rest); raises only
+// where it cannot be started, and what `check` raises.
+// `outLine` is told each line of its standard output as it comes (a day's
+// run names each file once it is written).
+TCommandLineRun RunCommandLineToEnd(const platform::TPath& program, const std::vector<platform::TPath>& args,
+                                    const std::function<void(const QString& word, int percent)>& progress,
+                                    const std::function<void()>& check,
+                                    const std::function<void(const QByteArray& line)>& outLine = {});
+// The reason a run gives for its failure: its last line of its own,
+// without the program's name.
+QString FailureOf(const QString& errors);

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <iterator>
+
 
 QString NoDestinationMessage() {
   return QCoreApplication::translate("Unit1", "保存先フォルダが指定されていません。保存先フォルダを選んでください");
@@ -56,3 +58,55 @@ QString NoCommandLineMessage(const QString& program, const QString& why) {
 QString NameNotTextMessage(const QString& file) {
   return QCoreApplication::translate("Unit1", "%1 は名前が UTF-8 でないので、映像の音と照合できません").arg(file);
 }
+
+namespace {
+
+QString Day(const char* text) { return QCoreApplication::translate("DayWindow", text); }
+
+}  // namespace
+
+QString DayColumnTitle(int column) {
+  static const char* const kTitles[] = {
+      QT_TRANSLATE_NOOP("DayWindow", "テイク"),       QT_TRANSLATE_NOOP("DayWindow", "クリップ"),
+      QT_TRANSLATE_NOOP("DayWindow", "オフセット (秒)"), QT_TRANSLATE_NOOP("DayWindow", "ドリフト (ppm)"),
+      QT_TRANSLATE_NOOP("DayWindow", "スコア"),       QT_TRANSLATE_NOOP("DayWindow", "レコーダーの誤差 (秒)"),
+      QT_TRANSLATE_NOOP("DayWindow", "見つけ方"),     QT_TRANSLATE_NOOP("DayWindow", "状態"),
+  };
+  return column >= 0 && column < static_cast<int>(std::size(kTitles)) ? Day(kTitles[column]) : QString();
+}
+
+QString FoundByText(const QString& foundBy) {
+  if (foundBy == QLatin1String("timecode")) return QCoreApplication::translate("DayWindow", "タイムコードの位置で音を確認");
+  if (foundBy == QLatin1String("timecode_only")) return QCoreApplication::translate("DayWindow", "タイムコードだけ");
+  if (foundBy == QLatin1String("search")) return QCoreApplication::translate("DayWindow", "一日の音から探索");
+  return foundBy;
+}
+
+QString SyncedText() { return QCoreApplication::translate("DayWindow", "同期"); }
+QString SyncedOtherCameraText() { return QCoreApplication::translate("DayWindow", "同期、ほかのカメラにも"); }
+QString SyncedPassedOverText(const QString& clip, const QString& forClip) {
+  return QCoreApplication::translate("DayWindow", "同期、%1 は同じ時刻の %2 に譲りました").arg(clip, forClip);
+}
+QString RefusedText(const QString& reason) { return QCoreApplication::translate("DayWindow", "照合できません: %1").arg(reason); }
+QString NoTakeMatchedText() { return QCoreApplication::translate("DayWindow", "どのテイクとも合いません"); }
+QString PassedOverFileText(const QString& reason) { return QCoreApplication::translate("DayWindow", "参照にしません: %1").arg(reason); }
+QString WrittenText() { return QCoreApplication::translate("DayWindow", "書きました"); }
+QString NotWrittenText(const QString& reason) { return QCoreApplication::translate("DayWindow", "書けませんでした: %1").arg(reason); }
+QString DayMeasuringMessage(const QString& word, int percent) {
+  return word.isEmpty() ? QCoreApplication::translate("DayWindow", "照合中 %1%").arg(percent) : QStringLiteral("%1 %2%").arg(word).arg(percent);
+}
+QString DayWritingMessage(int percent) { return QCoreApplication::translate("DayWindow", "書き出し中 %1%").arg(percent); }
+QString DayMeasuredMessage(int takes, int synced, int refused, int unmatched) {
+  return QCoreApplication::translate("DayWindow", "テイク %1 件: 同期 %2、照合できない %3。どのテイクとも合わないクリップ %4 本")
+      .arg(takes)
+      .arg(synced)
+      .arg(refused)
+      .arg(unmatched);
+}
+QString DayWrittenMessage(int copies, int timelines, int synced) {
+  return QCoreApplication::translate("DayWindow", "書きました: コピー %1、タイムライン %2、同期したクリップ %3").arg(copies).arg(timelines).arg(synced);
+}
+QString DayFailedMessage(const QString& why) { return QCoreApplication::translate("DayWindow", "できませんでした: %1").arg(why); }
+QString CancelledMessage() { return QCoreApplication::translate("DayWindow", "中止しました。ファイルは残していません"); }
+QString NoCamerasMessage() { return QCoreApplication::translate("DayWindow", "カメラのフォルダかファイルを加えてください"); }
+QString NoTakesMessage() { return QCoreApplication::translate("DayWindow", "テイクのファイルかフォルダを加えてください"); }

@@ -39,3 +39,24 @@ QString AlignmentMessage(double offsetSeconds, double driftPpm);
 // given (its name is not UTF-8).
 QString NoCommandLineMessage(const QString& program, const QString& why);
 QString NameNotTextMessage(const QString& file);
+
+// The day window: its table's headers, how a take was found, and each
+// row's state; its progress and its end.
+QString DayColumnTitle(int column);
+QString FoundByText(const QString& foundBy);
+QString SyncedText();
+QString SyncedOtherCameraText();
+QString SyncedPassedOverText(const QString& clip, const QString& forClip);
+QString RefusedText(const QString& reason);
+QString NoTakeMatchedText();
+QString PassedOverFileText(const QString& reason);
+QString WrittenText();
+QString NotWrittenText(const QString& reason);
+QString DayMeasuringMessage(const QString& word, int percent);
+QString DayWritingMessage(int percent);
+QString DayMeasuredMessage(int takes, int synced, int refused, int unmatched);
+QString DayWrittenMessage(int copies, int timelines, int synced);
+QString DayFailedMessage(const QString& why);
+QString CancelledMessage();
+QString NoCamerasMessage();
+QString NoTakesMessage();

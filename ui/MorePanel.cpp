@@ -68,11 +68,24 @@ void TForm1::MakePanel() {
   AlignmentPlot->setGeometry(8, 182, 322, 164);
   AlignmentPlot->setAcceptDrops(false);
   AlignmentPlot->setFocusPolicy(Qt::NoFocus);
+  DayButton = PlaceButton(MorePanel, {16, 350, 130, 24}, QCoreApplication::translate("Unit1", "一日の同期…"),
+                          QCoreApplication::translate("Unit1", "一日の同期"));
   MorePanel->setAcceptDrops(true);
   MorePanel->installEventFilter(this);
 }
 
 bool TForm1::Unfolded() const { return MorePanel->isVisible(); }
+
+void TForm1::OpenDayWindow() {
+  if (!dayWindow_) {
+    dayWindow_ = std::make_unique<TDayWindow>();
+    dayWindow_->SetCommandLine(commandLine_);
+    if (!destination_.IsEmpty() && dayWindow_->Setup().Destination.IsEmpty()) dayWindow_->SetDestination(destination_);
+  }
+  dayWindow_->show();
+  dayWindow_->raise();
+  dayWindow_->activateWindow();
+}
 
 void TForm1::SetFolded(bool folded) {
   // Folded, the window is its first layout exactly; unfolded, it grows

@@ -143,7 +143,7 @@ TForm1::TForm1(QWidget* parent)
   // The panel's controls after these, in the order seen.
   QWidget* last = Button4;
   for (QWidget* control : std::initializer_list<QWidget*>{MoreButton, FormCombo, ValueEdit, BrowseValueButton, SmoothCheck,
-                                                          CopyOffsetButton}) {
+                                                          CopyOffsetButton, DayButton}) {
     control->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(last, control);
     last = control;
@@ -186,6 +186,7 @@ TForm1::TForm1(QWidget* parent)
     });
   });
   connect(CopyOffsetButton, &QPushButton::clicked, this, [this] { CopyOffsetClick(); });
+  connect(DayButton, &QPushButton::clicked, this, [this] { OpenDayWindow(); });
   commandLine_ = CommandLineProgram();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -8,6 +8,7 @@
 
 #include "platform/Path.h"
 #include "ui/AlignmentPlot.h"
+#include "ui/DayWindow.h"
 #include "ui/FormTable.h"
 #include "ui/JobRunner.h"
 #include "ui/Widgets.h"
@@ -20,6 +21,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -75,6 +77,7 @@ public:
   QLabel* AlignmentLabel;         // the offset and the drift measured
   QPushButton* CopyOffsetButton;  // the offset to the clipboard
   TAlignmentPlot* AlignmentPlot;  // the measurement's picture
+  QPushButton* DayButton;         // "一日の同期…": opens the day window
 
   // The forms of the correction, in the order FormCombo lists them
   // (kFormRows' order).
@@ -89,6 +92,10 @@ public:
   // The command line that measures against the camera's sound (by default
   // the one beside this program).
   void SetCommandLine(const platform::TPath& program) { commandLine_ = program; }
+  // Opens the day window beside this one (the same one each time, as it
+  // was left), and brings it to the front.
+  void OpenDayWindow();
+  TDayWindow* DayWindow() const { return dayWindow_.get(); }
   // The measurement shown: the offset and the drift as --plan states them.
   struct TMeasurement {
     platform::TPath Source, Camera;
@@ -202,5 +209,6 @@ private:
   TCorrection shownForm_ = TCorrection::Milliseconds;
   platform::TPath commandLine_;
   std::optional<TMeasurement> measurement_;
+  std::unique_ptr<TDayWindow> dayWindow_;
   QString measurementFailure_;  // why the last measurement failed
 };

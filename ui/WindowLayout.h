@@ -7,4 +7,4 @@ inline constexpr int kClientWidth = 338;
 inline constexpr int kClientHeight = 294;
 inline constexpr int kStatusTop = 272;
 inline constexpr int kStatusPanelWidth = 50;
-inline constexpr int kPanelHeight = 350;
+inline constexpr int kPanelHeight = 380;

@@ -31,7 +31,9 @@ bool AnswerOnTerminal(int argc, char** argv) {
     platform::UseLanguage(platform::LanguageFor(QLocale::system().uiLanguages()));
     std::fputs(QCoreApplication::translate("main",
                                    "使い方: varnelo [FILE.wav]\n"
+                                   "       varnelo --day\n"
                                    "WAV ファイルの長さをミリ秒単位で補正するウィンドウを開きます。FILE を指定すると読み込んだ状態で開きます。\n"
+                                   "--day では、撮影した一日のカメラとテイクを同期するウィンドウを開きます。\n"
                                    "コマンドラインからは varnelo-cli を使ってください（varnelo-cli --help）。\n")
                    .toLocal8Bit()
                    .constData(),
@@ -48,6 +50,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   PrepareApplication();
 
+  // "varnelo --day": the day window alone, as the main window's 一日の同期…
+  // opens it.
+  if (argc == 2 && std::strcmp(argv[1], "--day") == 0) {
+    TDayWindow day;
+    day.show();
+    return QApplication::exec();
+  }
   TForm1 window;
   window.show();
   // "varnelo FILE.wav", as a file manager's "Open with" starts it; the

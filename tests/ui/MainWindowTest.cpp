@@ -446,13 +446,13 @@ TEST_P(WindowLanguageTest, PanelTextsFitTheirControls) {
   form.AlignmentLabel->adjustSize();
   const QRect panel(0, 0, form.MorePanel->width(), form.MorePanel->height());
   const std::vector<QWidget*> controls{form.FormCombo, form.ValueEdit, form.BrowseValueButton, form.SmoothCheck,
-                                       form.PlanLabel, form.CopyOffsetButton, form.AlignmentPlot};
+                                       form.PlanLabel, form.CopyOffsetButton, form.AlignmentPlot, form.DayButton};
   for (QLabel* label : {form.FormLabel, form.ValueLabel, form.PlanCaption, form.AlignmentLabel}) {
     EXPECT_TRUE(panel.contains(label->geometry())) << label->text().toStdString();
     for (QWidget* other : controls)
       EXPECT_FALSE(label->geometry().intersects(other->geometry())) << label->text().toStdString() << " runs into a control";
   }
-  for (QPushButton* button : {form.MoreButton, form.BrowseValueButton, form.CopyOffsetButton})
+  for (QPushButton* button : {form.MoreButton, form.BrowseValueButton, form.CopyOffsetButton, form.DayButton})
     EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 4, button->width()) << button->text().toStdString();
   EXPECT_LE(form.SmoothCheck->sizeHint().width(), form.SmoothCheck->width()) << form.SmoothCheck->text().toStdString();
   for (int i = 0; i < form.FormCombo->count(); ++i)
@@ -1076,7 +1076,7 @@ TEST_F(MainWindowTest, SyncToTheCamerasSound) {
   const auto [code, out] = RunCli(folder_, {QStringLiteral("--plan"), QStringLiteral("--align-to"), QStringLiteral("clip.mov"),
                                             QStringLiteral("take.wav")});
   ASSERT_EQ(code, 0);
-  const QJsonObject align = QJsonDocument::fromJson(out).object().value("align").toObject();
+  const QJsonObject align = QJsonDocument::fromJson(out.split('\n').front()).object().value("align").toObject();
   const double offset = align.value("offset_seconds").toDouble(), drift = align.value("drift_ppm").toDouble();
   EXPECT_NEAR(offset, 2.5, 0.001);
   EXPECT_EQ(form_->AlignmentLabel->text(),
@@ -1211,6 +1211,7 @@ TEST_F(MainWindowTest, PanelControlsAreNamedAndInTheOrderSeen) {
   EXPECT_EQ(name(form_->PlanLabel), QStringLiteral("計画"));
   EXPECT_EQ(name(form_->CopyOffsetButton), QStringLiteral("オフセットをコピー"));
   EXPECT_EQ(name(form_->AlignmentPlot), QStringLiteral("照合の図"));
+  EXPECT_EQ(name(form_->DayButton), QStringLiteral("一日の同期"));
   QStringList forms;
   for (int i = 0; i < form_->FormCombo->count(); ++i) forms << form_->FormCombo->itemText(i);
   EXPECT_EQ(forms, (QStringList{QStringLiteral("ミリ秒"), QStringLiteral("目標の長さ"), QStringLiteral("別のファイルと同じ長さ"),
@@ -1224,7 +1225,8 @@ TEST_F(MainWindowTest, PanelControlsAreNamedAndInTheOrderSeen) {
     return w;
   };
   const std::vector<QWidget*> order{form_->Button4, form_->MoreButton, form_->FormCombo, form_->ValueEdit,
-                                    form_->BrowseValueButton, form_->SmoothCheck, form_->CopyOffsetButton};
+                                    form_->BrowseValueButton, form_->SmoothCheck, form_->CopyOffsetButton,
+                                    form_->DayButton};
   for (std::size_t i = 1; i < order.size(); ++i) EXPECT_EQ(nextTabStop(order[i - 1]), order[i]) << i;
 }
 
