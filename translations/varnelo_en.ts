@@ -640,11 +640,11 @@ Examples:
     </message>
     <message>
         <source>テイク %1 件: 同期 %2、照合できない %3。どのテイクとも合わないクリップ %4 本</source>
-        <translation>%1 takes: %2 synced, %3 refused. %4 clips no take matched</translation>
+        <translation>Takes: %1 (synced %2, refused %3). Clips no take matched: %4</translation>
     </message>
     <message>
         <source>書きました: コピー %1、タイムライン %2、同期したクリップ %3</source>
-        <translation>Written: %1 copies, %2 timelines, %3 synced clips</translation>
+        <translation>Written: copies %1, timelines %2, synced clips %3</translation>
     </message>
     <message>
         <source>できませんでした: %1</source>
@@ -809,6 +809,10 @@ Examples:
     <message>
         <source>一日の同期の設定を %1 に保存できませんでした</source>
         <translation>the day window’s settings could not be saved to %1</translation>
+    </message>
+    <message>
+        <source>テイク（ファイルかフォルダ）</source>
+        <translation>Takes (files or folders)</translation>
     </message>
 </context>
 <context>

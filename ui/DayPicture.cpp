@@ -25,10 +25,12 @@ QString TimeOfDay(double seconds) {
   return QString::asprintf("%02lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
 }
 
-// A tick's spacing that puts some four to eight ticks along `span` seconds.
-double TickSpacing(double span) {
+// The shortest tick spacing of a timecode's usual steps that leaves each
+// tick's label `room` pixels along `span` seconds drawn over `pixels`.
+double TickSpacing(double span, double pixels, double room) {
+  const double ticks = std::max(1.0, std::floor(pixels / room));
   for (const double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0, 7200.0})
-    if (span / step <= 8) return step;
+    if (span / step <= ticks) return step;
   return 14400;
 }
 
@@ -153,8 +155,9 @@ void TDayPicture::Draw() {
   const auto laneTop = [&](int lane) { return kAxisHeight + kLaneGap + lane * (kLaneHeight + kLaneGap); };
   const QColor text = palette().color(QPalette::WindowText);
 
-  // The timecode along the top.
-  const double step = TickSpacing(span);
+  // The timecode along the top, its labels apart.
+  const double labelWidth = QGraphicsSimpleTextItem(TimeOfDay(0)).boundingRect().width() + 12;
+  const double step = TickSpacing(span, width - kLabelWidth - kRightMargin, labelWidth);
   for (double t = std::ceil(layout_.From / step) * step; t <= layout_.To; t += step) {
     s->addLine(x(t), kAxisHeight - 4, x(t), kAxisHeight, QPen(text));
     QGraphicsSimpleTextItem* label = s->addSimpleText(TimeOfDay(t));

@@ -45,7 +45,9 @@ TDayRow TakeRow(const plan::TFilePlan& p, std::size_t index) {
 QString Fixed(const std::optional<double>& value, int decimals, bool sign) {
   if (!value) return {};
   QString text = QString::number(*value, 'f', decimals);
-  if (sign && *value >= 0) text.prepend(u'+');
+  // A value that rounds to nothing shows no sign: "0.000", never "-0.000".
+  if (text.startsWith(u'-') && text.mid(1).toDouble() == 0) text.remove(0, 1);
+  else if (sign && *value > 0) text.prepend(u'+');
   return text;
 }
 

@@ -47,6 +47,7 @@ using platform::TPath;
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
+constexpr int kStateColumnWidth = 320;
 
 // The day window's own settings: the last folders, its size and its
 // splitters. The main window keeps none; this file is the day window's.
@@ -191,7 +192,7 @@ void TDayWindow::MakeControls() {
   CameraUpButton = Button(QCoreApplication::translate("DayWindow", "上へ"), QCoreApplication::translate("DayWindow", "カメラを上へ"));
   CameraDownButton = Button(QCoreApplication::translate("DayWindow", "下へ"), QCoreApplication::translate("DayWindow", "カメラを下へ"));
   RemoveCameraButton = Button(QCoreApplication::translate("DayWindow", "削除"), QCoreApplication::translate("DayWindow", "カメラを削除"));
-  TakesLabel = new QLabel(QCoreApplication::translate("DayWindow", "テイク"));
+  TakesLabel = new QLabel(QCoreApplication::translate("DayWindow", "テイク（ファイルかフォルダ）"));
   TakeList = new TPathList(this, false);
   TakeList->setAccessibleName(QCoreApplication::translate("DayWindow", "テイク"));
   TakesLabel->setBuddy(TakeList);
@@ -233,6 +234,7 @@ void TDayWindow::MakeControls() {
   Table->setWordWrap(false);
   Table->verticalHeader()->hide();
   Table->horizontalHeader()->setStretchLastSection(true);
+  Table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Table->setContextMenuPolicy(Qt::CustomContextMenu);
   Table->setAccessibleName(QCoreApplication::translate("DayWindow", "照合の結果"));
   Table->installEventFilter(this);
@@ -284,6 +286,9 @@ void TDayWindow::MakeControls() {
   grid->addLayout(actions, 5, 0, 1, 4);
   grid->addWidget(StatusLabel, 6, 0, 1, 4);
 
+  // The lists show a few rows and scroll; the table takes the height.
+  for (TPathList* list : {CameraList, TakeList}) list->setMaximumHeight(list->fontMetrics().height() * 7);
+  setup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto* top = new QWidget(this);
   auto* topLayout = new QVBoxLayout(top);
   topLayout->setContentsMargins(0, 0, 0, 0);
@@ -300,6 +305,8 @@ void TDayWindow::MakeControls() {
   Splitter->setStretchFactor(0, 3);
   Splitter->setStretchFactor(1, 2);
   Splitter->setChildrenCollapsible(false);
+  Splitter->setSizes({480, 240});
+  PictureSplitter->setSizes({640, 340});
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Splitter);
   resize(1000, 720);
@@ -524,6 +531,8 @@ void TDayWindow::Measure() {
     }
     SetStatus(DayMeasuredMessage(synced + refused, synced, refused, unmatched), 100);
     Table->resizeColumnsToContents();
+    // A long reason shows whole in its tooltip; the column stays in view.
+    Table->setColumnWidth(TDayModel::State, std::min(Table->columnWidth(TDayModel::State), kStateColumnWidth));
   });
 }
 

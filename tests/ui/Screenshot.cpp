@@ -3,13 +3,18 @@
 // it under Xvfb with the xcb platform: scripts/screenshot.sh): the window
 // with a one-minute file loaded and copied; with "unfolded", the panel of
 // every form open on a take measured against a camera's sound (made by
-// sox from the take: 2.5 s later, its clock 38 ppm slow), with its picture.
+// sox from the take: 2.5 s later, its clock 38 ppm slow), with its picture;
+// with "day", the day window on a generated day of two cameras, measured,
+// the first take chosen.
 
 #include "ui/Startup.h"
 #include "tests/WaveFixture.h"
+#include "tests/ui/DayMaterial.h"
+#include "ui/DayWindow.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QGuiApplication>
@@ -17,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,12 +35,42 @@ int main(int argc, char** argv) {
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
   const bool unfolded = argc > 2 && QByteArray(argv[2]) == "unfolded";
+  const bool day = argc > 2 && QByteArray(argv[2]) == "day";
   QApplication application(argc, argv);
   PrepareApplication();
-  TForm1 form;
-
   const QString folder = QStringLiteral("/tmp/varnelo-demo/");
   QDir().mkpath(folder);
+  if (day) {
+    testing_support::TDayMaterial material;
+    QDir(folder + QStringLiteral("day")).removeRecursively();
+    if (!testing_support::MakeDayMaterial(folder + QStringLiteral("day"), material)) return 1;
+    // The window as it first opens: no settings of an earlier run.
+    QDir(folder + QStringLiteral("config")).removeRecursively();
+    qputenv("XDG_CONFIG_HOME", (folder + QStringLiteral("config")).toUtf8());
+    TDayWindow window;
+    window.SetCommandLine(platform::TPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../varnelo-cli"))));
+    window.CameraList->Add(platform::TPath(material.CameraA));
+    window.CameraList->Add(platform::TPath(material.CameraB));
+    window.TakeList->Add(platform::TPath(material.Takes));
+    window.SetDestination(platform::TPath(folder + QStringLiteral("day/out")));
+    QDir().mkpath(folder + QStringLiteral("day/out"));
+    for (QCheckBox* c : {window.TimelineChecks[0], window.TimelineChecks[2]}) c->setChecked(true);
+    window.resize(1100, 760);
+    window.show();
+    int status = 1;
+    QObject::connect(&window, &TDayWindow::RunFinished, &window, [&] {
+      window.ChooseSource(material.Takes + QStringLiteral("/t1.wav"));
+      QTimer::singleShot(500, [&] {
+        status = QGuiApplication::primaryScreen()->grabWindow(window.winId()).save(out) ? 0 : 1;
+        QGuiApplication::quit();
+      });
+    });
+    window.Measure();
+    QApplication::exec();
+    return status;
+  }
+  TForm1 form;
+
   if (unfolded) {
     const QString take = folder + QStringLiteral("take1.wav"), camera = folder + QStringLiteral("A001.wav");
     if (QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("sox -n -r 48000 -b 24 -c 2 '%1' synth 90 pinknoise vol 0.5 && "
