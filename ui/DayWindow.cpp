@@ -178,7 +178,8 @@ TDayWindow::TDayWindow(QWidget* parent) : QWidget(parent, Qt::Window), commandLi
 }
 
 TDayWindow::~TDayWindow() {
-  jobs_.Abandon();
+  // A run still going when the window goes ends as 中止 ends it.
+  Cancel();
   RemoveMadeMuxFolder();
 }
 
@@ -552,6 +553,13 @@ void TDayWindow::Write() {
     if (!QDir().mkdir(QString::fromUtf8(MuxFolder(day).Bytes())))
       return SetStatus(DayFailedMessage(MuxFolder(day).Display()));
     madeMux_ = MuxFolder(day);
+  }
+  // The table tells the day as set up now, or nothing: a day changed since
+  // its measurement has no rows the run's files belong to.
+  if (!measured_) {
+    model_.Clear();
+    Picture->Show(model_);
+    Plot->Clear();
   }
   SetStatus(DayWritingMessage(0), 0);
   StartRun(args, [this, day](const TCommandLineRun& run) {
