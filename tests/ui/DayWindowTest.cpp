@@ -467,6 +467,65 @@ TEST_F(DayWindowTest, TheMainWindowOpensItFromItsPanel) {
   EXPECT_TRUE(first->isVisible());
 }
 
+// The rows the generated day has none of, from a day's plan made in code:
+// a take named by its iXML, passed over on a clip of the same moment; a
+// file of a camera's folder passed over; a clip no take matched; what a
+// real run tells of each take's file.
+TEST(DayModelTest, EveryKindOfRowTellsItsState) {
+  plan::TDayReading day;
+  plan::TFilePlan take;
+  take.Source = QStringLiteral("/day/takes/T012.wav");
+  take.Output = QStringLiteral("/out/T012 (+3 frames).wav");
+  take.Rate = 48000;
+  take.FramesBefore = 48000 * 60;
+  take.Scene = QStringLiteral("12A");
+  take.Take = QStringLiteral("3");
+  plan::TAlign align;
+  align.OffsetSeconds = -0.0000004;
+  align.DriftPpm = 12.5;
+  align.Reference = QStringLiteral("/day/A/A001.mov");
+  plan::TMatch followed{QStringLiteral("/day/A/A001.mov"), -0.0000004, 12.5, 5, 6, 31.26, 0, 60, false, {}, QStringLiteral("search")};
+  plan::TMatch passed{QStringLiteral("/day/A/A002.mov"), 1.0, 12.5, 3, 6, 9, 0, 60, false, QStringLiteral("/day/A/A001.mov"), {}};
+  align.Matches = {followed, passed};
+  take.Align = align;
+  day.Files.push_back(take);
+  day.Clips = {{QStringLiteral("/day/A/A001.mov"), 0, QStringLiteral("A"), 36000, 90, QStringLiteral("matched"), {}},
+               {QStringLiteral("/day/A/A002.mov"), 0, QStringLiteral("A"), 36000, 90, QStringLiteral("matched"), {}},
+               {QStringLiteral("/day/A/A003.mov"), 0, QStringLiteral("A"), 36200, 30, QStringLiteral("unmatched"), {}},
+               {QStringLiteral("/day/A/notes.xml"), 0, QStringLiteral("A"), std::nullopt, 0, QStringLiteral("passed_over"),
+                QStringLiteral("no sound")}};
+  TDayModel model;
+  model.SetDay(day);
+  ASSERT_EQ(model.rowCount(), 3) << "the take, the clip no take matched, the file passed over";
+  const struct {
+    const char *Take, *Clips, *Offset, *Score, *State;
+    TDayState Kind;
+  } rows[] = {
+      {"12A/3", "A001.mov", "0.000000", "31.3", "同期、A002.mov は同じ時刻の A001.mov に譲りました", TDayState::PassedOverFor},
+      {"", "A003.mov", "", "", "どのテイクとも合いません", TDayState::NoTakeMatched},
+      {"", "notes.xml", "", "", "参照にしません: no sound", TDayState::PassedOver},
+  };
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(model.CellText(r, TDayModel::Take), QString::fromUtf8(rows[r].Take));
+    EXPECT_EQ(model.CellText(r, TDayModel::Clips), QString::fromUtf8(rows[r].Clips));
+    EXPECT_EQ(model.CellText(r, TDayModel::Offset), QString::fromUtf8(rows[r].Offset));
+    EXPECT_EQ(model.CellText(r, TDayModel::Score), QString::fromUtf8(rows[r].Score));
+    EXPECT_EQ(model.CellText(r, TDayModel::State), QString::fromUtf8(rows[r].State));
+    EXPECT_EQ(model.Rows()[static_cast<std::size_t>(r)].State, rows[r].Kind);
+  }
+  EXPECT_EQ(model.CellText(0, TDayModel::FoundBy), QStringLiteral("一日の音から探索"));
+  // The picture: the passed-over file has nothing to draw; the take joins
+  // only the clip it was placed on.
+  const TDayLayout layout = LayOutDay(model);
+  ASSERT_EQ(layout.Bars.size(), 4u);
+  EXPECT_EQ(layout.Bars.back().Joins.size(), 1u);
+  model.SetWritten(take.Source, QStringLiteral("the disk is full"));
+  EXPECT_EQ(model.CellText(0, TDayModel::State), QStringLiteral("書けませんでした: the disk is full"));
+  model.SetWritten(take.Source, std::nullopt);
+  EXPECT_EQ(model.CellText(0, TDayModel::State), QStringLiteral("書きました"));
+}
+
 class DayWindowLanguageTest : public testing::TestWithParam<platform::TLanguage> {
 protected:
   void SetUp() override {
