@@ -117,27 +117,26 @@ void PrintFailedPlan(const platform::TPath& file, const wave::TWaveInfo* info, c
 
 void PrintClipPlans(const std::vector<TCamera>& cameras) {
   for (std::size_t c = 0; c < cameras.size(); ++c) {
-    const QString cameraName = CameraName(cameras[c].Given);
-    for (const TClip& clip : cameras[c].Clips) {
-      plan::TClipPlan p;
-      p.File = clip.Path.Display();
-      p.Camera = static_cast<std::int64_t>(c);
-      p.CameraName = cameraName;
-      if (const std::optional<timeline::TStartTimecode> start = clip.StartTimecode()) p.StartSeconds = start->Seconds();
-      p.Seconds = clip.Media().Seconds;
-      p.State = clip.Matched ? QStringLiteral("matched") : clip.Unusable.isEmpty() ? QStringLiteral("unmatched")
-                                                                                  : QStringLiteral("passed_over");
-      p.Reason = clip.Unusable;
-      PrintBytes(stdout, plan::ClipLine(p));
-    }
-    for (const auto& [file, reason] : cameras[c].PassedOver) {
+    const auto line = [&](const platform::TPath& file, const QString& state, const QString& reason) {
       plan::TClipPlan p;
       p.File = file.Display();
       p.Camera = static_cast<std::int64_t>(c);
-      p.CameraName = cameraName;
-      p.State = QStringLiteral("passed_over");
+      p.CameraName = CameraName(cameras[c].Given);
+      p.State = state;
       p.Reason = reason;
+      return p;
+    };
+    for (const TClip& clip : cameras[c].Clips) {
+      plan::TClipPlan p = line(clip.Path,
+                               clip.Matched            ? QStringLiteral("matched")
+                               : clip.Unusable.isEmpty() ? QStringLiteral("unmatched")
+                                                         : QStringLiteral("passed_over"),
+                               clip.Unusable);
+      if (const std::optional<timeline::TStartTimecode> start = clip.StartTimecode()) p.StartSeconds = start->Seconds();
+      p.Seconds = clip.Media().Seconds;
       PrintBytes(stdout, plan::ClipLine(p));
     }
+    for (const auto& [file, reason] : cameras[c].PassedOver)
+      PrintBytes(stdout, plan::ClipLine(line(file, QStringLiteral("passed_over"), reason)));
   }
 }

@@ -3,7 +3,6 @@
 
 #include "ui/Messages.h"
 
-#include <QCoreApplication>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -52,9 +51,7 @@ TDayLayout LayOutDay(const TDayModel& model) {
     bar.From = c.StartSeconds ? *c.StartSeconds : laneEnd[c.Camera];
     bar.To = bar.From + c.Seconds;
     laneEnd[c.Camera] = bar.To;
-    bar.State = c.State == QLatin1String("matched") ? TDayState::Synced
-                : c.State == QLatin1String("unmatched") ? TDayState::NoTakeMatched
-                                                         : TDayState::PassedOver;
+    bar.State = ClipState(c);
     clipBar[c.File] = layout.Bars.size();
     layout.Bars.push_back(bar);
   }
@@ -75,10 +72,9 @@ TDayLayout LayOutDay(const TDayModel& model) {
       bar.Kind = TDayBar::TKind::Take;
       bar.From = bar.Joins.front().second;
       bar.To = bar.From + static_cast<double>(p.FramesBefore) / static_cast<double>(p.Rate);
-    } else if (row.State == TDayState::Refused) {
-      const auto failed = std::find_if(day.Failed.begin(), day.Failed.end(),
-                                       [&](const plan::TFailedPlan& f) { return f.Source == row.Source; });
-      if (failed == day.Failed.end() || !failed->TimeReference || !failed->Rate || *failed->Rate <= 0) continue;
+    } else if (row.Failed) {
+      const plan::TFailedPlan* failed = &day.Failed[*row.Failed];
+      if (!failed->TimeReference || !failed->Rate || *failed->Rate <= 0) continue;
       bar.Kind = TDayBar::TKind::RefusedTake;
       bar.From = std::fmod(static_cast<double>(*failed->TimeReference) / static_cast<double>(*failed->Rate), kSecondsPerDay);
       bar.To = bar.From + static_cast<double>(failed->Frames.value_or(0)) / static_cast<double>(*failed->Rate);
@@ -170,7 +166,7 @@ void TDayPicture::Draw() {
     label->setPos(4, laneTop(c) + 2);
   }
   if (layout_.TakeLanes > 0) {
-    QGraphicsSimpleTextItem* label = s->addSimpleText(QCoreApplication::translate("DayWindow", "テイク"));
+    QGraphicsSimpleTextItem* label = s->addSimpleText(DayColumnTitle(TDayModel::Take));
     label->setBrush(text);
     label->setPos(4, laneTop(static_cast<int>(layout_.Cameras.size())) + 2);
   }

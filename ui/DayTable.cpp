@@ -45,13 +45,20 @@ TDayRow TakeRow(const plan::TFilePlan& p, std::size_t index) {
 QString Fixed(const std::optional<double>& value, int decimals, bool sign) {
   if (!value) return {};
   QString text = QString::number(*value, 'f', decimals);
-  // A value that rounds to nothing shows no sign: "0.000", never "-0.000".
-  if (text.startsWith(u'-') && text.mid(1).toDouble() == 0) text.remove(0, 1);
-  else if (sign && *value > 0) text.prepend(u'+');
+  // A value that rounds to nothing shows no sign: "0.000", never "-0.000"
+  // or "+0.000".
+  if (text.toDouble() == 0) return text.startsWith(u'-') ? text.mid(1) : text;
+  if (sign && *value > 0) text.prepend(u'+');
   return text;
 }
 
 }  // namespace
+
+TDayState ClipState(const plan::TClipPlan& clip) {
+  if (clip.State == QLatin1String("matched")) return TDayState::Synced;
+  if (clip.State == QLatin1String("unmatched")) return TDayState::NoTakeMatched;
+  return TDayState::PassedOver;
+}
 
 TDayModel::TDayModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -60,20 +67,22 @@ void TDayModel::SetDay(plan::TDayReading day) {
   day_ = std::move(day);
   rows_.clear();
   for (std::size_t i = 0; i < day_.Files.size(); ++i) rows_.push_back(TakeRow(day_.Files[i], i));
-  for (const plan::TFailedPlan& f : day_.Failed) {
+  for (std::size_t i = 0; i < day_.Failed.size(); ++i) {
+    const plan::TFailedPlan& f = day_.Failed[i];
     TDayRow row;
     row.Source = f.Source;
+    row.Failed = i;
     row.Take = TakeLabel(f.Source, f.Scene, f.Take);
     row.State = TDayState::Refused;
     row.Reason = f.Reason;
     rows_.push_back(row);
   }
   for (const plan::TClipPlan& c : day_.Clips) {
-    if (c.State == QLatin1String("matched")) continue;
+    if (ClipState(c) == TDayState::Synced) continue;
     TDayRow row;
     row.Source = c.File;
     row.Clips << c.File;
-    row.State = c.State == QLatin1String("unmatched") ? TDayState::NoTakeMatched : TDayState::PassedOver;
+    row.State = ClipState(c);
     row.Reason = c.Reason;
     rows_.push_back(row);
   }

@@ -34,8 +34,12 @@ struct TDayRow {
   TDayState State = TDayState::Synced;
   QString Reason;   // the command line's, where refused, passed over or not written
   QString PassedOverClip, PassedOverFor;
-  std::optional<std::size_t> File;  // its plan among the day's files
+  std::optional<std::size_t> File;    // its plan among the day's files
+  std::optional<std::size_t> Failed;  // or among the day's files that fail
 };
+
+// A clip's state as the plan words it.
+TDayState ClipState(const plan::TClipPlan& clip);
 
 class TDayModel : public QAbstractTableModel {
   Q_OBJECT

@@ -20,7 +20,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -479,7 +478,6 @@ void TDayWindow::StartRun(const std::vector<TPath>& args, std::function<void(con
       },
       [this](const QString& text) { SetReadText(StatusLabel, text); },
       [this, run, done](std::exception_ptr error) {
-        EnableControls();
         if (error) {
           try {
             std::rethrow_exception(error);
@@ -573,7 +571,7 @@ void TDayWindow::Write() {
     // Each take's row: written where its copy's name came back, else the
     // command line's last word on that file.
     const QStringList errors = run.Errors.split(u'\n', Qt::SkipEmptyParts);
-    for (const TDayRow& row : std::vector<TDayRow>(model_.Rows())) {
+    for (const TDayRow& row : model_.Rows()) {
       if (!row.File) continue;
       const std::optional<QString>& output = model_.Day().Files[*row.File].Output;
       if (!output) continue;
