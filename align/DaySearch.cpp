@@ -31,6 +31,10 @@ struct TTakeState {
 struct TClipState {
   std::exception_ptr Failure;
   const std::vector<float>* Coarse = nullptr;  // its sound at the coarse rate
+  // Kept here, one object per clip, while the clips decode at once: the
+  // day's std::vector<bool> packs its clips into shared words, so writing
+  // it from several threads would race.
+  bool Soundless = false;
 };
 
 // A stretch of blocks of one clip, one job of the sweep.
@@ -251,7 +255,10 @@ public:
     for (const std::vector<std::size_t>& batch : batches) SweepBatch(batch);
     FindCandidates();
     MeasureCandidates();
-    for (std::size_t c = 0; c < clips_.size(); ++c) day_.ClipFailures[c] = clipState_[c].Failure;
+    for (std::size_t c = 0; c < clips_.size(); ++c) {
+      day_.ClipFailures[c] = clipState_[c].Failure;
+      day_.Soundless[c] = clipState_[c].Soundless;
+    }
     return std::move(day_);
   }
 
@@ -440,13 +447,13 @@ private:
             if (now > told) decoded_ += now - told, told = now;
           });
           if (coarse.size() < kLeastCoarseSamples) {
-            day_.Soundless[c] = true;
+            clipState_[c].Soundless = true;
             throw ETooShortToAlign(ETooShortToAlign::TWhat::Reference, static_cast<double>(coarse.size()) / kCoarseRate,
                                    static_cast<double>(kLeastCoarseSamples) / kCoarseRate);
           }
           double squares = 0;
           for (const float v : coarse) squares += static_cast<double>(v) * v;
-          day_.Soundless[c] = 10 * std::log10(squares / static_cast<double>(coarse.size()) + 1e-30) < kSilentDb;
+          clipState_[c].Soundless = 10 * std::log10(squares / static_cast<double>(coarse.size()) + 1e-30) < kSilentDb;
           clipState_[c].Coarse = &coarse;
         } catch (const platform::Exception&) {
           clipState_[c].Failure = std::current_exception();
