@@ -11,12 +11,15 @@ std::vector<TCamera> OpenCameras(const TOptions& options) {
   LoadAlignModule();
   KeepMeasuringBuffers();
   std::vector<TCamera> cameras;
-  for (const platform::TPath& given : options.AlignTo) {
+  for (const std::vector<platform::TPath>& sources : options.AlignTo) {
     TCamera camera;
-    camera.Given = given;
-    if (!platform::IsFolder(given)) {
-      camera.Clips.push_back({given, OpenMeasurer(given, options.RefStream), false, {}, false});
-    } else {
+    camera.Given = sources.front();
+    for (const platform::TPath& given : sources) {
+      if (!platform::IsFolder(given)) {
+        camera.Clips.push_back({given, OpenMeasurer(given, options.RefStream), false, {}, false});
+        continue;
+      }
+      const std::size_t before = camera.Clips.size();
       for (const platform::TPath& file : platform::FolderFiles(given)) {
         try {
           std::unique_ptr<align::TMeasurer> measurer = OpenMeasurer(file, options.RefStream, true);
@@ -27,7 +30,7 @@ std::vector<TCamera> OpenCameras(const TOptions& options) {
           camera.PassedOver.emplace_back(file, e.Message());
         }
       }
-      if (camera.Clips.empty()) throw platform::Exception(NoClipInFolderText(given.Display()));
+      if (camera.Clips.size() == before) throw platform::Exception(NoClipInFolderText(given.Display()));
     }
     cameras.push_back(std::move(camera));
   }

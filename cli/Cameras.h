@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The cameras of --align-to, each its recording or a folder of its clips,
+// The cameras of --align-to, each its recordings and folders of its clips,
 // every clip opened once for the whole run.
 
 #include "align/AlignModule.h"
@@ -32,17 +32,19 @@ struct TClip {
 };
 
 struct TCamera {
-  platform::TPath Given;  // as --align-to named it: its recording, or the folder of its clips
+  // As --align-to named it: its recording, or the folder of its clips (any
+  // --same-camera after it adds to Clips, not to its name).
+  platform::TPath Given;
   std::vector<TClip> Clips;
   // The files of its folder passed over, each with why.
   std::vector<std::pair<platform::TPath, QString>> PassedOver;
 };
 
-// Opens every --align-to in the order given: a file is a camera of one
-// clip; a folder, every file directly in it, in name order, that opens with
-// an audio stream or a start timecode, each other file passed over with a
-// line on stderr (a FIFO, a device or a socket among them, never waited
-// on). Raises
+// Opens every camera in the order given, each from its --align-to and then
+// each --same-camera after it: a file is one clip; a folder, every file
+// directly in it, in name order, that opens with an audio stream or a start
+// timecode, each other file passed over with a line on stderr (a FIFO, a
+// device or a socket among them, never waited on). Raises
 // platform::Exception, the run's failure, for a file named on its own that
 // cannot be used and for a folder with no clip.
 std::vector<TCamera> OpenCameras(const TOptions& options);

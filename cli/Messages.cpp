@@ -47,6 +47,9 @@ QString HelpText() {
       "                  REF はフォルダでもよく（中の各ファイルがそのカメラの\n"
       "                  クリップ）、カメラごとに何度でも指定できます。各テイクは\n"
       "                  合うクリップに置かれ、最初のカメラの時計に合わせます。\n"
+      "  --same-camera REF  直前の --align-to のカメラに REF（ファイルかフォルダ）の\n"
+      "                  クリップを加えます。別のフォルダにあるクリップも一つのカメラに\n"
+      "                  なります。\n"
       "  --ref-stream N  REF のストリーム N（ffprobe の番号）を使います。\n"
       "  --align-separate  テイクのファイルも一つずつ測ります。\n"
       "  --threads N     参照が複数のとき、照合に使うスレッドの数（省略時はコアの\n"
@@ -139,6 +142,9 @@ QString NoOutputFolderText(const QString& folder) {
 }
 QString NeedsAlignToText(const QString& option) {
   return QCoreApplication::translate("Cli", "%1 は --align-to と共に使います").arg(option);
+}
+QString SameCameraFirstText() {
+  return QCoreApplication::translate("Cli", "そのカメラの --align-to の後に置きます");
 }
 QString TimelineExtensionText() {
   return QCoreApplication::translate(

@@ -21,6 +21,7 @@ QString NeedsCorrectionText();
 QString NeedsFilesText();
 QString NoOutputFolderText(const QString& folder);
 QString NeedsAlignToText(const QString& option);  // an option of --align-to without it
+QString SameCameraFirstText();                    // --same-camera before any --align-to
 QString TimelineExtensionText();                  // --timeline FILE of no form's ending
 QString SameTimelineTwiceText(const QString& file);  // --timeline FILE given twice
 QString FcpxmlVersionText(const QString& version);  // --fcpxml-version of another version

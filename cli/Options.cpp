@@ -35,7 +35,12 @@ constexpr TOptionRow kOptions[] = {
     {"--align-to", TValueKind::Required, "form",
      [](TOptions& o, const QByteArray& v) {
        SetForm(o, TFormKind::Align);
-       o.AlignTo.push_back(platform::TPath::FromBytes(v));  // read when the run starts
+       o.AlignTo.push_back({platform::TPath::FromBytes(v)});  // read when the run starts
+     }},
+    {"--same-camera", TValueKind::Required, "same-camera",
+     [](TOptions& o, const QByteArray& v) {
+       if (o.AlignTo.empty()) throw EUsageError(SameCameraFirstText());
+       o.AlignTo.back().push_back(platform::TPath::FromBytes(v));
      }},
     {"--ref-stream", TValueKind::Required, "ref-stream",
      [](TOptions& o, const QByteArray& v) {
@@ -148,8 +153,10 @@ TOptions ParseArguments(const std::vector<QByteArray>& words) {
       value = words[i];
     }
     const auto earlier = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == row->Group; });
-    // --align-to names one camera each time it is given, --timeline one form.
-    const bool again = earlier != given.end() && earlier->second == name && (name == "--align-to" || name == "--timeline");
+    // --align-to names one camera each time it is given, --same-camera one
+    // more of its recordings, --timeline one form.
+    const bool again = earlier != given.end() && earlier->second == name &&
+                       (name == "--align-to" || name == "--same-camera" || name == "--timeline");
     if (earlier != given.end() && !again) {
       if (std::string_view(row->Group) == "form") throw EUsageError(OneFormOnlyText(Text(name)));
       if (earlier->second == name) throw EUsageError(OnceOnlyText(Text(name)));

@@ -30,10 +30,11 @@ struct TOptions {
   std::optional<wave::TTimeValue> Smooth;
   bool SmoothSeparate = false;
   wave::TCorrectionForm Form;
-  // --align-to REF, once for each camera: its recording, or a folder of its
-  // clips; --ref-stream their audio stream; --align-separate measures each
-  // file alone rather than with its take.
-  std::vector<platform::TPath> AlignTo;
+  // Each camera: what --align-to REF named (its recording, or a folder of
+  // its clips), then what each --same-camera after it named (more of its
+  // recordings or folders); --ref-stream their audio stream;
+  // --align-separate measures each file alone rather than with its take.
+  std::vector<std::vector<platform::TPath>> AlignTo;
   std::optional<int> RefStream;
   bool AlignSeparate = false;
   // --threads N: how many threads measure a day of several references (by

@@ -111,7 +111,7 @@ void Correct(const platform::TPath& file, const TOptions& options, TWrittenCopie
     // A copy that will not carry the clip's timecode, and not by asking.
     if (!options.Plan && !options.KeepTimecode && !timecode && f.Output)
       Print(stderr, NoStartTimecodeText(QLatin1String(kProgram), file.Display(),
-                                        followedClip.isEmpty() ? options.AlignTo.front().Display() : followedClip));
+                                        followedClip.isEmpty() ? options.AlignTo.front().front().Display() : followedClip));
   }
   if (options.Plan) {
     PrintPlan(file, info, f, options, f.Plan && takes.PlacedSmooth(file, info, *f.Plan), result);

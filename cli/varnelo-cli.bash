@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for varnelo-cli: its options, folders after -o and --mux, and wave
-# files (*.wav, *.WAV) everywhere else; any file after --align-to, timelines
-# (*.xml, *.fcpxml, *.otio, *.mlt) after --timeline.
+# files (*.wav, *.WAV) everywhere else; any file after --align-to and
+# --same-camera, timelines (*.xml, *.fcpxml, *.otio, *.mlt) after --timeline.
 
 _varnelo_cli() {
   local cur prev words cword
@@ -16,7 +16,7 @@ _varnelo_cli() {
       _filedir '@(wav|WAV)'
       return
       ;;
-    --align-to)
+    --align-to | --same-camera)
       # a reference: a video or audio file of any kind, or a folder of clips
       _filedir
       return
@@ -36,7 +36,7 @@ _varnelo_cli() {
   esac
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--frames --to --like --ratio --ppm --sync --align-to --ref-stream
+    COMPREPLY=($(compgen -W '--frames --to --like --ratio --ppm --sync --align-to --same-camera --ref-stream
       --align-separate --keep-timecode --no-timecode-guess --mux --threads --timeline --fcpxml-version --smooth --smooth-separate --plan --plain --progress -o -i -h --help --version --' -- "$cur"))
     return
   fi

@@ -306,6 +306,9 @@ FORM: ミリ秒の代わりに、次のどれか一つで補正を指定しま�
                   REF はフォルダでもよく（中の各ファイルがそのカメラの
                   クリップ）、カメラごとに何度でも指定できます。各テイクは
                   合うクリップに置かれ、最初のカメラの時計に合わせます。
+  --same-camera REF  直前の --align-to のカメラに REF（ファイルかフォルダ）の
+                  クリップを加えます。別のフォルダにあるクリップも一つのカメラに
+                  なります。
   --ref-stream N  REF のストリーム N（ffprobe の番号）を使います。
   --align-separate  テイクのファイルも一つずつ測ります。
   --threads N     参照が複数のとき、照合に使うスレッドの数（省略時はコアの
@@ -405,6 +408,9 @@ copied, and a line says so).
                   REF may be a folder (each file in it one clip of that camera),
                   and may be given once for each camera: each take is placed on
                   the clips it matches and follows the first camera&apos;s clock.
+  --same-camera REF  adds REF&apos;s clips (a file or a folder) to the camera of the
+                  --align-to before it, so that clips in several folders are
+                  one camera.
   --ref-stream N  uses REF&apos;s stream N (as ffprobe numbers them).
   --align-separate  measures each file of a take on its own.
   --threads N     with several references, how many threads measure them
@@ -475,6 +481,10 @@ Examples:
   varnelo-cli -o /srv/out +100 take1.wav  writes /srv/out/take1 (100ms).wav
   varnelo-cli -i take1.wav                shows the playing time and attributes
 </translation>
+    </message>
+    <message>
+        <source>そのカメラの --align-to の後に置きます</source>
+        <translation>comes after its camera&apos;s --align-to</translation>
     </message>
 </context>
 <context>

@@ -1205,17 +1205,29 @@ TEST_F(AlignTest, AShortOverlapWithAClipIsFound) {
 
 // Two clips of one camera that both hold the same part of a take (a clip
 // copied, another take of the same lines): neither is clearly the better,
-// and the take is refused naming both, never placed on a guess.
+// and the take is refused naming both, never placed on a guess. The camera
+// is one whether its clips share a folder or --same-camera joins them from
+// two.
 TEST_F(AlignTest, TwoClipsOfOneMomentAreRefused) {
-  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("A")));
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("A")) && QDir(dir_.path()).mkdir(QStringLiteral("card2")));
   const TReferenceRecipe a{1.0, 0.5, 48000, false, "wav"};
   ASSERT_TRUE(testing_support::MakeReference(Path(QStringLiteral("take.wav")), a, Path(QStringLiteral("A/A001.wav"))));
   ASSERT_TRUE(QFile::copy(Path(QStringLiteral("A/A001.wav")), Path(QStringLiteral("A/A002.wav"))));
-  const TRun r = Run({QStringLiteral("--align-to"), QStringLiteral("A"), QStringLiteral("take.wav")});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: take.wav: 同じカメラの A/A001.wav と A/A002.wav が")))
-      << r.err.toStdString();
-  EXPECT_FALSE(QDir(dir_.path()).entryList(QDir::Files).join(u' ').contains(QStringLiteral("frames"))) << "no copy written";
+  ASSERT_TRUE(QFile::copy(Path(QStringLiteral("A/A001.wav")), Path(QStringLiteral("card2/A002.wav"))));
+  const struct {
+    QStringList Cameras;
+    const char* Refusal;
+  } cases[] = {
+      {{QStringLiteral("--align-to"), QStringLiteral("A")}, "同じカメラの A/A001.wav と A/A002.wav が"},
+      {{QStringLiteral("--align-to"), QStringLiteral("A/A001.wav"), QStringLiteral("--same-camera"), QStringLiteral("card2")},
+       "同じカメラの A/A001.wav と card2/A002.wav が"},
+  };
+  for (const auto& c : cases) {
+    const TRun r = Run(c.Cameras + QStringList{QStringLiteral("take.wav")});
+    EXPECT_EQ(r.exitCode, 1) << c.Refusal;
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("varnelo-cli: take.wav: ") + QString::fromUtf8(c.Refusal))) << r.err.toStdString();
+    EXPECT_FALSE(QDir(dir_.path()).entryList(QDir::Files).join(u' ').contains(QStringLiteral("frames"))) << "no copy written";
+  }
 }
 
 // A day on a timeline: a take over two clips of one camera with start

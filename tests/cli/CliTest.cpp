@@ -347,6 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"RefStreamWithoutAlign", {"--ref-stream", "1", "250", "a.wav"}, u"--ref-stream は --align-to"},
                     UsageCase{"AlignSeparateWithoutAlign", {"--align-separate", "--ppm", "3", "a.wav"}, u"--align-separate"},
                     UsageCase{"NoTimecodeGuessWithoutAlign", {"--no-timecode-guess", "250", "a.wav"}, u"--no-timecode-guess は --align-to"},
+                    UsageCase{"SameCameraBeforeAnyCamera", {"--same-camera", "b.mov", "--align-to", "a.mov", "a.wav"},
+                              u"--same-camera b.mov: そのカメラの --align-to の後"},
                     UsageCase{"RefStreamNegative", {"--align-to", "ref.mov", "--ref-stream", "-1", "a.wav"}, u"--ref-stream"},
                     // A timeline's form comes from its name, and it needs the copies placed.
                     UsageCase{"TimelineOfAnotherKind", {"--align-to", "ref.mov", "--timeline", "day.edl", "a.wav"}, u".otio"},

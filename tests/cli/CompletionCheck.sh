@@ -36,6 +36,7 @@ expect "--plain --plan " varnelo-cli --pl
 expect "--smooth --smooth-separate " varnelo-cli --smo
 expect "ZOOM0001.WAV take1.wav takes " varnelo-cli -250 ""
 expect "day.mlt day.otio takes " varnelo-cli --align-to A --timeline ""
+expect "ZOOM0001.WAV day.mlt day.otio notes.txt take1.wav takes " varnelo-cli --align-to A --same-camera ""
 expect "takes " varnelo-cli -o ""
 expect "" varnelo-cli --frames ""
 expect "1.10 1.11 1.13 " varnelo-cli --fcpxml-version ""
