@@ -14,10 +14,11 @@ TPath Word(const char* word) { return TPath(QString::fromLatin1(word)); }
 // then the takes after "--".
 std::vector<TPath> CommonArguments(const TDaySetup& day, std::vector<TPath> words) {
   words.push_back(Word("--progress"));
-  for (const TPath& camera : day.Cameras) {
-    words.push_back(Word("--align-to"));
-    words.push_back(camera);
-  }
+  for (const std::vector<TPath>& camera : day.Cameras)
+    for (const TPath& source : camera) {
+      words.push_back(Word(&source == &camera.front() ? "--align-to" : "--same-camera"));
+      words.push_back(source);
+    }
   if (day.Smooth) words.push_back(Word("--smooth"));
   if (day.KeepTimecode) words.push_back(Word("--keep-timecode"));
   return words;

@@ -24,9 +24,9 @@ inline constexpr std::array<TTimelineForm, 4> kTimelineForms{{
 }};
 
 struct TDaySetup {
-  // Each camera: a folder of its clips, or its one recording; the first is
-  // followed.
-  std::vector<platform::TPath> Cameras;
+  // Each camera: its folders of clips and its recordings; the first camera
+  // is followed.
+  std::vector<std::vector<platform::TPath>> Cameras;
   // The takes: files, and folders whose wave files are all takes.
   std::vector<platform::TPath> Takes;
   platform::TPath Destination;  // a folder, ending with '/'

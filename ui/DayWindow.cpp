@@ -45,7 +45,7 @@ using platform::TPath;
 
 namespace {
 
-constexpr int kPathRole = Qt::UserRole;
+constexpr int kPathRole = Qt::UserRole;  // a row's paths, a QByteArrayList
 constexpr int kStateColumnWidth = 320;
 
 // The day window's own settings: the last folders, its size and its
@@ -81,10 +81,10 @@ TPath WithDelimiter(const TPath& folder) { return platform::IncludeTrailingDelim
 
 // ---------------------------------------------------------------------------
 
-TPathList::TPathList(QWidget* parent, bool reorder) : QListWidget(parent) {
+TPathList::TPathList(QWidget* parent, TOf of) : QListWidget(parent), of_(of) {
   setAcceptDrops(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  if (reorder) {
+  if (of == TOf::Cameras) {
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
@@ -94,25 +94,50 @@ TPathList::TPathList(QWidget* parent, bool reorder) : QListWidget(parent) {
   connect(model(), &QAbstractItemModel::rowsMoved, this, &TPathList::Changed);
 }
 
+std::vector<std::vector<TPath>> TPathList::Rows() const {
+  std::vector<std::vector<TPath>> rows;
+  for (int i = 0; i < count(); ++i) {
+    std::vector<TPath>& row = rows.emplace_back();
+    for (const QByteArray& bytes : item(i)->data(kPathRole).value<QByteArrayList>()) row.push_back(TPath::FromBytes(bytes));
+  }
+  return rows;
+}
+
 std::vector<TPath> TPathList::Paths() const {
   std::vector<TPath> paths;
-  for (int i = 0; i < count(); ++i) paths.push_back(TPath::FromBytes(item(i)->data(kPathRole).toByteArray()));
+  for (const std::vector<TPath>& row : Rows()) paths.insert(paths.end(), row.begin(), row.end());
   return paths;
 }
 
-void TPathList::Add(const TPath& path) {
-  for (const TPath& known : Paths())
-    if (known == path) return;
-  auto* row = new QListWidgetItem(path.Display(), this);
-  row->setData(kPathRole, path.Bytes());
-  row->setToolTip(path.Display());
+void TPathList::Add(const std::vector<TPath>& given) {
+  const std::vector<TPath> known = Paths();
+  QByteArrayList bytes;
+  QStringList shown;
+  for (const TPath& path : given) {
+    if (std::find(known.begin(), known.end(), path) != known.end() || bytes.contains(path.Bytes())) continue;
+    bytes << path.Bytes();
+    shown << path.Display();
+  }
+  if (bytes.isEmpty()) return;
+  auto* row = new QListWidgetItem(shown.join(QStringLiteral(", ")), this);
+  row->setData(kPathRole, QVariant::fromValue(bytes));
+  row->setToolTip(shown.join(u'\n'));
   setCurrentItem(row);
   emit Changed();
 }
 
-void TPathList::SetPaths(const std::vector<TPath>& paths) {
+void TPathList::AddTogether(const std::vector<TPath>& paths) {
+  std::vector<TPath> files;
+  for (const TPath& path : paths) {
+    if (of_ == TOf::Cameras && !platform::IsFolder(path)) files.push_back(path);
+    else Add(path);
+  }
+  Add(files);
+}
+
+void TPathList::SetRows(const std::vector<std::vector<TPath>>& rows) {
   clear();
-  for (const TPath& path : paths) Add(path);
+  for (const std::vector<TPath>& row : rows) Add(row);
   emit Changed();
 }
 
@@ -153,8 +178,9 @@ void TPathList::dropEvent(QDropEvent* event) {
   const std::vector<TPath> files = LocalFiles(event->mimeData());
   if (!isEnabled() || files.empty()) return event->ignore();
   event->acceptProposedAction();
-  // Each dropped folder or file is a row of its own.
-  for (const TPath& file : files) Add(AbsoluteName(file));
+  std::vector<TPath> dropped;
+  for (const TPath& file : files) dropped.push_back(AbsoluteName(file));
+  AddTogether(dropped);
 }
 
 void TPathList::keyPressEvent(QKeyEvent* event) {
@@ -184,7 +210,7 @@ TDayWindow::~TDayWindow() {
 
 void TDayWindow::MakeControls() {
   CamerasLabel = new QLabel(QCoreApplication::translate("DayWindow", "カメラ（最初のカメラの時計に合わせます）"));
-  CameraList = new TPathList(this, true);
+  CameraList = new TPathList(this, TPathList::TOf::Cameras);
   CameraList->setAccessibleName(QCoreApplication::translate("DayWindow", "カメラ"));
   CamerasLabel->setBuddy(CameraList);
   AddCameraFolderButton = Button(QCoreApplication::translate("DayWindow", "フォルダを参照…"), QCoreApplication::translate("DayWindow", "カメラのフォルダを参照"));
@@ -193,7 +219,7 @@ void TDayWindow::MakeControls() {
   CameraDownButton = Button(QCoreApplication::translate("DayWindow", "下へ"), QCoreApplication::translate("DayWindow", "カメラを下へ"));
   RemoveCameraButton = Button(QCoreApplication::translate("DayWindow", "削除"), QCoreApplication::translate("DayWindow", "カメラを削除"));
   TakesLabel = new QLabel(QCoreApplication::translate("DayWindow", "テイク（ファイルかフォルダ）"));
-  TakeList = new TPathList(this, false);
+  TakeList = new TPathList(this, TPathList::TOf::Takes);
   TakeList->setAccessibleName(QCoreApplication::translate("DayWindow", "テイク"));
   TakesLabel->setBuddy(TakeList);
   AddTakeFolderButton = Button(QCoreApplication::translate("DayWindow", "フォルダを参照…"), QCoreApplication::translate("DayWindow", "テイクのフォルダを参照"));
@@ -339,7 +365,7 @@ void TDayWindow::MakeControls() {
     if (!folder.IsEmpty()) CameraList->Add(folder);
   });
   connect(AddCameraFileButton, &QPushButton::clicked, this, [this] {
-    for (const TPath& file : BrowseFiles(setting::kCameras, QCoreApplication::translate("DayWindow", "カメラのファイル"), {})) CameraList->Add(file);
+    CameraList->AddTogether(BrowseFiles(setting::kCameras, QCoreApplication::translate("DayWindow", "カメラのファイル"), {}));
   });
   connect(CameraUpButton, &QPushButton::clicked, this, [this] { CameraList->MoveChosen(-1); });
   connect(CameraDownButton, &QPushButton::clicked, this, [this] { CameraList->MoveChosen(1); });
@@ -349,8 +375,8 @@ void TDayWindow::MakeControls() {
     if (!folder.IsEmpty()) TakeList->Add(folder);
   });
   connect(AddTakeFileButton, &QPushButton::clicked, this, [this] {
-    for (const TPath& file : BrowseFiles(setting::kTakes, QCoreApplication::translate("DayWindow", "テイクのファイル"), QCoreApplication::translate("DayWindow", "WAV ファイル (*.wav *.WAV)")))
-      TakeList->Add(file);
+    TakeList->AddTogether(BrowseFiles(setting::kTakes, QCoreApplication::translate("DayWindow", "テイクのファイル"),
+                                      QCoreApplication::translate("DayWindow", "WAV ファイル (*.wav *.WAV)")));
   });
   connect(RemoveTakeButton, &QPushButton::clicked, TakeList, &TPathList::RemoveChosen);
   connect(DestinationButton, &QPushButton::clicked, this, [this] {
@@ -372,7 +398,7 @@ void TDayWindow::MakeControls() {
 
 TDaySetup TDayWindow::Setup() const {
   TDaySetup day;
-  day.Cameras = CameraList->Paths();
+  day.Cameras = CameraList->Rows();
   day.Takes = TakeList->Paths();
   day.Destination = destination_;
   for (std::size_t i = 0; i < kTimelineForms.size(); ++i) day.Timelines[i] = TimelineChecks[i]->isChecked();

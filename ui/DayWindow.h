@@ -35,17 +35,28 @@ class QSortFilterProxyModel;
 class QSplitter;
 class QTableView;
 
-// A list of paths (cameras, or takes) that takes dropped files and
-// folders, moves its rows by dragging where asked, and removes the chosen
-// row by Delete.
+// A list of paths that takes dropped files and folders and removes the
+// chosen row by Delete. Of takes, each row is one path. Of cameras, a row
+// is a camera: a folder of its clips, or its recordings, as many as were
+// chosen or dropped together (each folder dropped with them a camera of its
+// own); the rows move by dragging too.
 class TPathList : public QListWidget {
   Q_OBJECT
 
 public:
-  TPathList(QWidget* parent, bool reorder);
+  enum class TOf { Takes, Cameras };
+  TPathList(QWidget* parent, TOf of);
+  // Each row's paths, in the list's order.
+  std::vector<std::vector<platform::TPath>> Rows() const;
+  // Every path of every row.
   std::vector<platform::TPath> Paths() const;
-  void Add(const platform::TPath& path);
-  void SetPaths(const std::vector<platform::TPath>& paths);
+  // A row of the paths not listed yet, where any is left.
+  void Add(const std::vector<platform::TPath>& row);
+  void Add(const platform::TPath& path) { Add(std::vector<platform::TPath>{path}); }
+  // Adds what was chosen or dropped together: of cameras, the files one row
+  // and each folder one; of takes, a row each.
+  void AddTogether(const std::vector<platform::TPath>& paths);
+  void SetRows(const std::vector<std::vector<platform::TPath>>& rows);
   void RemoveChosen();
   void MoveChosen(int by);
 
@@ -57,6 +68,9 @@ protected:
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  TOf of_;
 };
 
 class TDayWindow : public QWidget {
@@ -67,7 +81,7 @@ public:
   ~TDayWindow() override;
 
   QLabel* CamerasLabel;           // "カメラ"
-  TPathList* CameraList;          // a folder or a recording a row; the first is followed
+  TPathList* CameraList;          // a camera a row: a folder, or its recordings; the first is followed
   QPushButton* AddCameraFolderButton, *AddCameraFileButton, *CameraUpButton, *CameraDownButton, *RemoveCameraButton;
   QLabel* TakesLabel;             // "テイク"
   TPathList* TakeList;            // files and folders of takes

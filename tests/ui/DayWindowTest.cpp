@@ -40,6 +40,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -348,7 +349,7 @@ TEST_F(DayWindowTest, CancelLeavesNoFile) {
       QStringLiteral("ffmpeg -v error -nostdin -f lavfi -i color=c=gray:s=1280x720:r=25 -i '%1/A001.mov' -map 0:v -map 1:a "
                      "-shortest -c:v rawvideo -pix_fmt yuv420p -c:a pcm_s16le '%2/R001.mov'")
           .arg(day_.CameraA, raw)));
-  window_->CameraList->SetPaths({P(raw)});
+  window_->CameraList->SetRows({{P(raw)}});
   window_->MuxCheck->setChecked(true);
   QTest::mouseClick(window_->WriteButton, Qt::LeftButton);
   ASSERT_TRUE(window_->Busy());
@@ -365,12 +366,20 @@ TEST_F(DayWindowTest, CancelLeavesNoFile) {
 }
 
 TEST_F(DayWindowTest, DropsDeleteAndReorderSetTheDay) {
-  // Several folders dropped at once: a camera each, in the drop's order; a
-  // file dropped: a camera of one recording.
+  // Several folders dropped at once: a camera each, in the drop's order;
+  // files dropped together: one camera of those recordings, from whichever
+  // folders, which the command line is told with --same-camera.
   ASSERT_TRUE(Drop(window_->CameraList, {day_.CameraB, day_.CameraA}));
-  ASSERT_TRUE(Drop(window_->CameraList, {day_.CameraA + QStringLiteral("/A003.mov")}));
-  EXPECT_EQ(window_->Setup().Cameras, (std::vector<TPath>{P(day_.CameraB), P(day_.CameraA), P(day_.CameraA + QStringLiteral("/A003.mov"))}));
-  ASSERT_TRUE(Drop(window_->CameraList, {day_.CameraB})) << "taken, once";
+  const TPath a003 = P(day_.CameraA + QStringLiteral("/A003.mov")), b002 = P(day_.CameraB + QStringLiteral("/B002.mov"));
+  ASSERT_TRUE(Drop(window_->CameraList, {a003.Display(), b002.Display()}));
+  EXPECT_EQ(window_->Setup().Cameras, (std::vector<std::vector<TPath>>{{P(day_.CameraB)}, {P(day_.CameraA)}, {a003, b002}}));
+  const std::vector<TPath> words = MeasureArguments(window_->Setup());
+  const auto camera = std::find(words.begin(), words.end(), a003);
+  ASSERT_TRUE(camera != words.begin() && camera + 2 < words.end());
+  EXPECT_EQ(camera[-1].Display(), QStringLiteral("--align-to"));
+  EXPECT_EQ(camera[1].Display(), QStringLiteral("--same-camera"));
+  EXPECT_EQ(camera[2], b002);
+  ASSERT_TRUE(Drop(window_->CameraList, {day_.CameraB, b002.Display()})) << "taken, once";
   EXPECT_EQ(window_->CameraList->count(), 3);
   // Delete removes the chosen camera; the buttons move one up and down.
   window_->CameraList->setCurrentRow(2);
@@ -378,7 +387,7 @@ TEST_F(DayWindowTest, DropsDeleteAndReorderSetTheDay) {
   QTest::keyClick(window_->CameraList, Qt::Key_Delete);
   window_->CameraList->setCurrentRow(1);
   QTest::mouseClick(window_->CameraUpButton, Qt::LeftButton);
-  EXPECT_EQ(window_->Setup().Cameras, (std::vector<TPath>{P(day_.CameraA), P(day_.CameraB)}));
+  EXPECT_EQ(window_->Setup().Cameras, (std::vector<std::vector<TPath>>{{P(day_.CameraA)}, {P(day_.CameraB)}}));
   EXPECT_FALSE(window_->CameraUpButton->isEnabled()) << "the first cannot go up";
 
   // Takes: a folder's wave files in name order, and a file.
